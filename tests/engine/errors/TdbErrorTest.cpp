@@ -1,0 +1,39 @@
+#include "TdbError.h"
+
+#include <gtest/gtest.h>
+
+namespace tdb {
+namespace {
+
+TEST(TdbError, FormatsPlaceholdersInOrder) {
+  EXPECT_EQ(TdbFormatError(2, {std::string("Qel.tdbt")}),
+            "Error while reading from file \"Qel.tdbt\"");
+  EXPECT_EQ(TdbFormatError(189, {int64_t{0}, int64_t{1}, int64_t{32764}}),
+            "String type has a length of 0, which is outside the allowed range of 1 to 32764");
+  EXPECT_EQ(TdbFormatError(19, {}), "Record not found");
+}
+
+TEST(TdbError, MissingArgumentGivesTheUnformattedEntry) {
+  EXPECT_EQ(TdbFormatError(44, {}), "Invalid error message: Type mismatch: %s");
+}
+
+TEST(TdbError, UnusedNumbersHaveNoText) {
+  for (int code : {15, 17, 21, 24, 27, 39, 40, 62, 63, 96, 100, 131, 148, 163, 0, 191})
+    EXPECT_TRUE(TdbErrorFormat(code).empty()) << code;
+  EXPECT_EQ(TdbErrorFormat(190), "Ungültige Relationstabelle");
+}
+
+TEST(TdbError, ExceptionCarriesNumberAndMessage) {
+  try {
+    throw ETdbEngine(134);
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 134);
+    EXPECT_EQ(TdbResult(e), -134);
+    EXPECT_STREQ(e.what(),
+                 "Table is of an unknown version (level > 6) or table file header is corrupt");
+  }
+  EXPECT_STREQ(ETdbEngine::WithMessage(38, "kept").what(), "kept");
+}
+
+}  // namespace
+}  // namespace tdb
