@@ -47,6 +47,8 @@ class TdwCryptor {
   // False when an encrypting method has an empty key; otherwise creates the encryption
   // object and answers whether one could be made.
   bool Initialize();
+  // Initialize, raising engine error 186 when the key cannot be used with the method.
+  void InitializeOrRaise();
   void Reset();
   bool CanBeClassic() const;  // the key text contains ";"
 
@@ -66,5 +68,10 @@ class TdwCryptor {
   std::u16string FKey;
   std::unique_ptr<TTdbEncryption> FEncryption;
 };
+
+// The stored ordinal of a method (classic methods store temClassic) and back (temClassic reads
+// as emClassic5; temDefault and unknown values read as emNone).
+TTdbEncryptionMethod ToStoredEncryptionMethod(TdwEncryptionMethod method);
+TdwEncryptionMethod FromStoredEncryptionMethod(uint8_t stored);
 
 }  // namespace tdb
