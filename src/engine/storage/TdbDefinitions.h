@@ -1,0 +1,27 @@
+// The definitions a table file stores: columns, candidate keys, checks, foreign keys and user
+// types, gathered as the schema of one table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TdbColumnDefs.h"
+#include "TdbConstraintDefs.h"
+
+namespace tdb {
+
+// The capacity a table is sized for when the file does not say.
+constexpr int32_t kDefaultCapacity = 10'000'000;
+
+struct TTdbTableSchema {
+  std::u16string CollationName;  // the table collation; levels 3 and 4 hold a 3-character code
+  int32_t Capacity = kDefaultCapacity;
+  TTdbColumnDefs Columns;
+  std::vector<TTdbCandidateKeyDef> KeyDefs;
+  std::vector<TTdbCheckDef> CheckDefs;
+  std::vector<TTdbForeignKeyDef> ForeignKeyDefs;
+  std::vector<TTdbTypeDef> Types;  // level 6
+};
+
+}  // namespace tdb
