@@ -46,17 +46,17 @@ std::optional<uint32_t> ParseClassicCode(const std::u16string& code) {
   return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
 
-std::u16string UpperCase(std::u16string text) {
+}  // namespace
+
+std::u16string TdwUpperCase(std::u16string text) {
   for (char16_t& unit : text) {
-    // Surrogate halves are left alone; every other unit maps to its simple upper case
-    // when that stays inside the basic plane.
+    // Surrogate halves are left alone; every other unit maps to its simple upper case when
+    // that stays inside the basic plane.
     const UChar32 upper = u_toupper(unit);
     if (upper <= 0xFFFF) unit = static_cast<char16_t>(upper);
   }
   return text;
 }
-
-}  // namespace
 
 TdwCryptor::TdwCryptor() = default;
 TdwCryptor::~TdwCryptor() = default;
@@ -74,7 +74,7 @@ void TdwCryptor::SetKey(const std::u16string& key) {
 std::u16string TdwCryptor::Password() const {
   switch (FEncryptionMethod) {
     case TdwEncryptionMethod::emClassic1:
-      return UpperCase(SplitClassicKey(FKey).Password.substr(0, kPasswordLength));
+      return TdwUpperCase(SplitClassicKey(FKey).Password.substr(0, kPasswordLength));
     case TdwEncryptionMethod::emProtection:
       return FKey.substr(0, kPasswordLength);
     default:

@@ -69,6 +69,9 @@ class TdwCryptor {
   std::unique_ptr<TTdbEncryption> FEncryption;
 };
 
+// The simple upper case of a password text (classic passwords, old-layout markers).
+std::u16string TdwUpperCase(std::u16string text);
+
 // The stored ordinal of a method (classic methods store temClassic) and back (temClassic reads
 // as emClassic5; temDefault and unknown values read as emNone).
 TTdbEncryptionMethod ToStoredEncryptionMethod(TdwEncryptionMethod method);

@@ -1,5 +1,7 @@
 #include "TdbCodePage.h"
 
+#include <unicode/ustring.h>
+
 #include <array>
 #include <cstdint>
 
@@ -39,6 +41,16 @@ std::u16string FromAnsi(std::string_view bytes) {
     text += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
   }
   return text;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string utf8(text.size() * 3, '\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(utf8.data(), static_cast<int32_t>(utf8.size()), &length, text.data(),
+                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  utf8.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
+  return utf8;
 }
 
 }  // namespace tdb

@@ -11,5 +11,7 @@ namespace tdb {
 
 std::string ToAnsi(std::u16string_view text);
 std::u16string FromAnsi(std::string_view bytes);
+// UTF-8 for messages (unpaired surrogates become U+FFFD).
+std::string ToUtf8(std::u16string_view text);
 
 }  // namespace tdb

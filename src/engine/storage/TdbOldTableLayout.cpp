@@ -359,6 +359,7 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
   header.RecordCount = in.I32();
   header.RecordSize = in.U16();
   const int storedColumns = in.U16() & 0x7FFF;
+  header.StoredColumnCount = storedColumns;
   schema.Capacity = level == 4 ? in.I32() : kDefaultCapacity;
   if (storedColumns < 1 || storedColumns > kMaxColumns || header.RecordSize < 1 || header.RecordSize > kMaxRecordSize ||
       schema.Capacity < 1 || header.RecordCount < 0)

@@ -58,6 +58,7 @@ struct TTdbOldHeader {
   int Level = 4;
   int32_t RecordCount = 0;
   int RecordSize = 0;
+  int StoredColumnCount = 0;                   // read: entries stored, dropped ones included
   std::vector<std::u16string> IndexNames;
   std::u16string Marker;                       // unscrambled encryption marker
   std::vector<uint8_t> CheckBlock;             // level 4: the 80 encrypted bytes
