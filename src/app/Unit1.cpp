@@ -1,0 +1,204 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "Application.h"
+#include "Forms.h"
+#include "Hint.h"
+#include "PlainMessageBox.h"
+#include "UpdateRequest.h"
+#include "WindowPlacement.h"
+
+namespace vilkora {
+
+namespace {
+
+const QSize kPictureSize(537, 313);
+constexpr int kStatusBarHeight = 20;
+
+const QString kEndHint = QStringLiteral("Program használatának befejezése !");
+const QString kEndQuestion = QStringLiteral("Biztosan be kívánja fejezni a program használatát ?");
+const QString kEndCaption = QStringLiteral("Program vége:");
+const QString kManual = QStringLiteral("Leírás.pdf");
+
+QMenu* AddMenu(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+  auto* menu = new QMenu(caption, parent);
+  menu->setObjectName(QString::fromLatin1(name));
+  menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+  SetHint(menu->menuAction(), hint);
+  return menu;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& hint) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  SetHint(action, hint);
+  return action;
+}
+
+QLabel* AddCornerLabel(QWidget* parent, const char* name, const QString& text, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  QFont font = label->font();
+  font.setPixelSize(7);
+  font.setBold(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::yellow);
+  label->setPalette(palette);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->setAlignment(Qt::AlignCenter);
+  label->setGeometry(kPictureSize.width() - 56, top, 48, 9);
+  return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(TForms& forms) : FForms(forms) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Vilkora - V2.0.0.0"));
+  setWindowIcon(QIcon(QStringLiteral(":/art/vilkora-256.png")));
+  BuildPicture();
+  BuildMenu();
+  QStatusBar* status = statusBar();
+  status->setObjectName(QStringLiteral("StatusBar1"));
+  status->setSizeGripEnabled(false);
+  status->setFixedHeight(kStatusBarHeight);
+  resize(sizeHint());
+  SetFixedSingleBorder(this, Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // Hints of the other windows (which have no status bar of their own) are shown here too.
+  qApp->installEventFilter(this);
+}
+
+void TForm1::BuildPicture() {
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("Image1"));
+  picture->setPixmap(QPixmap(QStringLiteral(":/art/background.jpg")));
+  picture->setScaledContents(true);
+  picture->setFixedSize(kPictureSize);
+  AddCornerLabel(picture, "Label1", QStringLiteral("Vilkora"), kPictureSize.height() - 22);
+  AddCornerLabel(picture, "Label2", QStringLiteral("V2.0.0.0"), kPictureSize.height() - 12);
+  setCentralWidget(picture);
+}
+
+void TForm1::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+
+  QMenu* operations = AddMenu(this, "Mveletek1", QStringLiteral("Műveletek"),
+                              QStringLiteral("Program eljárásai !"));
+  FAdatkarbantarts1 = AddItem(operations, "Adatkarbantarts1", QStringLiteral("Adatkarbantartás"),
+                              QStringLiteral("Adatok karbantartása !"));
+  operations->addSeparator()->setObjectName(QStringLiteral("N2"));
+  FKeress1 = AddItem(operations, "Keress1", QStringLiteral("Keresés"),
+                     QStringLiteral("Adatok keresése !"));
+  operations->addSeparator()->setObjectName(QStringLiteral("N3"));
+  FSzrs1 = AddItem(operations, "Szrs1", QStringLiteral("Szűrés"),
+                   QStringLiteral("Megjelenítendő adatok szűrése !"));
+  connect(FAdatkarbantarts1, &QAction::triggered, this, [this] { ShowModal(FForms.Form2.get()); });
+  connect(FKeress1, &QAction::triggered, this, [this] { ShowModal(FForms.Form5.get()); });
+  connect(FSzrs1, &QAction::triggered, this, [this] { ShowModal(FForms.Form6.get()); });
+  connect(operations, &QMenu::aboutToShow, this, &TForm1::EnableTableWindows);
+  EnableTableWindows();
+
+  QMenu* information = AddMenu(this, "Informci1", QStringLiteral("Információ"),
+                               QStringLiteral("Programmal kapcsolatos információk !"));
+  QAction* manual = AddItem(information, "Lers1", QStringLiteral("Leírás"),
+                            QStringLiteral("Program használatának leírása !"));
+  connect(manual, &QAction::triggered, this, &TForm1::Lers1Click);
+  information->addSeparator()->setObjectName(QStringLiteral("N5"));
+  QMenu* update = AddMenu(information, "Frissts1", QStringLiteral("Frissítés"),
+                          QStringLiteral("Frissítés keresése (internet kapcsolat szükséges) !"));
+  information->addMenu(update);
+  QAction* search = AddItem(update, "Keress3", QStringLiteral("Keresés"),
+                            QStringLiteral("Újabb verzió keresése, frissítés végrehajtása !"));
+  connect(search, &QAction::triggered, this, &TForm1::Keress3Click);
+  information->addSeparator()->setObjectName(QStringLiteral("N4"));
+  QAction* about = AddItem(information, "Nvjegy1", QStringLiteral("Névjegy"),
+                           QStringLiteral("Program bemutatkozása !"));
+  connect(about, &QAction::triggered, this, [this] { ShowModal(FForms.Form7.get()); });
+
+  QMenu* exit = AddMenu(this, "Keress2", QStringLiteral("Kilépés"), kEndHint);
+  QAction* finish = AddItem(exit, "Befejezs1", QStringLiteral("Befejezés"), kEndHint);
+  connect(finish, &QAction::triggered, this, &TForm1::Befejezs1Click);
+
+  bar->addMenu(operations);
+  bar->addMenu(information);
+  bar->addMenu(exit);
+}
+
+void TForm1::EnableTableWindows() {
+  FAdatkarbantarts1->setEnabled(FForms.Form2 != nullptr);
+  FKeress1->setEnabled(FForms.Form5 != nullptr);
+  FSzrs1->setEnabled(FForms.Form6 != nullptr);
+}
+
+void TForm1::ShowModal(QDialog* window) {
+  if (window) window->exec();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FPlaced) return;
+  FPlaced = true;
+  CentreOnScreen(this);
+}
+
+bool TForm1::ConfirmEnd() {
+  statusBar()->showMessage(kEndHint);
+  return AskYesNo(this, kEndQuestion, kEndCaption);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!ConfirmEnd()) {
+    event->ignore();
+    return;
+  }
+  statusBar()->clearMessage();
+  event->accept();
+}
+
+void TForm1::Befejezs1Click() {
+  // Ends the message loop without closing the window, so the close question is not asked again.
+  if (ConfirmEnd()) QCoreApplication::exit(0);
+  statusBar()->clearMessage();
+}
+
+void TForm1::Lers1Click() {
+  // A missing document counts as a failure of the shell, as it would on the desktop the
+  // message was written for; a present one fails when no viewer takes it.
+  const QString path = QDir::current().absoluteFilePath(kManual);
+  if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    ShowMessage(this,
+                QStringLiteral("Leírás.pdf állomány nem található vagy nincs telepítve Acrobat "
+                               "olvasó program !!!"),
+                QStringLiteral("Hiba történt:"));
+}
+
+void TForm1::Keress3Click() {
+  RunGuarded([] {
+    WriteUpdateRequest(QDir::currentPath());
+    StartUpdater(QCoreApplication::applicationDirPath());
+    QCoreApplication::exit(0);
+  });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() != this)
+      statusBar()->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace vilkora

@@ -1,0 +1,45 @@
+// The main window Form1: the background picture with the program's name and version, the main
+// menu from which every other window is opened, and the status bar that shows the long part of
+// the hint of whatever has the user's attention, in this window or in any other of the program.
+// Closing the window asks for confirmation; "Befejezés" ends the program after the same
+// question without closing the window first; "Leírás" opens the manual "Leírás.pdf" of the
+// current directory; "Frissítés" / "Keresés" hands over to the updater and ends the program.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+namespace vilkora {
+
+struct TForms;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(TForms& forms);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildPicture();
+  void BuildMenu();
+  void EnableTableWindows();
+  void ShowModal(QDialog* window);
+  void Lers1Click();
+  void Keress3Click();
+  void Befejezs1Click();
+  bool ConfirmEnd();
+
+  TForms& FForms;
+  QAction* FAdatkarbantarts1 = nullptr;
+  QAction* FKeress1 = nullptr;
+  QAction* FSzrs1 = nullptr;
+  bool FPlaced = false;
+};
+
+}  // namespace vilkora

@@ -1,0 +1,260 @@
+// The main window: menu texts and hints, closing and ending, the manual, the menu items that
+// show the other windows, and the update request as the menu runs it.
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "AppTestSupport.h"
+#include "Forms.h"
+
+using namespace vilkora;
+using namespace vilkora::test;
+
+namespace {
+
+const QString kEndHint = QStringLiteral("Program használatának befejezése !");
+const QString kEndQuestion = QStringLiteral("Biztosan be kívánja fejezni a program használatát ?");
+
+}  // namespace
+
+// Receives what the windows ask the desktop to open.
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> Opened;
+ public slots:
+  void Open(const QUrl& url) { Opened << url; }
+};
+
+class TForm1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForms> FForms;
+  TForm1* Form1() { return FForms->Form1.get(); }
+  QAction* Action(const char* name) {
+    return Form1()->findChild<QAction*>(QString::fromLatin1(name));
+  }
+  QString StatusText() { return Form1()->statusBar()->currentMessage(); }
+
+  // Opens a top-level menu the way a user does, by clicking its title in the menu bar.
+  QMenu* OpenFromMenuBar(const char* menuName) {
+    QMenuBar* bar = Form1()->menuBar();
+    auto* menu = Form1()->findChild<QMenu*>(QString::fromLatin1(menuName));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    [&] { QTRY_VERIFY(menu->isVisible()); }();
+    return menu;
+  }
+
+ private slots:
+  void init() {
+    FForms = std::make_unique<TForms>();
+    FForms->Create();
+    Form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+  }
+  void cleanup() { FForms.reset(); }
+
+  void WindowHasItsTitleAndSize() {
+    QCOMPARE(Form1()->windowTitle(), QStringLiteral("Vilkora - V2.0.0.0"));
+    QCOMPARE(Form1()->centralWidget()->size(), QSize(537, 313));
+    QCOMPARE(Form1()->centralWidget()->size().height() + Form1()->statusBar()->height(), 333);
+    QVERIFY(!(Form1()->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(Form1()->minimumSize(), Form1()->maximumSize());
+    QCOMPARE(Form1()->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+             QStringLiteral("Vilkora"));
+    QCOMPARE(Form1()->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("V2.0.0.0"));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Vilkora"));
+  }
+
+  void MenuHasItsCaptionsInOrder() {
+    QStringList titles;
+    for (QAction* action : Form1()->menuBar()->actions()) titles << action->text();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Műveletek"), QStringLiteral("Információ"),
+                                  QStringLiteral("Kilépés")}));
+    auto captions = [this](const char* menu) {
+      QStringList list;
+      for (QAction* action : Form1()->findChild<QMenu*>(QString::fromLatin1(menu))->actions())
+        list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+      return list;
+    };
+    QCOMPARE(captions("Mveletek1"), (QStringList{QStringLiteral("Adatkarbantartás"),
+                                                 QStringLiteral("-"), QStringLiteral("Keresés"),
+                                                 QStringLiteral("-"), QStringLiteral("Szűrés")}));
+    QCOMPARE(captions("Informci1"), (QStringList{QStringLiteral("Leírás"), QStringLiteral("-"),
+                                                 QStringLiteral("Frissítés"), QStringLiteral("-"),
+                                                 QStringLiteral("Névjegy")}));
+    QCOMPARE(captions("Frissts1"), QStringList{QStringLiteral("Keresés")});
+    QCOMPARE(captions("Keress2"), QStringList{QStringLiteral("Befejezés")});
+  }
+
+  // Each menu opened through the menu bar: its own hint, then the hint of every item reached
+  // with the arrow keys (separators are skipped), the submenu's item after Right.
+  void MenuHintsReachStatusBar_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("hints");
+    QTest::newRow("Műveletek") << "Mveletek1"
+                               << QStringList{"Program eljárásai !", "Adatok karbantartása !",
+                                              "Adatok keresése !",
+                                              "Megjelenítendő adatok szűrése !"};
+    QTest::newRow("Információ") << "Informci1"
+                                << QStringList{
+                                       "Programmal kapcsolatos információk !",
+                                       "Program használatának leírása !",
+                                       "Frissítés keresése (internet kapcsolat szükséges) !",
+                                       "Program bemutatkozása !"};
+    QTest::newRow("Kilépés") << "Keress2" << QStringList{kEndHint, kEndHint};
+  }
+  void MenuHintsReachStatusBar() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, hints);
+    QMenu* popup = OpenFromMenuBar(menu.toLatin1().constData());
+    QStringList shown{StatusText()};
+    for (qsizetype i = 1; i < hints.size(); ++i) {
+      QTest::keyClick(popup, Qt::Key_Down);
+      shown << StatusText();
+    }
+    QCOMPARE(shown, hints);
+    QTest::keyClick(popup, Qt::Key_Escape);
+  }
+
+  void SubmenuHintReachesStatusBar() {
+    QMenu* information = OpenFromMenuBar("Informci1");
+    QTest::keyClick(information, Qt::Key_Down);  // Leírás
+    QTest::keyClick(information, Qt::Key_Down);  // Frissítés
+    QTest::keyClick(information, Qt::Key_Right);
+    auto* update = Form1()->findChild<QMenu*>(QStringLiteral("Frissts1"));
+    QTRY_VERIFY(update->isVisible());
+    QCOMPARE(StatusText(), QStringLiteral("Újabb verzió keresése, frissítés végrehajtása !"));
+    QTest::keyClick(update, Qt::Key_Escape);
+    QTest::keyClick(information, Qt::Key_Escape);
+  }
+
+  void ClosingAnsweredNoKeepsWindowAndStatusText() {
+    TModalAnswerer answerer{QMessageBox::No};
+    QVERIFY(!Form1()->close());
+    QVERIFY(Form1()->isVisible());
+    QCOMPARE(StatusText(), kEndHint);
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+    QCOMPARE(answerer.Seen[0].Text, kEndQuestion);
+    QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Program vége:"));
+    QCOMPARE(answerer.Seen[0].Icon, QMessageBox::NoIcon);
+    QCOMPARE(answerer.Seen[0].ButtonTexts,
+             (QStringList{QStringLiteral("&Igen"), QStringLiteral("&Nem")}));
+  }
+
+  void ClosingAnsweredYesEndsProgram() {
+    TModalAnswerer answerer{QMessageBox::Yes};
+    QCOMPARE(RunUntilEnd([this] { Form1()->close(); }), 0);
+    QVERIFY(!Form1()->isVisible());
+    QCOMPARE(StatusText(), QString());
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+  }
+
+  void BefejezesAnsweredYesEndsWithoutSecondQuestion() {
+    TModalAnswerer answerer{QMessageBox::Yes, QMessageBox::Yes};
+    QCOMPARE(RunUntilEnd([this] { Action("Befejezs1")->trigger(); }), 0);
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+    QCOMPARE(answerer.Seen[0].Text, kEndQuestion);
+    QVERIFY(Form1()->isVisible());  // the close handler did not run
+    QCOMPARE(StatusText(), QString());
+  }
+
+  void BefejezesAnsweredNoGoesOn() {
+    TModalAnswerer answerer{QMessageBox::No};
+    Action("Befejezs1")->trigger();
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+    QVERIFY(Form1()->isVisible());
+    QCOMPARE(StatusText(), QString());
+  }
+
+  void MissingManualShowsMessage() {
+    TWorkingDirectory directory;
+    TModalAnswerer answerer{QMessageBox::Ok};
+    Action("Lers1")->trigger();
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+    QCOMPARE(answerer.Seen[0].Text,
+             QStringLiteral("Leírás.pdf állomány nem található vagy nincs telepítve Acrobat olvasó "
+                            "program !!!"));
+    QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Hiba történt:"));
+    QCOMPARE(answerer.Seen[0].Icon, QMessageBox::NoIcon);
+    QCOMPARE(answerer.Seen[0].ButtonTexts, QStringList{QStringLiteral("OK")});
+  }
+
+  void PresentManualIsOpenedByTheDesktop() {
+    TWorkingDirectory directory;
+    QFile manual(directory.FilePath(QStringLiteral("Leírás.pdf")));
+    QVERIFY(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    TUrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+    TModalAnswerer answerer;
+    Action("Lers1")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile(manual.fileName())});
+    QVERIFY(answerer.Seen.empty());
+  }
+
+  // The table windows' items are disabled until their window exists, then show it modally.
+  void TableWindowItemsShowTheirWindows() {
+    OpenFromMenuBar("Mveletek1")->close();
+    QVERIFY(!Action("Adatkarbantarts1")->isEnabled());
+    FForms->Form5 = std::make_unique<QDialog>(Form1());
+    OpenFromMenuBar("Mveletek1")->close();
+    QVERIFY(Action("Keress1")->isEnabled());
+    QVERIFY(!Action("Szrs1")->isEnabled());
+    QWidget* shownModal = nullptr;
+    QTimer::singleShot(50, [&] {
+      shownModal = QApplication::activeModalWidget();
+      if (shownModal) static_cast<QDialog*>(shownModal)->reject();
+    });
+    Action("Keress1")->trigger();
+    QCOMPARE(shownModal, FForms->Form5.get());
+  }
+
+  void NevjegyShowsAboutWindowModally() {
+    QWidget* shownModal = nullptr;
+    QTimer::singleShot(50, [&] {
+      shownModal = QApplication::activeModalWidget();
+      if (shownModal) static_cast<QDialog*>(shownModal)->reject();
+    });
+    Action("Nvjegy1")->trigger();
+    QCOMPARE(shownModal, FForms->Form7.get());
+  }
+
+  // No updater beside the test program: the request is written and the program still ends.
+  void UpdateWithoutUpdaterWritesRequestAndEnds() {
+    QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/Update.exe")));
+    TWorkingDirectory directory;
+    TModalAnswerer answerer;
+    QCOMPARE(RunUntilEnd([this] { Action("Keress3")->trigger(); }), 0);
+    QFile request(directory.FilePath(QStringLiteral("update.nfo")));
+    QVERIFY(request.open(QIODevice::ReadOnly));
+    QCOMPARE(request.readAll().count("\r\n"), 12);
+    QVERIFY(answerer.Seen.empty());
+  }
+
+  // A request that cannot be written is shown as an error, and the program goes on.
+  void UpdateWriteFailureIsShownAndProgramGoesOn() {
+    TWorkingDirectory directory;
+    QVERIFY(QDir(directory.Path()).mkdir(QStringLiteral("update.nfo")));
+    TModalAnswerer answerer{QMessageBox::Ok};
+    constexpr int kStillRunning = 7;
+    const int ended = RunUntilEnd([this] {
+      Action("Keress3")->trigger();
+      QTimer::singleShot(0, [] { QCoreApplication::exit(kStillRunning); });
+    });
+    QCOMPARE(ended, kStillRunning);
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+    QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Vilkora"));
+    QVERIFY(answerer.Seen[0].Text.contains(QStringLiteral("update.nfo")));
+  }
+};
+
+VILKORA_APP_TEST_MAIN(TForm1Test)
+#include "TForm1Test.moc"
