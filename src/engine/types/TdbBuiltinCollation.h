@@ -1,0 +1,42 @@
+// The built-in collation "ZorudIV" (locale id 512): a fixed byte-table comparison that needs no
+// operating-system support and allocates nothing.
+//
+// Each character is folded before it is compared: the caret (94) counts as a blank; 127 is the
+// largest character; bytes 128..255 go through the accent folding of the Windows-1252 letters
+// (whatever code page the data is in) and count as accented; 223 is read as "ss" unless the
+// comparison is ligature-sensitive; unless case-sensitive, a..z become A..Z. UTF-16 code units
+// above 255 are compared unchanged. When both strings agree after folding and the comparison
+// is accent-sensitive, the string whose first unmatched accent comes earlier is greater.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "TdbTypeCodes.h"
+
+namespace tdb {
+
+// A run of UTF-16 code units stored little-endian (inside a record buffer or an index key).
+struct TLeUnits {
+  const uint8_t* Bytes = nullptr;
+  size_t Count = 0;
+  size_t size() const { return Count; }
+  char16_t operator[](size_t i) const {
+    return static_cast<char16_t>(Bytes[2 * i] | (Bytes[2 * i + 1] << 8));
+  }
+};
+
+// -1, 0 or 1.
+int BuiltinCompare8(std::string_view a, std::string_view b, TStrCmpOptions options);
+int BuiltinCompare16(std::u16string_view a, std::u16string_view b, TStrCmpOptions options);
+int BuiltinCompare16(TLeUnits a, TLeUnits b, TStrCmpOptions options);
+
+// Case mapping of the built-in collation.
+std::string BuiltinUpperCase(std::string_view text);
+std::string BuiltinLowerCase(std::string_view text);
+std::u16string BuiltinUpperCase(std::u16string_view text);
+std::u16string BuiltinLowerCase(std::u16string_view text);
+
+}  // namespace tdb

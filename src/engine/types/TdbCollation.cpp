@@ -1,0 +1,351 @@
+#include "TdbCollation.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "PlatformCodePage.h"
+#include "PlatformLocale.h"
+#include "TdbError.h"
+#include "TdbText.h"
+
+namespace tdb {
+
+namespace {
+
+bool IsBuiltin(uint32_t localeId) { return localeId == kBuiltinLocaleId; }
+
+[[noreturn]] void RaiseUnsupportedLocale(uint32_t localeId) {
+  throw ETdbEngine::WithMessage(159, "Locale " + std::to_string(localeId) + " (" +
+                                         Utf16ToUtf8(LocaleDisplayName(localeId)) +
+                                         ") is not supported on this computer.");
+}
+
+// Widening of 8-bit text of a single-byte code page by a table made once per code page.
+class TWideningTables {
+ public:
+  // nullptr for a multi-byte code page.
+  const std::array<char16_t, 256>* Get(uint32_t codePage) {
+    std::lock_guard lock(FMutex);
+    auto it = FTables.find(codePage);
+    if (it == FTables.end()) {
+      auto table = std::make_unique<std::array<char16_t, 256>>();
+      if (!platform::SingleByteTable(codePage, *table)) table.reset();
+      it = FTables.emplace(codePage, std::move(table)).first;
+    }
+    return it->second.get();
+  }
+
+ private:
+  std::mutex FMutex;
+  std::map<uint32_t, std::unique_ptr<std::array<char16_t, 256>>> FTables;
+};
+
+TWideningTables& WideningTables() {
+  static TWideningTables tables;
+  return tables;
+}
+
+// UTF-16 form of 8-bit text, kept on the stack when short.
+class TWidened {
+ public:
+  TWidened(std::string_view text, uint32_t codePage)
+      : TWidened(text, codePage, WideningTables().Get(codePage)) {}
+  TWidened(std::string_view text, uint32_t codePage, const std::array<char16_t, 256>* table) {
+    if (!table) {
+      FHeap = platform::CodePageToUtf16(text, codePage);
+      FView = FHeap;
+      return;
+    }
+    char16_t* out = FStack.data();
+    if (text.size() > FStack.size()) {
+      FHeap.resize(text.size());
+      out = FHeap.data();
+    }
+    for (size_t i = 0; i < text.size(); ++i) out[i] = (*table)[static_cast<uint8_t>(text[i])];
+    FView = std::u16string_view(out, text.size());
+  }
+  std::u16string_view View() const { return FView; }
+
+ private:
+  std::array<char16_t, 256> FStack;
+  std::u16string FHeap;
+  std::u16string_view FView;
+};
+
+int LocaleCompare16(std::u16string_view a, std::u16string_view b, TStrCmpOptions options, uint32_t localeId) {
+  const auto r = platform::LocaleCompare(a, b, localeId, (options & scoCaseSensitive) != 0,
+                                         (options & scoAccentSensitive) != 0);
+  if (!r) RaiseUnsupportedLocale(localeId);
+  return *r;
+}
+
+template <class Text>
+bool EndsInNul(const Text& t) {
+  return t.size() > 0 && t[t.size() - 1] == 0;
+}
+
+template <class Text>
+Text DropLast(const Text& t) {
+  return t.substr(0, t.size() - 1);
+}
+
+// Plain comparison (no prefix rule) of two runs of the same character width.
+int PlainCompare(std::string_view a, std::string_view b, TStrCmpOptions options, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinCompare8(a, b, options);
+  // The code page and its table of the locale last compared on this thread.
+  thread_local uint32_t lastLocaleId = 0;
+  thread_local uint32_t codePage = 0;
+  thread_local const std::array<char16_t, 256>* table = nullptr;
+  if (localeId != lastLocaleId) {
+    codePage = LocaleCodePage(localeId);
+    table = WideningTables().Get(codePage == 0 ? 1252 : codePage);
+    lastLocaleId = localeId;
+  }
+  const TWidened wa(a, codePage, table);
+  const TWidened wb(b, codePage, table);
+  return LocaleCompare16(wa.View(), wb.View(), options, localeId);
+}
+
+int PlainCompare(std::u16string_view a, std::u16string_view b, TStrCmpOptions options, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinCompare16(a, b, options);
+  return LocaleCompare16(a, b, options, localeId);
+}
+
+size_t ExpandedLength(std::string_view text, uint32_t localeId) {
+  return IsBuiltin(localeId) ? text.size() : ExpandLigatures8(text, localeId).size();
+}
+
+size_t ExpandedLength(std::u16string_view text, uint32_t localeId) {
+  return IsBuiltin(localeId) ? text.size() : ExpandLigatures16(text, localeId).size();
+}
+
+template <class View>
+TTdbPrefixResult PrefixCompareT(View value, View prefix, TStrCmpOptions options, uint32_t localeId) {
+  size_t count = std::min(value.size(), prefix.size());
+  if (!(options & scoLigatureSensitive)) {
+    // Ligatures may make the value's beginning shorter or longer than the prefix in characters.
+    const size_t expandedPrefix = ExpandedLength(prefix, localeId);
+    const size_t expandedValue = ExpandedLength(value.substr(0, std::min(value.size(), expandedPrefix)), localeId);
+    const auto limit = static_cast<int64_t>(2 * expandedPrefix) - static_cast<int64_t>(expandedValue);
+    count = static_cast<size_t>(std::clamp<int64_t>(limit, 0, static_cast<int64_t>(value.size())));
+  }
+  const View head = value.substr(0, count);
+  int result = PlainCompare(head, prefix, options & ~scoLigatureSensitive, localeId);
+  if (result == 0 && count < prefix.size() && ExpandedLength(head, localeId) < ExpandedLength(prefix, localeId)) {
+    result = -1;
+  }
+  return {result, count};
+}
+
+template <class View>
+int CompareWithPrefixRule(View a, View b, TStrCmpOptions options, uint32_t localeId, bool wide) {
+  const bool nulA = EndsInNul(a);
+  const bool nulB = EndsInNul(b);
+  if (!nulA && !nulB) return PlainCompare(a, b, options, localeId);
+  if (nulA && nulB) return PlainCompare(DropLast(a), DropLast(b), options, localeId);
+  const TStrCmpOptions prefixOptions = options & ~scoAccentSensitive;
+  if (nulA) {
+    const TTdbPrefixResult r = PrefixCompareT(b, DropLast(a), prefixOptions, localeId);
+    if (r.Result == 0) return wide ? 0 : 1;
+    return -r.Result;
+  }
+  const TTdbPrefixResult r = PrefixCompareT(a, DropLast(b), prefixOptions, localeId);
+  if (r.Result == 0) return wide ? 0 : -1;
+  return r.Result;
+}
+
+// LIKE matching; failures at (value position, pattern position) are remembered so that
+// patterns with many multi jokers stay polynomial.
+template <class View, class Char>
+class TMatcher {
+ public:
+  TMatcher(View value, View pattern, Char multi, Char single, Char escape, TStrCmpOptions options,
+           uint32_t localeId)
+      : FValue(value), FPattern(pattern), FMulti(multi), FSingle(single), FEscape(escape),
+        FOptions(options | scoLigatureSensitive), FLocaleId(localeId) {
+    const size_t cells = (value.size() + 1) * (pattern.size() + 1);
+    if (cells <= (size_t{1} << 24)) FFailed.assign(cells, false);
+  }
+
+  bool Match(size_t v, size_t p) {
+    const size_t cell = v * (FPattern.size() + 1) + p;
+    if (!FFailed.empty() && FFailed[cell]) return false;
+    const bool ok = Step(v, p);
+    if (!ok && !FFailed.empty()) FFailed[cell] = true;
+    return ok;
+  }
+
+ private:
+  bool Step(size_t v, size_t p) {
+    while (true) {
+      if (p == FPattern.size()) return v == FValue.size();
+      const Char c = FPattern[p];
+      if (c == FSingle) {
+        if (v == FValue.size()) return false;
+        ++v;
+        ++p;
+        continue;
+      }
+      if (c == FMulti) {
+        if (p + 1 == FPattern.size()) return true;
+        for (size_t start = v; start <= FValue.size(); ++start) {
+          if (Match(start, p + 1)) return true;
+        }
+        return false;
+      }
+      // A literal segment up to the next joker or escape; an escape makes its first char literal.
+      size_t begin = p;
+      size_t end = p;
+      if (c == FEscape) {
+        begin = p + 1;
+        end = std::min(begin + 1, FPattern.size());
+      }
+      while (end < FPattern.size() && FPattern[end] != FMulti && FPattern[end] != FSingle &&
+             FPattern[end] != FEscape) {
+        ++end;
+      }
+      if (begin == end) return v == FValue.size() && end == FPattern.size();
+      const TTdbPrefixResult r = PrefixCompareT(FValue.substr(v), FPattern.substr(begin, end - begin),
+                                                FOptions, FLocaleId);
+      if (r.Result != 0) return false;
+      v += r.Consumed;
+      p = end;
+    }
+  }
+
+  View FValue;
+  View FPattern;
+  Char FMulti, FSingle, FEscape;
+  TStrCmpOptions FOptions;
+  uint32_t FLocaleId;
+  std::vector<bool> FFailed;
+};
+
+}  // namespace
+
+std::optional<TTdbCollation> ResolveCollation(std::u16string_view name) {
+  if (name.empty() || name == kBuiltinCollationName) return TTdbCollation{};
+  TTdbCollation result{0, 0};
+  auto takeSuffix = [&name](std::u16string_view suffix) {
+    if (name.size() < 3 || !SameTextAscii(name.substr(name.size() - 3), suffix)) return false;
+    name.remove_suffix(3);
+    return true;
+  };
+  if (takeSuffix(u"_AS") || !takeSuffix(u"_AI")) result.Options |= scoAccentSensitive;
+  if (takeSuffix(u"_CS")) {
+    result.Options |= scoCaseSensitive;
+  } else {
+    takeSuffix(u"_CI");
+  }
+  if (name == kBuiltinCollationName) {
+    result.LocaleId = kBuiltinLocaleId;
+    return result;
+  }
+  result.LocaleId = platform::FindLocaleByLanguage(name);
+  if (result.LocaleId == 0) return std::nullopt;
+  return result;
+}
+
+bool IsSupportedCollation(std::u16string_view name) { return ResolveCollation(name).has_value(); }
+
+int Compare8(std::string_view a, std::string_view b, TStrCmpOptions options, uint32_t localeId) {
+  return CompareWithPrefixRule(a, b, options, localeId, false);
+}
+
+int Compare16(std::u16string_view a, std::u16string_view b, TStrCmpOptions options, uint32_t localeId) {
+  return CompareWithPrefixRule(a, b, options, localeId, true);
+}
+
+int Compare16(TLeUnits a, TLeUnits b, TStrCmpOptions options, uint32_t localeId) {
+  const bool nul = (a.Count > 0 && a[a.Count - 1] == 0) || (b.Count > 0 && b[b.Count - 1] == 0);
+  if (IsBuiltin(localeId) && !nul) return BuiltinCompare16(a, b, options);
+  std::u16string wa(a.Count, u'\0');
+  std::u16string wb(b.Count, u'\0');
+  for (size_t i = 0; i < a.Count; ++i) wa[i] = a[i];
+  for (size_t i = 0; i < b.Count; ++i) wb[i] = b[i];
+  return Compare16(wa, wb, options, localeId);
+}
+
+TTdbPrefixResult PrefixCompare8(std::string_view value, std::string_view prefix, TStrCmpOptions options,
+                                uint32_t localeId) {
+  return PrefixCompareT(value, prefix, options, localeId);
+}
+
+TTdbPrefixResult PrefixCompare16(std::u16string_view value, std::u16string_view prefix,
+                                 TStrCmpOptions options, uint32_t localeId) {
+  return PrefixCompareT(value, prefix, options, localeId);
+}
+
+bool Match8(std::string_view value, std::string_view pattern, char multi, char single, char escape,
+            TStrCmpOptions options, uint32_t localeId) {
+  TMatcher<std::string_view, char> m(value, pattern, multi, single, escape, options, localeId);
+  return m.Match(0, 0);
+}
+
+bool Match16(std::u16string_view value, std::u16string_view pattern, char16_t multi, char16_t single,
+             char16_t escape, TStrCmpOptions options, uint32_t localeId) {
+  TMatcher<std::u16string_view, char16_t> m(value, pattern, multi, single, escape, options, localeId);
+  return m.Match(0, 0);
+}
+
+std::u16string UpperCase16(std::u16string_view text, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinUpperCase(text);
+  auto r = platform::LocaleUpperCase(text, localeId);
+  if (!r) RaiseUnsupportedLocale(localeId);
+  return *r;
+}
+
+std::u16string LowerCase16(std::u16string_view text, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinLowerCase(text);
+  auto r = platform::LocaleLowerCase(text, localeId);
+  if (!r) RaiseUnsupportedLocale(localeId);
+  return *r;
+}
+
+std::string UpperCase8(std::string_view text, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinUpperCase(text);
+  const uint32_t codePage = LocaleCodePage(localeId);
+  return NarrowText(UpperCase16(WidenText(text, codePage), localeId), codePage);
+}
+
+std::string LowerCase8(std::string_view text, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinLowerCase(text);
+  const uint32_t codePage = LocaleCodePage(localeId);
+  return NarrowText(LowerCase16(WidenText(text, codePage), localeId), codePage);
+}
+
+std::u16string ExpandLigatures16(std::u16string_view text, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return std::u16string(text);
+  return platform::ExpandLigatures(text);
+}
+
+std::string ExpandLigatures8(std::string_view text, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return std::string(text);
+  const uint32_t codePage = LocaleCodePage(localeId);
+  return NarrowText(platform::ExpandLigatures(WidenText(text, codePage)), codePage);
+}
+
+std::u16string LocaleDisplayName(uint32_t localeId) {
+  if (IsBuiltin(localeId)) return std::u16string(kBuiltinCollationName);
+  return platform::LocaleLanguageName(localeId);
+}
+
+uint32_t LocaleCodePage(uint32_t localeId) {
+  if (IsBuiltin(localeId)) return 1252;
+  return platform::LocaleAnsiCodePage(localeId);
+}
+
+std::u16string WidenText(std::string_view text, uint32_t codePage) {
+  if (codePage == 0 || codePage == 1252) return Widen1252(text);
+  return std::u16string(TWidened(text, codePage).View());
+}
+
+std::string NarrowText(std::u16string_view text, uint32_t codePage) {
+  return platform::Utf16ToCodePage(text, codePage == 0 ? 1252 : codePage);
+}
+
+}  // namespace tdb

@@ -1,0 +1,47 @@
+// TTdbFloatType ("Float"): an 8-byte IEEE-754 double. Two values are equal when they agree to
+// 15 significant digits.
+#pragma once
+
+#include "TdbNumericType.h"
+
+namespace tdb {
+
+class TTdbFloatType : public TTdbNumericType {
+ public:
+  TTdbFloatType(bool nullable, int16_t scale, int16_t level);
+
+  std::string SqlName() const override { return "DOUBLE"; }
+  std::string TplName() const override { return "Real"; }
+  void GetDefault(TTdbDataValue& cell) const override { SetDouble(cell, 0); }
+  void GetMaximum(TTdbDataValue& cell) const override { SetDouble(cell, 1e16); }
+  void GetMinimum(TTdbDataValue& cell) const override;
+  void SetInteger(TTdbDataValue& cell, int64_t value) const override {
+    SetDouble(cell, static_cast<double>(value));
+  }
+  void SetDouble(TTdbDataValue& cell, double value) const override;
+  double DoubleAt(const uint8_t* bytes) const override;
+  bool CanCompareTo(const TTdbDataType& other) const override;
+  int CompareValues(const uint8_t* a, const uint8_t* b, const TTdbDataType& bType,
+                    TStrCmpOptions options) const override;
+  bool CanConvertTo(const TTdbDataType& other, bool explicitly) const override;
+  bool CanConvertFrom(const TTdbDataType& other, bool explicitly) const override;
+  void ConvertFrom(TTdbDataValue& to, const TTdbDataValue& from, const TTdbDataType& fromType) const override;
+  const TTdbDataType* GetResultDataType(TTdbDataUnaryOperator op) const override;
+  const TTdbDataType* GetResultDataTypeWith(TTdbDataBinaryOperator op, const TTdbDataType& type1,
+                                            const TTdbDataType& type2) const override;
+  void CalculateWith(TTdbDataBinaryOperator op, const TTdbDataValue& value1, const TTdbDataValue& value2,
+                     TTdbDataValue& result, const TTdbDataType& type1, const TTdbDataType& type2,
+                     const TTdbDataType& resultType) const override;
+  void CalculateWith(TTdbDataUnaryOperator op, TTdbDataValue& result, const TTdbDataValue& argument,
+                     const TTdbDataType& argumentType) const override;
+
+  // -1, 0 or 1 with the 15-digit tolerance.
+  static int CompareDoubles(double a, double b);
+
+ protected:
+  const TTdbDataType* WithNullLevel(bool nullable, int16_t level) const override;
+  std::u16string ValueText(const uint8_t* bytes) const override;
+  void ParseText(TTdbDataValue& cell, std::u16string_view text) const override;
+};
+
+}  // namespace tdb

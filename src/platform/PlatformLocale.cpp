@@ -1,0 +1,253 @@
+#include "PlatformLocale.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace tdb::platform {
+
+namespace {
+
+// Default ANSI code page by ISO 639 language code; languages not listed have none (Unicode only,
+// answered as 0). Chinese depends on the script: Traditional 950, Simplified 936.
+struct TLanguageCodePage {
+  const char* Language;
+  uint32_t CodePage;
+};
+constexpr TLanguageCodePage kLanguageCodePages[] = {
+    // Central European
+    {"hu", 1250}, {"pl", 1250}, {"cs", 1250}, {"sk", 1250}, {"sl", 1250}, {"hr", 1250},
+    {"ro", 1250}, {"sq", 1250}, {"bs", 1250}, {"hsb", 1250}, {"dsb", 1250},
+    // Cyrillic
+    {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"sr", 1251},
+    {"kk", 1251}, {"ky", 1251}, {"mn", 1251}, {"tt", 1251}, {"ba", 1251}, {"sah", 1251},
+    {"tg", 1251},
+    // Western
+    {"en", 1252}, {"de", 1252}, {"fr", 1252}, {"it", 1252}, {"es", 1252}, {"pt", 1252},
+    {"nl", 1252}, {"da", 1252}, {"sv", 1252}, {"nb", 1252}, {"nn", 1252}, {"no", 1252},
+    {"fi", 1252}, {"is", 1252}, {"ca", 1252}, {"eu", 1252}, {"gl", 1252}, {"af", 1252},
+    {"id", 1252}, {"ms", 1252}, {"sw", 1252}, {"ga", 1252}, {"fo", 1252}, {"lb", 1252},
+    {"rm", 1252}, {"fy", 1252}, {"br", 1252}, {"co", 1252}, {"oc", 1252}, {"cy", 1252},
+    {"gd", 1252}, {"kl", 1252}, {"fil", 1252}, {"zu", 1252}, {"xh", 1252}, {"tn", 1252},
+    {"nso", 1252}, {"rw", 1252}, {"wo", 1252}, {"ha", 1252}, {"yo", 1252}, {"ig", 1252},
+    {"qu", 1252}, {"se", 1252}, {"smn", 1252},
+    // Greek, Turkish, Hebrew, Arabic, Baltic, Vietnamese
+    {"el", 1253}, {"tr", 1254}, {"az", 1254}, {"uz", 1254}, {"he", 1255}, {"yi", 1255},
+    {"ar", 1256}, {"fa", 1256}, {"ur", 1256}, {"ps", 1256}, {"ug", 1256}, {"et", 1257},
+    {"lv", 1257}, {"lt", 1257}, {"vi", 1258},
+    // East Asian and Thai
+    {"th", 874}, {"ja", 932}, {"ko", 949}, {"zh", 936},
+};
+
+std::string LocaleNameOf(uint32_t localeId) {
+  char name[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode error = U_ZERO_ERROR;
+  const int32_t n = uloc_getLocaleForLCID(localeId, name, sizeof name, &error);
+  if (U_FAILURE(error) || n <= 0) return {};
+  return std::string(name, static_cast<size_t>(n));
+}
+
+// The Windows id of an ICU locale: its LCID in language_COUNTRY form (likely subtags added).
+uint32_t LocaleIdOf(const char* locale) {
+  char full[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode error = U_ZERO_ERROR;
+  uloc_addLikelySubtags(locale, full, sizeof full, &error);
+  if (U_FAILURE(error)) return uloc_getLCID(locale);
+  char language[ULOC_LANG_CAPACITY] = {};
+  char country[ULOC_COUNTRY_CAPACITY] = {};
+  char script[ULOC_SCRIPT_CAPACITY] = {};
+  uloc_getLanguage(full, language, sizeof language, &error);
+  uloc_getCountry(full, country, sizeof country, &error);
+  uloc_getScript(full, script, sizeof script, &error);
+  if (U_FAILURE(error)) return uloc_getLCID(locale);
+  // Scripts other than a language's default matter for Windows ids (sr_Latn, uz_Cyrl, ...).
+  char defaultScript[ULOC_SCRIPT_CAPACITY] = {};
+  char languageFull[ULOC_FULLNAME_CAPACITY] = {};
+  uloc_addLikelySubtags(language, languageFull, sizeof languageFull, &error);
+  uloc_getScript(languageFull, defaultScript, sizeof defaultScript, &error);
+  std::string name = language;
+  if (script[0] && std::string(script) != defaultScript) name += std::string("_") + script;
+  if (country[0]) name += std::string("_") + country;
+  const uint32_t id = uloc_getLCID(name.c_str());
+  return id != 0 ? id : uloc_getLCID(locale);
+}
+
+std::u16string EnglishLanguageName(const char* locale) {
+  UChar name[128];
+  UErrorCode error = U_ZERO_ERROR;
+  const int32_t n = uloc_getDisplayLanguage(locale, "en", name, 128, &error);
+  if (U_FAILURE(error) || n <= 0) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(name), static_cast<size_t>(std::min(n, 128)));
+}
+
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  UErrorCode error = U_ZERO_ERROR;
+  return u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                          reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
+                          U_FOLD_CASE_DEFAULT, &error) == 0 &&
+         U_SUCCESS(error);
+}
+
+struct TCollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+
+// Collators by (locale id, case-sensitive, accent-sensitive); never removed, so a pointer
+// handed out stays valid.
+class TCollatorCache {
+ public:
+  UCollator* Get(uint32_t localeId, bool caseSensitive, bool accentSensitive) {
+    const uint64_t key = (uint64_t{localeId} << 2) | (caseSensitive ? 2u : 0u) | (accentSensitive ? 1u : 0u);
+    thread_local uint64_t lastKey = ~uint64_t{0};
+    thread_local UCollator* lastCollator = nullptr;
+    if (key == lastKey) return lastCollator;
+    std::lock_guard lock(FMutex);
+    auto it = FCollators.find(key);
+    if (it == FCollators.end()) {
+      it = FCollators.emplace(key, Open(localeId, caseSensitive, accentSensitive)).first;
+    }
+    lastKey = key;
+    lastCollator = it->second.get();
+    return lastCollator;
+  }
+
+ private:
+  static std::unique_ptr<UCollator, TCollatorCloser> Open(uint32_t localeId, bool caseSensitive,
+                                                          bool accentSensitive) {
+    const std::string name = LocaleNameOf(localeId);
+    if (name.empty()) return nullptr;
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, TCollatorCloser> c(ucol_open(name.c_str(), &error));
+    if (U_FAILURE(error) || !c) return nullptr;
+    // Accents are secondary differences and case tertiary ones; case without accents needs
+    // the case level on top of primary strength.
+    UColAttributeValue strength = accentSensitive ? (caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY)
+                                                  : UCOL_PRIMARY;
+    ucol_setAttribute(c.get(), UCOL_STRENGTH, strength, &error);
+    ucol_setAttribute(c.get(), UCOL_CASE_LEVEL, caseSensitive && !accentSensitive ? UCOL_ON : UCOL_OFF, &error);
+    ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
+    if (U_FAILURE(error)) return nullptr;
+    return c;
+  }
+
+  std::mutex FMutex;
+  std::map<uint64_t, std::unique_ptr<UCollator, TCollatorCloser>> FCollators;
+};
+
+TCollatorCache& Collators() {
+  static TCollatorCache cache;
+  return cache;
+}
+
+std::optional<std::u16string> MapCase(std::u16string_view text, uint32_t localeId, bool upper) {
+  const std::string name = LocaleNameOf(localeId);
+  if (name.empty()) return std::nullopt;
+  std::u16string out(text.size() + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode error = U_ZERO_ERROR;
+    auto* dest = reinterpret_cast<UChar*>(out.data());
+    const auto* src = reinterpret_cast<const UChar*>(text.data());
+    const auto cap = static_cast<int32_t>(out.size());
+    const auto len = static_cast<int32_t>(text.size());
+    const int32_t n = upper ? u_strToUpper(dest, cap, src, len, name.c_str(), &error)
+                            : u_strToLower(dest, cap, src, len, name.c_str(), &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(n) + 1, u'\0');
+      continue;
+    }
+    if (U_FAILURE(error)) return std::nullopt;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t FindLocaleByLanguage(std::u16string_view language) {
+  if (language.empty()) return 0;
+  const int32_t count = uloc_countAvailable();
+  for (int32_t i = 0; i < count; ++i) {
+    const char* locale = uloc_getAvailable(i);
+    if (!SameIgnoringCase(EnglishLanguageName(locale), language)) continue;
+    if (const uint32_t id = LocaleIdOf(locale)) return id;
+  }
+  return 0;
+}
+
+std::u16string LocaleLanguageName(uint32_t localeId) {
+  const std::string name = LocaleNameOf(localeId);
+  return name.empty() ? std::u16string() : EnglishLanguageName(name.c_str());
+}
+
+uint32_t LocaleAnsiCodePage(uint32_t localeId) {
+  const std::string name = LocaleNameOf(localeId);
+  if (name.empty()) return 0;
+  char full[ULOC_FULLNAME_CAPACITY] = {};
+  char language[ULOC_LANG_CAPACITY] = {};
+  char script[ULOC_SCRIPT_CAPACITY] = {};
+  UErrorCode error = U_ZERO_ERROR;
+  uloc_addLikelySubtags(name.c_str(), full, sizeof full, &error);
+  uloc_getLanguage(full, language, sizeof language, &error);
+  uloc_getScript(full, script, sizeof script, &error);
+  if (U_FAILURE(error)) return 0;
+  const std::string lang = language;
+  const std::string scr = script;
+  if (lang == "zh") return scr == "Hant" ? 950 : 936;
+  if (lang == "sr" || lang == "bs") return scr == "Cyrl" ? 1251 : 1250;
+  if ((lang == "uz" || lang == "az") && scr == "Cyrl") return 1251;
+  for (const auto& entry : kLanguageCodePages) {
+    if (lang == entry.Language) return entry.CodePage;
+  }
+  return 0;
+}
+
+std::optional<int> LocaleCompare(std::u16string_view a, std::u16string_view b, uint32_t localeId,
+                                 bool caseSensitive, bool accentSensitive) {
+  UCollator* collator = Collators().Get(localeId, caseSensitive, accentSensitive);
+  if (!collator) return std::nullopt;
+  const UCollationResult r =
+      ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                   reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+  return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+std::optional<std::u16string> LocaleUpperCase(std::u16string_view text, uint32_t localeId) {
+  return MapCase(text, localeId, true);
+}
+
+std::optional<std::u16string> LocaleLowerCase(std::u16string_view text, uint32_t localeId) {
+  return MapCase(text, localeId, false);
+}
+
+std::u16string ExpandLigatures(std::u16string_view text) {
+  static const std::pair<char16_t, std::u16string_view> kLigatures[] = {
+      {u'\u00C6', u"AE"}, {u'\u00E6', u"ae"}, {u'\u00DF', u"ss"},  {u'\u0152', u"OE"},
+      {u'\u0153', u"oe"}, {u'\u0132', u"IJ"}, {u'\u0133', u"ij"},  {u'\uFB00', u"ff"},
+      {u'\uFB01', u"fi"}, {u'\uFB02', u"fl"}, {u'\uFB03', u"ffi"}, {u'\uFB04', u"ffl"},
+      {u'\uFB05', u"st"}, {u'\uFB06', u"st"}, {u'\u01C4', u"D\u017D"}, {u'\u01C6', u"d\u017E"},
+      {u'\u01C7', u"LJ"}, {u'\u01C9', u"lj"}, {u'\u01CA', u"NJ"},  {u'\u01CC', u"nj"},
+  };
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    bool expanded = false;
+    for (const auto& [ligature, letters] : kLigatures) {
+      if (c == ligature) {
+        out += letters;
+        expanded = true;
+        break;
+      }
+    }
+    if (!expanded) out += c;
+  }
+  return out;
+}
+
+}  // namespace tdb::platform

@@ -1,0 +1,178 @@
+// The built-in collation, the prefix rule, LIKE matching, case mapping and locale collations.
+#include <gtest/gtest.h>
+
+#include "TdbCollation.h"
+#include "TdbError.h"
+#include "TdbText.h"
+
+namespace tdb {
+namespace {
+
+constexpr TStrCmpOptions kDefault = kBuiltinOptions;
+
+std::string Latin1(std::u16string_view text) { return Narrow1252(text); }
+
+TEST(TdbCollation, BuiltinComparison) {
+  struct Case {
+    std::u16string A;
+    std::u16string B;
+    TStrCmpOptions Options;
+    int Result;
+  };
+  const Case cases[] = {
+      {u"abc", u"ABC", kDefault, 0},
+      {u"abc", u"ABC", kDefault | scoCaseSensitive, 1},
+      {u"Stra\u00DFe", u"STRASSE", scoAccentSensitive, 0},
+      {u"Stra\u00DFe", u"Strasse", kDefault, -1},
+      {u"a^b", u"a b", kDefault, 0},
+      {u"a\u007Fb", u"a\u00FFb", kDefault, 1},
+      {u"a\u007Fb", u"azb", kDefault, 1},
+      {u"Eva", u"\u00C9va", kDefault, -1},
+      {u"\u00C9va", u"Evb", kDefault, -1},
+      {u"\u00C9va", u"Ev\u00E1", kDefault, 1},
+      {u"\u00C9va", u"\u00C8va", kDefault, 0},
+      {u"Eva", u"\u00C9va", scoLigatureSensitive, 0},
+      {u"abc ", u"abc", kDefault, 1},
+      {u"", u"", kDefault, 0},
+      {u"ab", u"abc", kDefault, -1},
+  };
+  for (const auto& c : cases) {
+    const std::string a = Latin1(c.A), b = Latin1(c.B);
+    EXPECT_EQ(Compare8(a, b, c.Options, kBuiltinLocaleId), c.Result) << Utf16ToUtf8(c.A) << " / " << Utf16ToUtf8(c.B);
+    EXPECT_EQ(Compare8(b, a, c.Options, kBuiltinLocaleId), -c.Result) << Utf16ToUtf8(c.B) << " / " << Utf16ToUtf8(c.A);
+    EXPECT_EQ(Compare16(c.A, c.B, c.Options, kBuiltinLocaleId), c.Result) << Utf16ToUtf8(c.A) << " (16)";
+  }
+  // UTF-16 units above 255 are compared unchanged; 127 is the largest unit there too.
+  EXPECT_EQ(Compare16(u"a\u0150", u"a\u00FF", kDefault, kBuiltinLocaleId), 1);
+  EXPECT_EQ(Compare16(u"a\u007F", u"a\uFFFE", kDefault, kBuiltinLocaleId), 1);
+}
+
+TEST(TdbCollation, PrefixRule) {
+  const std::string ab0("AB\0", 3);
+  for (const char* s : {"ABC", "ABZZZ", "AB", "ab"}) {
+    EXPECT_EQ(Compare8(ab0, s, kDefault, kBuiltinLocaleId), 1) << s;
+    EXPECT_EQ(Compare8(s, ab0, kDefault, kBuiltinLocaleId), -1) << s;
+  }
+  EXPECT_EQ(Compare8(ab0, "AC", kDefault, kBuiltinLocaleId), -1);
+  EXPECT_EQ(Compare8("AC", ab0, kDefault, kBuiltinLocaleId), 1);
+  EXPECT_EQ(Compare8(ab0, "A", kDefault, kBuiltinLocaleId), 1);
+  const std::u16string wide0(u"AB\0", 3);
+  EXPECT_EQ(Compare16(wide0, u"ABC", kDefault, kBuiltinLocaleId), 0);
+  EXPECT_EQ(Compare16(u"ABZZZ", wide0, kDefault, kBuiltinLocaleId), 0);
+  EXPECT_EQ(Compare16(wide0, u"AC", kDefault, kBuiltinLocaleId), -1);
+  EXPECT_EQ(Compare16(u"AC", wide0, kDefault, kBuiltinLocaleId), 1);
+  // The maximum of a string type, NUL alone, is above every string.
+  EXPECT_EQ(Compare8(std::string(1, '\0'), "\xFF\xFF", kDefault, kBuiltinLocaleId), 1);
+  // Accents do not matter for the prefix.
+  EXPECT_EQ(Compare8(ab0, Latin1(u"AB\u00C9"), kDefault, kBuiltinLocaleId), 1);
+}
+
+TEST(TdbCollation, LikeMatching) {
+  struct Case {
+    std::string Value;
+    std::string Pattern;
+    bool Matches;
+  };
+  const Case cases[] = {
+      {"a", "a%", true},       {"abc", "a%", true},      {"abc", "a_c", true},      {"ac", "a_c", false},
+      {"ab", "ab%%", true},    {"a%b", "a!%b", true},    {"axb", "a!%b", false},    {"abcdef", "ABC%", true},
+      {"", "%", true},         {"", "_", false},         {"abc", "%c", true},       {"abc", "%b", false},
+      {"abc", "abc", true},    {"abcd", "abc", false},   {"a_b", "a!_b", true},     {"ab", "a!", false},
+      {std::string(60, 'a'), std::string(20, '%') + "b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match8(c.Value, c.Pattern, '%', '_', '!', kDefault, kBuiltinLocaleId), c.Matches)
+        << c.Value << " LIKE " << c.Pattern;
+    EXPECT_EQ(Match16(Widen1252(c.Value), Widen1252(c.Pattern), u'%', u'_', u'!', kDefault, kBuiltinLocaleId),
+              c.Matches)
+        << c.Value << " LIKE " << c.Pattern << " (16)";
+  }
+  // Literal characters compare under the collation: folded, with the accent tie-break when the
+  // collation is accent-sensitive.
+  EXPECT_TRUE(Match8(Latin1(u"\u00C9VA"), Latin1(u"\u00E9v%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
+  EXPECT_FALSE(Match8(Latin1(u"\u00C9va"), "ev%", '%', '_', '!', kDefault, kBuiltinLocaleId));
+  EXPECT_TRUE(Match8(Latin1(u"\u00C9va"), "ev%", '%', '_', '!', scoLigatureSensitive, kBuiltinLocaleId));
+}
+
+TEST(TdbCollation, BuiltinCaseMapping) {
+  EXPECT_EQ(UpperCase8("abz\xE0\xF6\xF7\xF8\xFE\xFF", kBuiltinLocaleId), "ABZ\xC0\xD6\xF7\xD8\xDE\x9F");
+  EXPECT_EQ(LowerCase8("ABZ\xC0\xD6\xD7\xD8\xDE\x9F", kBuiltinLocaleId), "abz\xE0\xF6\xD7\xF8\xFE\xFF");
+  EXPECT_EQ(UpperCase16(u"\u00FF\u0151", kBuiltinLocaleId), u"\u0178\u0151");
+  EXPECT_EQ(LowerCase16(u"\u0178\u0150", kBuiltinLocaleId), u"\u00FF\u0150");
+  EXPECT_EQ(ExpandLigatures16(u"\u00E6", kBuiltinLocaleId), u"\u00E6");
+  EXPECT_EQ(LocaleDisplayName(kBuiltinLocaleId), u"ZorudIV");
+  EXPECT_EQ(LocaleCodePage(kBuiltinLocaleId), 1252u);
+}
+
+TEST(TdbCollation, NameResolution) {
+  struct Case {
+    std::u16string Name;
+    bool Builtin;
+    TStrCmpOptions Options;
+  };
+  const Case cases[] = {
+      {u"", true, kDefault},
+      {u"ZorudIV", true, kDefault},
+      {u"ZorudIV_CS", true, scoCaseSensitive | scoAccentSensitive},
+      {u"ZorudIV_ai", true, 0},
+      {u"Hungarian", false, scoAccentSensitive},
+      {u"Hungarian_CS", false, scoCaseSensitive | scoAccentSensitive},
+      {u"hungarian_ci_ai", false, 0},
+      {u"English_CI_AI", false, 0},
+      {u"German_AS", false, scoAccentSensitive},
+  };
+  for (const auto& c : cases) {
+    const auto r = ResolveCollation(c.Name);
+    ASSERT_TRUE(r.has_value()) << Utf16ToUtf8(c.Name);
+    EXPECT_EQ(r->LocaleId == kBuiltinLocaleId, c.Builtin) << Utf16ToUtf8(c.Name);
+    EXPECT_EQ(r->Options, c.Options) << Utf16ToUtf8(c.Name);
+  }
+  for (const char16_t* bad : {u"Klingon", u"Hungarian_AI_CS", u"_CS"}) {
+    EXPECT_FALSE(IsSupportedCollation(bad)) << Utf16ToUtf8(bad);
+  }
+}
+
+TEST(TdbCollation, HungarianLocale) {
+  const auto hu = ResolveCollation(u"Hungarian");
+  ASSERT_TRUE(hu.has_value());
+  EXPECT_EQ(hu->LocaleId, 0x040Eu);
+  EXPECT_EQ(LocaleCodePage(hu->LocaleId), 1250u);
+  EXPECT_EQ(LocaleDisplayName(hu->LocaleId), u"Hungarian");
+  EXPECT_EQ(LocaleCodePage(ResolveCollation(u"Russian")->LocaleId), 1251u);
+  EXPECT_EQ(LocaleCodePage(ResolveCollation(u"English")->LocaleId), 1252u);
+  const uint32_t id = hu->LocaleId;
+  // Hungarian orders "cs" after every other "c" word; Ő (0xD5 in code page 1250) after O.
+  EXPECT_EQ(Compare16(u"csak", u"cukor", scoAccentSensitive, id), 1);
+  EXPECT_EQ(Compare8("csak", "cukor", scoAccentSensitive, id), 1);
+  EXPECT_EQ(Compare8("\xD5r", "Oz", scoAccentSensitive, id), 1);
+  EXPECT_EQ(Compare16(u"alma", u"ALMA", scoAccentSensitive, id), 0);
+  EXPECT_EQ(Compare16(u"alma", u"ALMA", scoCaseSensitive | scoAccentSensitive, id), -1);
+  EXPECT_EQ(Compare16(u"\u00E1lma", u"alma", scoAccentSensitive, id), 1);
+  EXPECT_EQ(Compare16(u"\u00E1lma", u"alma", 0, id), 0);
+  EXPECT_EQ(Compare16(u"\u00E1lma", u"Alma", scoCaseSensitive, id), -1);
+  EXPECT_EQ(Compare16(u"\u00E1lma", u"alma", scoCaseSensitive, id), 0);
+  EXPECT_EQ(UpperCase16(u"\u0151r", id), u"\u0150R");
+  EXPECT_EQ(UpperCase8("\xF5r", id), "\xD5R");
+  EXPECT_EQ(ExpandLigatures16(u"\u00E6\uFB01", id), u"aefi");
+  EXPECT_TRUE(Match8("\xD5rs\xE9g", "\xF5R%", '%', '_', '!', 0, id));
+}
+
+TEST(TdbCollation, UnknownLocaleCannotCompare) {
+  try {
+    Compare16(u"a", u"b", 0, 0x7FFF0);
+    FAIL();
+  } catch (const ETdbEngine& e) {
+    EXPECT_STREQ(e.what(), ("Locale " + std::to_string(0x7FFF0) + " () is not supported on this computer.").c_str());
+  }
+}
+
+TEST(TdbCollation, NarrowingWithoutBestFit) {
+  EXPECT_EQ(NarrowText(u"\u0150r \u0151", 1250), "\xD5r \xF5");
+  EXPECT_EQ(NarrowText(u"\u0150r \u20AC", 1252), "?r \x80");
+  EXPECT_EQ(NarrowText(u"e\u0301", 1252), "\xE9");  // composed first
+  EXPECT_EQ(NarrowText(u"\u0100", 1252), "?");       // no best fit to "A"
+  EXPECT_EQ(WidenText("\xD5", 1250), u"\u0150");
+}
+
+}  // namespace
+}  // namespace tdb
