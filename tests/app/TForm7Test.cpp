@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "AppTestSupport.h"
@@ -234,7 +235,7 @@ class TForm7Test : public QObject {
   }
 
   // A double-click on the first contact line shows the picture window modally; a click on the
-  // picture closes it. Its hints reach the main window's status bar.
+  // picture closes it.
   void FirstContactLineShowsPictureWindow() {
     TForms forms;
     forms.Create();
@@ -249,6 +250,22 @@ class TForm7Test : public QObject {
     QCOMPARE(shownModal, forms.Form8.get());
     QVERIFY(!forms.Form8->isVisible());
     QCOMPARE(forms.Form8->size(), QSize(145, 153));
+  }
+
+  // The window has no status bar: the long hint of the control under the mouse goes to the
+  // main window's, and leaving the control clears it.
+  void HintsReachTheMainWindowStatusBar() {
+    TForms forms;
+    forms.Create();
+    forms.Form7->show();
+    auto* mail = forms.Form7->findChild<QLabel*>(QStringLiteral("Label7"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), mail->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(mail, &enter);
+    QCOMPARE(forms.Form1->statusBar()->currentMessage(),
+             QStringLiteral("E-mail küldése a szerzőnek !"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(mail, &leave);
+    QCOMPARE(forms.Form1->statusBar()->currentMessage(), QString());
   }
 };
 
