@@ -1,0 +1,607 @@
+#include "TdbPageManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "dwFileErrors.h"
+#include "dwPathNames.h"
+
+namespace tdb {
+
+namespace {
+
+using TGuard = std::lock_guard<TdwCriticalSection>;
+
+bool IsEncrypting(const TdwCryptor* cryptor) {
+  if (cryptor == nullptr || cryptor->Encryption() == nullptr) return false;
+  const TdwEncryptionMethod method = cryptor->EncryptionMethod();
+  return method != TdwEncryptionMethod::emNone && method != TdwEncryptionMethod::emProtection;
+}
+
+void CheckPageSize(int32_t pageSize, int32_t tileSize) {
+  const bool fits = pageSize > 0 && (pageSize <= tileSize ? tileSize % pageSize == 0
+                                                          : pageSize % tileSize == 0);
+  if (!fits) throw ETdbPageManager("Invalid page size " + std::to_string(pageSize));
+}
+
+int32_t TilesPerPage(int32_t pageSize, int32_t tileSize) {
+  return pageSize > tileSize ? pageSize / tileSize : 1;
+}
+
+// Applies `cipher` to every whole tile of the first `valid` bytes of a buffer.
+template <class TCipher>
+void ForEachWholeTile(uint8_t* data, int32_t valid, int32_t tileSize, TCipher cipher) {
+  for (int32_t offset = 0; offset + tileSize <= valid; offset += tileSize)
+    cipher(data + offset, static_cast<size_t>(tileSize));
+}
+
+}  // namespace
+
+TTdbPageManager::~TTdbPageManager() = default;
+
+TTdbPageManager& TTdbPageManager::Instance() {
+  static TTdbPageManager instance;
+  return instance;
+}
+
+// ---- File systems -------------------------------------------------------------------------
+
+bool TTdbPageManager::AddFileSystem(const std::string& name,
+                                    std::shared_ptr<TdwFileSystem> fileSystem) {
+  TGuard guard(FCriticalSection);
+  for (const auto& entry : FFileSystems)
+    if (entry.FName == name) return false;
+  FFileSystems.push_back(TTdbFileSystemEntry{name, std::move(fileSystem), 1});
+  return true;
+}
+
+TdwFileSystem* TTdbPageManager::GetFileSystem(const std::string& name) {
+  TGuard guard(FCriticalSection);
+  for (auto& entry : FFileSystems) {
+    if (entry.FName == name) {
+      ++entry.FReferenceCounter;
+      return entry.FFileSystem.get();
+    }
+  }
+  return nullptr;
+}
+
+void TTdbPageManager::ReleaseFileSystem(TdwFileSystem* fileSystem) {
+  TGuard guard(FCriticalSection);
+  for (auto entry = FFileSystems.begin(); entry != FFileSystems.end(); ++entry) {
+    if (entry->FFileSystem.get() != fileSystem) continue;
+    if (--entry->FReferenceCounter == 0) {
+      entry->FFileSystem->Close();
+      FFileSystems.erase(entry);
+    }
+    return;
+  }
+}
+
+// ---- Cache size ---------------------------------------------------------------------------
+
+void TTdbPageManager::RegisterClient(int32_t /*clientHdl*/, int32_t cacheSizeKB) {
+  TGuard guard(FCriticalSection);
+  FCacheLimit += int64_t{cacheSizeKB} * 1024;
+}
+
+void TTdbPageManager::UnregisterClient(int32_t /*clientHdl*/, int32_t cacheSizeKB) {
+  TGuard guard(FCriticalSection);
+  FCacheLimit = std::max<int64_t>(0, FCacheLimit - int64_t{cacheSizeKB} * 1024);
+  Trim();
+}
+
+int64_t TTdbPageManager::CacheLimit() {
+  TGuard guard(FCriticalSection);
+  return FCacheLimit;
+}
+
+int64_t TTdbPageManager::CacheSize() {
+  TGuard guard(FCriticalSection);
+  return FCacheSize;
+}
+
+TdwMemory::TBlock TTdbPageManager::TakeBuffer(int32_t size) {
+  auto pool = FTileCaches.find(size);
+  if (pool != FTileCaches.end() && !pool->second.empty()) {
+    TdwMemory::TBlock buffer = std::move(pool->second.back());
+    pool->second.pop_back();
+    return buffer;
+  }
+  FCacheSize += size;
+  return TdwMemory::AllocMemory(static_cast<size_t>(size), false);
+}
+
+void TTdbPageManager::PoolBuffer(TdwMemory::TBlock buffer, int32_t size) {
+  if (buffer) FTileCaches[size].push_back(std::move(buffer));
+}
+
+void TTdbPageManager::ReleasePooledBuffers() {
+  while (FCacheSize * 10 >= FCacheLimit * 7) {
+    auto fullest = FTileCaches.end();
+    for (auto pool = FTileCaches.begin(); pool != FTileCaches.end(); ++pool)
+      if (!pool->second.empty() &&
+          (fullest == FTileCaches.end() || pool->second.size() > fullest->second.size()))
+        fullest = pool;
+    if (fullest == FTileCaches.end()) return;
+    auto& buffers = fullest->second;
+    const size_t keep = buffers.size() / 2;
+    FCacheSize -= static_cast<int64_t>(buffers.size() - keep) * fullest->first;
+    buffers.resize(keep);
+  }
+}
+
+void TTdbPageManager::Trim() {
+  TGuard guard(FCriticalSection);
+  if (FCacheSize < FCacheLimit) return;
+  ReleasePooledBuffers();
+  if (FCacheSize < FCacheLimit) return;
+  int64_t allocated = 0;
+  for (auto& storage : FStorages) {
+    if (!storage) continue;
+    for (auto tile = storage->FCachedPages.begin(); tile != storage->FCachedPages.end();) {
+      TTdbStoragePage& page = *tile->second;
+      if (page.FLocks == 0 && page.FClientHdl.load(std::memory_order_relaxed) == kTileClean) {
+        PoolBuffer(std::move(page.FMemory), page.FMemorySize);
+        tile = storage->FCachedPages.erase(tile);
+      } else {
+        allocated += page.FMemorySize;
+        ++tile;
+      }
+    }
+    for (const auto& stale : storage->FStaleTiles) allocated += stale->FMemorySize;
+  }
+  for (const auto& [size, buffers] : FTileCaches)
+    allocated += static_cast<int64_t>(buffers.size()) * size;
+  FCacheSize = allocated;
+  ReleasePooledBuffers();
+  // Still over the limit: only dirty and pinned tiles are left, and they must stay.
+}
+
+// ---- Storages -----------------------------------------------------------------------------
+
+TTdbStorage& TTdbPageManager::Storage(TTdbStorageHdl storageHdl) {
+  return *FStorages[static_cast<size_t>(storageHdl - 1)];
+}
+
+TTdbStorageHdl TTdbPageManager::AddStorage(std::unique_ptr<TTdbStorage> storage) {
+  for (size_t slot = FStorages.size(); slot-- > 0;) {
+    if (!FStorages[slot]) {
+      FStorages[slot] = std::move(storage);
+      return static_cast<TTdbStorageHdl>(slot + 1);
+    }
+  }
+  FStorages.push_back(std::move(storage));
+  return static_cast<TTdbStorageHdl>(FStorages.size());
+}
+
+void TTdbPageManager::UpdatePageCount(TTdbStorage& storage) {
+  const int64_t bytes = int64_t{storage.FTileCount} * storage.FFileSystem->GetPageSize();
+  const int32_t pageSize = storage.FPageSize.load(std::memory_order_relaxed);
+  storage.FPageCount.store(static_cast<int32_t>((bytes + pageSize - 1) / pageSize),
+                           std::memory_order_relaxed);
+}
+
+void TTdbPageManager::RecountTiles(TTdbStorage& storage) {
+  const int32_t tileSize = storage.FFileSystem->GetPageSize();
+  int64_t size = 0;
+  try {
+    size = storage.FFileSystem->GetFileSize(storage.FFileHdl);
+  } catch (const EInOutError& e) {
+    throw ETdbPageManager(e.what(), "Storage \"" + storage.FName + "\"");
+  }
+  storage.FTileCount = static_cast<int32_t>((size + tileSize - 1) / tileSize);
+  UpdatePageCount(storage);
+}
+
+TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std::string& name,
+                                            bool readOnly, bool exclusive,
+                                            const TdwCryptor* cryptor, int32_t pageSize) {
+  TGuard guard(FCriticalSection);
+  const std::string fullName = fileSystem->ExpandFileName(name);
+  const std::string quoted = "\"" + name + "\"";
+  for (size_t slot = 0; slot < FStorages.size(); ++slot) {
+    TTdbStorage* storage = FStorages[slot].get();
+    if (storage == nullptr || storage->FFileSystem != fileSystem ||
+        !pathnames::SameNameIgnoringCase(storage->FFullName, fullName))
+      continue;
+    if (storage->FExclusive || exclusive)
+      throw ETdbPageManager("Cannot open storage " + quoted +
+                            ": May not be opened twice if one is exclusive");
+    if (IsEncrypting(cryptor) != storage->FEncrypted ||
+        (storage->FEncrypted && (cryptor->EncryptionMethod() != storage->FEncryptionMethod ||
+                                 cryptor->Key() != storage->FEncryptionKey)))
+      throw ETdbPageManager("Wrong encryption");
+    if (!readOnly && storage->FReadOnly) {
+      // A writer joins readers: the one handle of the process must allow writing from now on.
+      const uint32_t mode = fmOpenReadWrite | fmShareDenyNone;
+      const int32_t handle = fileSystem->OpenFile(name, mode);
+      if (!TdwFileSystem::IsValidHandle(handle))
+        throw ETdbPageManager("Cannot open storage " + quoted + ": " +
+                              fileSystem->GetErrorMessage(fileSystem->GetLastError()));
+      fileSystem->CloseFile(storage->FFileHdl);
+      storage->FFileHdl = handle;
+      storage->FFileMode = mode;
+      storage->FReadOnly = false;
+    }
+    ++storage->FRefCounter;
+    if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
+    return static_cast<TTdbStorageHdl>(slot + 1);
+  }
+
+  const int32_t tileSize = fileSystem->GetPageSize();
+  if (pageSize == 0) pageSize = tileSize;
+  CheckPageSize(pageSize, tileSize);
+  const uint32_t mode = (readOnly ? fmOpenRead : fmOpenReadWrite) |
+                        (exclusive ? fmShareExclusive : fmShareDenyNone);
+  const int32_t handle = fileSystem->OpenFile(name, mode);
+  if (!TdwFileSystem::IsValidHandle(handle)) {
+    const int error = fileSystem->GetLastError();
+    if (error == kErrorFileNotFound) throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
+    throw ETdbPageManager("Cannot open storage " + quoted + ": " +
+                          fileSystem->GetErrorMessage(error));
+  }
+  auto storage = std::make_unique<TTdbStorage>();
+  storage->FName = name;
+  storage->FFullName = fullName;
+  storage->FFileSystem = fileSystem;
+  storage->FReadOnly = readOnly;
+  storage->FExclusive = exclusive;
+  storage->FFileHdl = handle;
+  storage->FFileMode = mode;
+  storage->FPageSize = pageSize;
+  storage->FRefCounter = 1;
+  if (IsEncrypting(cryptor)) {
+    storage->FEncrypted = true;
+    storage->FEncryptionMethod = cryptor->EncryptionMethod();
+    storage->FEncryptionKey = cryptor->Key();
+  }
+  if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
+  try {
+    RecountTiles(*storage);
+  } catch (...) {
+    fileSystem->CloseFile(handle);
+    throw;
+  }
+  storage->FCachedPages.reserve(static_cast<size_t>(std::max(64, storage->FTileCount / 10)));
+  return AddStorage(std::move(storage));
+}
+
+TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const std::string& name,
+                                              const TdwCryptor* cryptor, int32_t pageSize) {
+  TGuard guard(FCriticalSection);
+  const int32_t tileSize = fileSystem->GetPageSize();
+  if (pageSize == 0) pageSize = tileSize;
+  CheckPageSize(pageSize, tileSize);
+  const int32_t handle = fileSystem->CreateFile(name);
+  if (!TdwFileSystem::IsValidHandle(handle))
+    throw ETdbPageManager("Cannot create storage " + name + ". Error " +
+                          std::to_string(fileSystem->GetLastError()));
+  auto storage = std::make_unique<TTdbStorage>();
+  storage->FName = name;
+  storage->FFullName = fileSystem->ExpandFileName(name);
+  storage->FFileSystem = fileSystem;
+  storage->FFileHdl = handle;
+  storage->FFileMode = fmOpenReadWrite | fmShareExclusive;  // what CreateFile gives
+  storage->FPageSize = pageSize;
+  storage->FRefCounter = 1;
+  if (IsEncrypting(cryptor)) {
+    storage->FEncrypted = true;
+    storage->FEncryptionMethod = cryptor->EncryptionMethod();
+    storage->FEncryptionKey = cryptor->Key();
+  }
+  if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
+  UpdatePageCount(*storage);
+  storage->FCachedPages.reserve(64);
+  return AddStorage(std::move(storage));
+}
+
+void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  if (cryptor != nullptr) {
+    auto own = std::find(storage.FCryptors.begin(), storage.FCryptors.end(), cryptor);
+    if (own != storage.FCryptors.end()) storage.FCryptors.erase(own);
+  }
+  if (--storage.FRefCounter > 0) return;
+  // Owners flush before closing: whatever is still dirty is dropped.
+  for (auto& [tileNo, tile] : storage.FCachedPages)
+    PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+  for (auto& tile : storage.FStaleTiles) PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+  storage.FFileSystem->CloseFile(storage.FFileHdl);
+  FStorages[static_cast<size_t>(storageHdl - 1)].reset();
+}
+
+// ---- Tiles --------------------------------------------------------------------------------
+
+TTdbStoragePage* TTdbPageManager::FindTile(TTdbStorage& storage, int32_t tileNo) {
+  // Cached tiles always have the size of the current geometry: a page size change that
+  // changes the tiles per page takes every tile out of the lookup.
+  auto found = storage.FCachedPages.find(tileNo);
+  return found == storage.FCachedPages.end() ? nullptr : found->second.get();
+}
+
+TTdbStoragePage* TTdbPageManager::InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo,
+                                             int32_t tileCount) {
+  TTdbStorage& storage = Storage(storageHdl);
+  auto tile = std::make_unique<TTdbStoragePage>();
+  tile->FPageManager = this;
+  tile->FStorageHdl = storageHdl;
+  tile->FTileNo = tileNo;
+  tile->FMemorySize = tileCount * storage.FFileSystem->GetPageSize();
+  tile->FMemory = TakeBuffer(tile->FMemorySize);
+  TTdbStoragePage* result = tile.get();
+  storage.FCachedPages.emplace(tileNo, std::move(tile));
+  return result;
+}
+
+TTdbStoragePage* TTdbPageManager::ReadStorageTile(int32_t /*clientHdl*/,
+                                                  TTdbStorageHdl storageHdl, int32_t tileNo,
+                                                  int32_t tileCount, bool* wasRead) {
+  TGuard guard(FCriticalSection);
+  if (wasRead != nullptr) *wasRead = false;
+  if (TTdbStoragePage* cached = FindTile(Storage(storageHdl), tileNo)) return cached;
+  Trim();
+  TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
+  TTdbStorage& storage = Storage(storageHdl);
+  try {
+    ReadTile(storage, *tile);
+  } catch (...) {
+    PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+    storage.FCachedPages.erase(tileNo);
+    throw;
+  }
+  if (wasRead != nullptr) *wasRead = true;
+  return tile;
+}
+
+TTdbStoragePage* TTdbPageManager::NewStorageTile(int32_t clientHdl, TTdbStorageHdl storageHdl,
+                                                 int32_t tileNo, int32_t tileCount) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  if (tileNo < storage.FTileCount) return ReadStorageTile(clientHdl, storageHdl, tileNo, tileCount);
+  if (TTdbStoragePage* cached = FindTile(storage, tileNo)) return cached;
+  Trim();
+  TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
+  std::memset(tile->FMemory.get(), 0, static_cast<size_t>(tile->FMemorySize));
+  storage.FTileCount = std::max(storage.FTileCount, tileNo + tileCount);
+  UpdatePageCount(storage);
+  return tile;
+}
+
+void TTdbPageManager::PinTile(TTdbStoragePage* tile) {
+  TGuard guard(FCriticalSection);
+  ++tile->FLocks;
+}
+
+void TTdbPageManager::UnpinTile(TTdbStoragePage* tile) {
+  TGuard guard(FCriticalSection);
+  if (--tile->FLocks > 0 || !tile->IsStale()) return;
+  auto& stale = Storage(tile->FStorageHdl).FStaleTiles;
+  auto own = std::find_if(stale.begin(), stale.end(),
+                          [tile](const auto& candidate) { return candidate.get() == tile; });
+  PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+  stale.erase(own);
+}
+
+void TTdbPageManager::ModifyTile(TTdbStoragePage* tile, int32_t clientHdl) {
+  TGuard guard(FCriticalSection);
+  if (tile->FClientHdl.load(std::memory_order_relaxed) != kTileClean) return;
+  TTdbStorage& storage = Storage(tile->FStorageHdl);
+  tile->FClientHdl.store(clientHdl > 0 ? clientHdl : 1, std::memory_order_relaxed);
+  tile->FNextModified = storage.FFirstModifiedPage;
+  storage.FFirstModifiedPage = tile;
+}
+
+void TTdbPageManager::RemoveTiles(TTdbStorage& storage,
+                                  const std::function<bool(TTdbStoragePage&)>& leave) {
+  for (auto tile = storage.FCachedPages.begin(); tile != storage.FCachedPages.end();) {
+    if (!leave(*tile->second)) {
+      ++tile;
+      continue;
+    }
+    std::unique_ptr<TTdbStoragePage> gone = std::move(tile->second);
+    tile = storage.FCachedPages.erase(tile);
+    gone->FClientHdl.store(kTileStale, std::memory_order_relaxed);
+    if (gone->FLocks > 0) {
+      storage.FStaleTiles.push_back(std::move(gone));
+    } else {
+      PoolBuffer(std::move(gone->FMemory), gone->FMemorySize);
+    }
+  }
+  // Tiles that left are stale now; keep only the dirty ones on the list.
+  TTdbStoragePage** link = &storage.FFirstModifiedPage;
+  while (*link != nullptr) {
+    if ((*link)->IsDirty()) {
+      link = &(*link)->FNextModified;
+    } else {
+      *link = (*link)->FNextModified;
+    }
+  }
+}
+
+// ---- Transfers ----------------------------------------------------------------------------
+
+void TTdbPageManager::ReadTile(TTdbStorage& storage, TTdbStoragePage& tile) {
+  TdwFileSystem& fs = *storage.FFileSystem;
+  const int32_t tileSize = fs.GetPageSize();
+  const int64_t pos = int64_t{tile.FTileNo} * tileSize;
+  uint8_t* data = tile.FMemory.get();
+  int32_t done = 0;
+  while (done < tile.FMemorySize) {
+    const int32_t n = fs.FileRead(storage.FFileHdl, pos + done, data + done, tile.FMemorySize - done);
+    if (n < 0) throw ETdbPageManager("Cannot read tile from storage", "Loading tile");
+    if (n == 0) break;  // the end of the file
+    done += n;
+  }
+  std::memset(data + done, 0, static_cast<size_t>(tile.FMemorySize - done));
+  if (TTdbEncryption* encryption = storage.Encryption())
+    ForEachWholeTile(data, done, tileSize,
+                     [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
+  tile.FClientHdl.store(kTileClean, std::memory_order_relaxed);
+}
+
+void TTdbPageManager::WriteTile(TTdbStorage& storage, TTdbStoragePage& tile) {
+  TdwFileSystem& fs = *storage.FFileSystem;
+  const int32_t tileSize = fs.GetPageSize();
+  const int64_t pos = int64_t{tile.FTileNo} * tileSize;
+  uint8_t* data = tile.FMemory.get();
+  TTdbEncryption* encryption = storage.Encryption();
+  if (encryption != nullptr)
+    ForEachWholeTile(data, tile.FMemorySize, tileSize,
+                     [encryption](uint8_t* block, size_t size) { encryption->EncryptBlock(block, size); });
+  int32_t done = 0;
+  while (done < tile.FMemorySize) {
+    const int32_t n = fs.FileWrite(storage.FFileHdl, pos + done, data + done, tile.FMemorySize - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  if (encryption != nullptr)
+    ForEachWholeTile(data, tile.FMemorySize, tileSize,
+                     [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
+  if (done < tile.FMemorySize) throw ETdbPageManager("Cannot write tile to storage", "Saving tile");
+}
+
+void TTdbPageManager::WriteDirtyTiles(TTdbStorage& storage) {
+  while (TTdbStoragePage* tile = storage.FFirstModifiedPage) {
+    if (tile->IsDirty()) {
+      WriteTile(storage, *tile);  // on failure this tile and those after it stay listed
+      tile->FClientHdl.store(kTileClean, std::memory_order_relaxed);
+    }
+    storage.FFirstModifiedPage = tile->FNextModified;
+    tile->FNextModified = nullptr;
+  }
+}
+
+void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  if (!storage.FReadOnly) {
+    try {
+      storage.FFileSystem->SetFileSize(
+          storage.FFileHdl, int64_t{storage.FTileCount} * storage.FFileSystem->GetPageSize());
+    } catch (const EInOutError& e) {
+      throw ETdbPageManager(e.what(), "Saving tile");
+    }
+  }
+  WriteDirtyTiles(storage);
+}
+
+void TTdbPageManager::InvalidateStorage(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  RemoveTiles(storage, [](TTdbStoragePage&) { return true; });
+  RecountTiles(storage);
+}
+
+void TTdbPageManager::UndoStorage(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  RemoveTiles(storage, [](TTdbStoragePage& tile) { return tile.IsDirty(); });
+  RecountTiles(storage);
+}
+
+void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pageCount) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  const int64_t tileSize = storage.FFileSystem->GetPageSize();
+  const int64_t bytes = int64_t{std::max(pageCount, 0)} * storage.FPageSize.load();
+  const auto tileCount = static_cast<int32_t>((bytes + tileSize - 1) / tileSize);
+  if (tileCount == storage.FTileCount) return;
+  RemoveTiles(storage, [tileCount](TTdbStoragePage& tile) { return tile.FTileNo >= tileCount; });
+  storage.FTileCount = tileCount;
+  UpdatePageCount(storage);
+}
+
+void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t pageSize) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  const int32_t tileSize = storage.FFileSystem->GetPageSize();
+  CheckPageSize(pageSize, tileSize);
+  const int32_t oldPageSize = storage.FPageSize.load();
+  if (pageSize == oldPageSize) return;
+  // Tiles may leave or go stale below; their changes must reach the file first.
+  WriteDirtyTiles(storage);
+  const bool tilesChange = TilesPerPage(pageSize, tileSize) != TilesPerPage(oldPageSize, tileSize);
+  // Sites on pinned tiles hold offsets of the old geometry: they must load again.
+  RemoveTiles(storage, [tilesChange](TTdbStoragePage& tile) { return tilesChange || tile.FLocks > 0; });
+  storage.FPageSize = pageSize;
+  UpdatePageCount(storage);
+}
+
+void TTdbPageManager::UpdateStorageDir(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  TdwFileSystem& fs = *storage.FFileSystem;
+  fs.CloseFile(storage.FFileHdl);
+  storage.FFileHdl = fs.OpenFile(storage.FName, storage.FFileMode);
+  if (!TdwFileSystem::IsValidHandle(storage.FFileHdl))
+    throw ETdbPageManager("Cannot open storage \"" + storage.FName + "\": " +
+                          fs.GetErrorMessage(fs.GetLastError()));
+}
+
+void TTdbPageManager::ForEachCachedPiece(
+    TTdbStorage& storage, int64_t pos, int32_t size,
+    const std::function<void(uint8_t*, int32_t, int32_t)>& piece) {
+  const int64_t tileSize = storage.FFileSystem->GetPageSize();
+  const int32_t perPage = TilesPerPage(storage.FPageSize.load(), static_cast<int32_t>(tileSize));
+  for (int64_t at = pos; at < pos + size;) {
+    const auto tileNo = static_cast<int32_t>(at / tileSize);
+    const int32_t first = tileNo - tileNo % perPage;
+    const int64_t bufferStart = int64_t{first} * tileSize;
+    auto found = storage.FCachedPages.find(first);
+    const int64_t bufferEnd = found != storage.FCachedPages.end()
+                                  ? bufferStart + found->second->FMemorySize
+                                  : (int64_t{tileNo} + 1) * tileSize;
+    const int64_t end = std::min(pos + size, bufferEnd);
+    if (found != storage.FCachedPages.end())
+      piece(found->second->FMemory.get() + (at - bufferStart), static_cast<int32_t>(at - pos),
+            static_cast<int32_t>(end - at));
+    at = end;
+  }
+}
+
+void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* buffer,
+                                 int32_t size) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  while (done < size) {
+    const int32_t n = storage.FFileSystem->FileRead(storage.FFileHdl, pos + done, bytes + done, size - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  if (storage.FEncrypted) {
+    if (done < size) throw ETdbPageManager("Cannot read from storage", "Reading \"" + storage.FName + "\"");
+    return;
+  }
+  // Cached tiles are the newest bytes; behind the file's end they may be all there is.
+  int32_t covered = done;
+  ForEachCachedPiece(storage, pos, size, [&](uint8_t* tileBytes, int32_t offset, int32_t length) {
+    std::memcpy(bytes + offset, tileBytes, static_cast<size_t>(length));
+    if (offset <= covered) covered = std::max(covered, offset + length);
+  });
+  if (covered < size)
+    throw ETdbPageManager("Cannot read from storage", "Reading \"" + storage.FName + "\"");
+}
+
+void TTdbPageManager::WriteDirect(TTdbStorageHdl storageHdl, int64_t pos, const void* buffer,
+                                  int32_t size) {
+  TGuard guard(FCriticalSection);
+  TTdbStorage& storage = Storage(storageHdl);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  int32_t done = 0;
+  while (done < size) {
+    const int32_t n = storage.FFileSystem->FileWrite(storage.FFileHdl, pos + done, bytes + done, size - done);
+    if (n <= 0) throw ETdbPageManager("Cannot write to storage", "Writing \"" + storage.FName + "\"");
+    done += n;
+  }
+  if (storage.FEncrypted) return;
+  ForEachCachedPiece(storage, pos, size, [&](uint8_t* tileBytes, int32_t offset, int32_t length) {
+    std::memcpy(tileBytes, bytes + offset, static_cast<size_t>(length));
+  });
+}
+
+}  // namespace tdb

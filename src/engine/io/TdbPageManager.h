@@ -1,0 +1,145 @@
+// The page cache: one page manager per process (Instance(), made on first use) opens every
+// paged file once as a storage, caches its contents in tiles of the file system's page size,
+// shares the tiles between all sessions of the process, keeps the dirty ones until their owner
+// flushes, and holds the process's registry of file systems.
+//
+// Users see a file through client storages (TdbClientStorage.h) and pages through page sites
+// (TdbStoragePageSite.h); the storage and tile operations below are their machinery.
+//
+// Memory: tile buffers are recycled through pools by size (with 8192-byte tiles, pool k holds
+// the buffers of k tiles). Before a tile is read or made, and when a database unregisters, the cache
+// is trimmed: at or above the limit, pooled buffers go first (the fullest pool loses the upper
+// half of its buffers, until below 70 % of the limit); if that is not enough, every tile that
+// is clean and unpinned goes to its pool at once and the pools are emptied the same way again.
+// Dirty and pinned tiles are never dropped, so the limit is soft.
+//
+// Encryption: a storage opened with an encrypting cryptor keeps its tiles in plain in memory.
+// A tile is encrypted in place before it is written and decrypted again afterwards; every
+// T-byte tile of a buffer is one block of the cipher, whatever the logical page size, so a
+// file reads the same whether its pages are 4096 bytes, 8192 or larger (an index file is read
+// with 4096-byte pages before it switches to its own page size). Tiles read only partly (the
+// end of a file that is not a whole number of tiles) are left as read. Direct transfers
+// (ReadDirect/WriteDirect) move bytes as stored, without encryption.
+//
+// Thread-safety: every operation takes the page manager's critical section; page sites on the
+// right tile read it without (see TdbStoragePageSite.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TdbPageManErrors.h"
+#include "TdbStorage.h"
+#include "TdwCriticalSection.h"
+#include "dwCrypt.h"
+#include "dwFileSystem.h"
+
+namespace tdb {
+
+struct TTdbFileSystemEntry {
+  std::string FName;
+  std::shared_ptr<TdwFileSystem> FFileSystem;
+  int32_t FReferenceCounter = 0;
+};
+
+using TTdbStorageHdl = int32_t;  // position in the storage list + 1
+
+class TTdbPageManager {
+ public:
+  TTdbPageManager() = default;
+  ~TTdbPageManager();
+  TTdbPageManager(const TTdbPageManager&) = delete;
+  TTdbPageManager& operator=(const TTdbPageManager&) = delete;
+
+  // The process's page manager.
+  static TTdbPageManager& Instance();
+
+  // Registry of file systems by name. Adding holds one reference (false when the name is
+  // taken); Get adds one (null when unknown); at the last Release the file system is closed
+  // and leaves the registry.
+  bool AddFileSystem(const std::string& name, std::shared_ptr<TdwFileSystem> fileSystem);
+  TdwFileSystem* GetFileSystem(const std::string& name);
+  void ReleaseFileSystem(TdwFileSystem* fileSystem);
+
+  // Each open database adds its cache size (kilobytes) to the limit while it is open.
+  void RegisterClient(int32_t clientHdl, int32_t cacheSizeKB);
+  void UnregisterClient(int32_t clientHdl, int32_t cacheSizeKB);
+  int64_t CacheLimit();
+  int64_t CacheSize();  // bytes of tile buffers allocated, cached or pooled
+
+  // Storages (the machinery of TTdbClientStorage). pageSize 0: the tile size. The cryptor, if
+  // any, must stay alive until the matching CloseStorage.
+  TTdbStorageHdl OpenStorage(TdwFileSystem* fileSystem, const std::string& name, bool readOnly,
+                             bool exclusive, const TdwCryptor* cryptor, int32_t pageSize);
+  TTdbStorageHdl CreateStorage(TdwFileSystem* fileSystem, const std::string& name,
+                               const TdwCryptor* cryptor, int32_t pageSize);
+  // Drops one reference; the last returns every tile to the pools unwritten and closes the file.
+  void CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor);
+  // REQUIRES: the storage is open. The reference stays valid until the storage closes.
+  TTdbStorage& Storage(TTdbStorageHdl storageHdl);
+  int32_t TileSize(TTdbStorageHdl storageHdl) { return Storage(storageHdl).FFileSystem->GetPageSize(); }
+
+  // The cached tile, else read from the file (tiles beyond the file's end read as zeros); not
+  // pinned. wasRead tells whether the file was read.
+  TTdbStoragePage* ReadStorageTile(int32_t clientHdl, TTdbStorageHdl storageHdl, int32_t tileNo,
+                                   int32_t tileCount, bool* wasRead = nullptr);
+  // As ReadStorageTile inside the file; beyond its end a zero tile, and the storage grows.
+  TTdbStoragePage* NewStorageTile(int32_t clientHdl, TTdbStorageHdl storageHdl, int32_t tileNo,
+                                  int32_t tileCount);
+  void PinTile(TTdbStoragePage* tile);
+  void UnpinTile(TTdbStoragePage* tile);
+  // Marks a clean tile dirty for clientHdl and lists it; dirty and stale tiles stay as they are.
+  void ModifyTile(TTdbStoragePage* tile, int32_t clientHdl);
+
+  // Writes every dirty tile (cutting the file to the tile count first, unless read-only). A
+  // failed write raises; the tiles written before stay clean, the rest stay dirty.
+  void FlushStorage(TTdbStorageHdl storageHdl);
+  void InvalidateStorage(TTdbStorageHdl storageHdl);
+  void UndoStorage(TTdbStorageHdl storageHdl);
+  void SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pageCount);
+  // Dirty tiles are written first; then tiles that no longer fit the page geometry leave.
+  void SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t pageSize);
+  // Closes the file's handle and opens it again with the same mode, so that the system sees
+  // its size and directory entry as a new open would.
+  void UpdateStorageDir(TTdbStorageHdl storageHdl);
+  // Bytes as stored in the file (no encryption); on unencrypted storages cached tiles are seen
+  // and updated too, so both roads agree. Reading past the end raises.
+  void ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* buffer, int32_t size);
+  void WriteDirect(TTdbStorageHdl storageHdl, int64_t pos, const void* buffer, int32_t size);
+
+  void Trim();
+  TdwCriticalSection& CriticalSection() { return FCriticalSection; }
+
+ private:
+  TdwMemory::TBlock TakeBuffer(int32_t size);
+  void PoolBuffer(TdwMemory::TBlock buffer, int32_t size);
+  void ReleasePooledBuffers();
+  // Takes the tiles matching `leave` out of the cache (pinned ones stay alive as stale) and
+  // unlists dirty tiles that left.
+  void RemoveTiles(TTdbStorage& storage, const std::function<bool(TTdbStoragePage&)>& leave);
+  void ReadTile(TTdbStorage& storage, TTdbStoragePage& tile);
+  void WriteTile(TTdbStorage& storage, TTdbStoragePage& tile);
+  void WriteDirtyTiles(TTdbStorage& storage);
+  void RecountTiles(TTdbStorage& storage);
+  static void UpdatePageCount(TTdbStorage& storage);
+  TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
+  TTdbStoragePage* FindTile(TTdbStorage& storage, int32_t tileNo);
+  TTdbStoragePage* InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount);
+  // Calls `piece` for each cached, non-stale tile overlapping file bytes [pos, pos + size):
+  // (tile bytes, offset in the caller's buffer, length).
+  void ForEachCachedPiece(TTdbStorage& storage, int64_t pos, int32_t size,
+                          const std::function<void(uint8_t*, int32_t, int32_t)>& piece);
+
+  std::vector<TTdbFileSystemEntry> FFileSystems;
+  std::vector<std::unique_ptr<TTdbStorage>> FStorages;
+  std::map<int32_t, std::vector<TdwMemory::TBlock>> FTileCaches;  // free buffers by byte size
+  TdwCriticalSection FCriticalSection;
+  int64_t FCacheLimit = 0;
+  int64_t FCacheSize = 0;
+};
+
+}  // namespace tdb
