@@ -79,6 +79,19 @@ class TForm7Test : public QObject {
     QCOMPARE(web->statusTip(), QStringLiteral("Cím behívása böngésző programba !"));
   }
 
+  // The windows name Arial, Times New Roman and MS Sans Serif; each must land on an installed
+  // font of the same metrics, or texts change width or vanish.
+  void FontsMapOntoInstalledMetricFonts() {
+    TForm7 form;
+    const auto family = [&form](const char* label) {
+      return QFontInfo(form.findChild<QLabel*>(QString::fromLatin1(label))->font()).family();
+    };
+    QCOMPARE(family("Label1"), QStringLiteral("Liberation Sans"));
+    QVERIFY(QFontInfo(form.findChild<QLabel*>(QStringLiteral("Label1"))->font()).bold());
+    QCOMPARE(family("Label3"), QStringLiteral("Liberation Serif"));
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Liberation Sans"));
+  }
+
   // The five lines as shown, under the C locale and the Hungarian one (whose separators differ).
   void FiveLinesHaveTheirFormats_data() {
     QTest::addColumn<QString>("locale");
