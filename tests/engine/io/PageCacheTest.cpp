@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -399,6 +401,36 @@ TEST_F(PageCacheTest, FileSystemRegistry) {
   FPageManager.ReleaseFileSystem(watch.lock().get());
   EXPECT_TRUE(watch.expired()) << "the last release removes it";
   EXPECT_EQ(FPageManager.GetFileSystem("Data"), nullptr);
+}
+
+TEST_F(PageCacheTest, SessionsOnSeveralThreadsShareTheCache) {
+  TTdbPageManager pageManager;
+  pageManager.RegisterClient(1, 256);  // far less than the file: trimming all the time
+  MakeFile("mt.dat", 128);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      TTdbClientStorage client(pageManager, FFs, t + 1);
+      client.SetName("mt.dat");
+      client.SetPageSize(4096);
+      client.Open(true, false);
+      auto site = client.CreatePageSite();
+      uint32_t state = 12345u + static_cast<uint32_t>(t);
+      for (int i = 0; i < 5000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const auto page = static_cast<int32_t>((state >> 8) % 256);
+        site->LoadPage(page);
+        const int32_t offset = static_cast<int32_t>(state % 4096);
+        if (static_cast<uint8_t>(site->ReadInt8(offset)) != Pattern(int64_t{page} * 4096 + offset))
+          ++wrong;
+      }
+      client.Close();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(pageManager.CacheSize(), 256 * 1024 + 4 * kTile);
 }
 
 TEST_F(PageCacheTest, AWriterJoiningReadersCanWrite) {
