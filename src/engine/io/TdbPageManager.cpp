@@ -381,6 +381,7 @@ void TTdbPageManager::UnpinTile(TTdbStoragePage* tile) {
   auto& stale = Storage(tile->FStorageHdl).FStaleTiles;
   auto own = std::find_if(stale.begin(), stale.end(),
                           [tile](const auto& candidate) { return candidate.get() == tile; });
+  if (own == stale.end()) return;
   PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
   stale.erase(own);
 }

@@ -134,26 +134,28 @@ int64_t TdwOSFileSystem::GetFileSize(int32_t handle) {
   TdwOpenFileRegistry::THandleInfo info;
   int error = 0;
   struct stat st {};
-  if (!TdwOpenFileRegistry::Instance().Lookup(handle, info, error) ||
-      (fstat(info.Fd, &st) != 0 && (error = errno) != 0)) {
-    tLastError = error;
-    throw EInOutError("Windows cannot determine file size (" + std::to_string(error) + ").",
-                      error);
+  if (TdwOpenFileRegistry::Instance().Lookup(handle, info, error)) {
+    if (fstat(info.Fd, &st) == 0) return static_cast<int64_t>(st.st_size);
+    error = errno;
   }
-  return static_cast<int64_t>(st.st_size);
+  tLastError = error;
+  throw EInOutError("Windows cannot determine file size (" + std::to_string(error) + ").", error);
 }
 
 void TdwOSFileSystem::SetFileSize(int32_t handle, int64_t size) {
   if (GetFileSize(handle) <= size) return;
   TdwOpenFileRegistry::THandleInfo info;
   int error = 0;
-  if (!TdwOpenFileRegistry::Instance().Lookup(handle, info, error)) {
-  } else if (!info.CanWrite || size < 0) {
-    error = info.CanWrite ? EINVAL : EBADF;
-  } else if (ftruncate(info.Fd, static_cast<off_t>(size)) == 0) {
-    return;
-  } else {
-    error = errno;
+  if (TdwOpenFileRegistry::Instance().Lookup(handle, info, error)) {
+    if (!info.CanWrite) {
+      error = EBADF;
+    } else if (size < 0) {
+      error = EINVAL;
+    } else if (ftruncate(info.Fd, static_cast<off_t>(size)) == 0) {
+      return;
+    } else {
+      error = errno;
+    }
   }
   tLastError = error;
   throw EInOutError("Cannot set end of of file", error);
