@@ -1,0 +1,242 @@
+// Key building, item order (checked against a model of the order), null rules by table level,
+// and search items from partial keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "IndexTestTable.h"
+#include "TdbCollation.h"
+#include "TdbIndexKey.h"
+#include "TdbIndexSpecification.h"
+#include "TdbSortVector.h"
+#include "TestCalculation.h"
+
+namespace tdb {
+namespace {
+
+using test::TIndexTestTable;
+
+std::unique_ptr<TTdbSortDef> Define(std::u16string_view spec, const TIndexTestTable& table) {
+  return CalcIndexDefinition(spec, false, table.Columns(), table.Level(), false, nullptr);
+}
+
+TTdbLongIndexInfo Item(TTdbSortDef& def, const std::vector<uint8_t>& record, int32_t recordNo) {
+  TTdbLongIndexInfo item;
+  CalcIndexInfo(record.data(), def, recordNo, item);
+  return item;
+}
+
+bool Less(const TTdbLongIndexInfo& a, const TTdbLongIndexInfo& b, const TTdbSortDef& def) {
+  bool unique = true;
+  return IndexLess(a.Data(), b.Data(), def, 0, unique);
+}
+
+TEST(TdbIndexKey, VariableLengthPartsFollowEachOther) {
+  for (const bool nullable : {false, true}) {
+    const TIndexTestTable table({{u"Name", ctString, 100, nullable}, {u"Count", ctLongInt, 0, false}}, 6);
+    auto def = Define(u"Name, Count", table);
+    auto record = table.NewRecord();
+    table.Set(record, 1, u"ab");
+    table.Set(record, 2, u"258");
+    TTdbLongIndexInfo item;
+    const int32_t length = CalcIndexInfo(record.data(), *def, 77, item);
+    std::vector<uint8_t> expected = {77, 0, 0, 0};
+    if (nullable) expected.push_back(1);
+    for (const uint8_t b : std::initializer_list<uint8_t>{2, 'a', 'b', 2, 1, 0, 0}) expected.push_back(b);
+    EXPECT_EQ(length, static_cast<int32_t>(expected.size()) - 4);
+    expected.resize(static_cast<size_t>(def->FSize), 0);
+    EXPECT_EQ(item.Bytes(), expected) << nullable;
+  }
+}
+
+TEST(TdbIndexKey, NullStringSortsBeforeEmptyAtLevelSix) {
+  const TIndexTestTable table({{u"Name", ctString, 10, true}}, 6);
+  auto def = Define(u"Name", table);
+  auto a = table.NewRecord();
+  auto b = table.NewRecord();
+  table.Set(a, 1, nullptr);
+  table.Set(b, 1, u"");
+  const auto nullItem = Item(*def, a, 5);
+  const auto emptyItem = Item(*def, b, 1);
+  EXPECT_TRUE(Less(nullItem, emptyItem, *def));
+  EXPECT_FALSE(Less(emptyItem, nullItem, *def));
+  TTdbLongIndexInfo item;
+  EXPECT_EQ(CalcIndexInfo(a.data(), *def, 5, item), 1);  // only the indicator
+}
+
+TEST(TdbIndexKey, EqualKeysOrderByRecordNumber) {
+  const TIndexTestTable table({{u"Name", ctString, 10, false}}, 6);
+  auto def = Define(u"Name", table);
+  auto record = table.NewRecord();
+  table.Set(record, 1, u"Smith");
+  const auto first = Item(*def, record, 3);
+  const auto second = Item(*def, record, 9);
+  bool unique = true;
+  EXPECT_TRUE(IndexLess(first.Data(), second.Data(), *def, 0, unique));
+  EXPECT_FALSE(unique);
+  unique = true;
+  EXPECT_FALSE(IndexLess(second.Data(), first.Data(), *def, 0, unique));
+  EXPECT_FALSE(unique);
+  table.Set(record, 1, u"SMITH");  // the default collation ignores case
+  EXPECT_FALSE(Less(Item(*def, record, 5), first, *def));
+}
+
+TEST(TdbIndexKey, NullRulesByTableLevel) {
+  for (const int16_t level : {int16_t{3}, int16_t{4}, int16_t{5}, int16_t{6}}) {
+    const TIndexTestTable table({{u"N", ctLongInt, 0, true}}, level);
+    auto def = Define(u"N", table);
+    auto nullRecord = table.NewRecord();
+    auto zero = table.NewRecord();
+    auto minus = table.NewRecord();
+    table.Set(nullRecord, 1, nullptr);
+    table.Set(zero, 1, u"0");
+    table.Set(minus, 1, u"-5");
+    const auto n = Item(*def, nullRecord, 1);
+    const auto z = Item(*def, zero, 2);
+    const auto m = Item(*def, minus, 3);
+    if (level >= 4) {
+      // NULL before every value.
+      EXPECT_TRUE(Less(n, m, *def)) << level;
+      EXPECT_TRUE(Less(n, z, *def)) << level;
+    } else {
+      // The stored value (0) decides first; equal values leave it to the indicator.
+      EXPECT_TRUE(Less(m, n, *def)) << level;
+      EXPECT_TRUE(Less(n, z, *def)) << level;
+    }
+    EXPECT_TRUE(Less(m, z, *def)) << level;
+  }
+}
+
+TEST(TdbIndexKey, DescendingLevelsAndModelOrder) {
+  const TIndexTestTable table({{u"Name", ctString, 6, true}, {u"Count", ctInt16, 0, true}}, 6);
+  auto def = Define(u"Name, -Count", table);
+  std::mt19937 random(42);
+  struct Row {
+    std::string Name;
+    bool NameNull;
+    int Count;
+    bool CountNull;
+    int32_t RecordNo;
+    TTdbLongIndexInfo Item;
+  };
+  std::vector<Row> rows;
+  for (int32_t i = 1; i <= 300; ++i) {
+    Row row;
+    row.NameNull = random() % 10 == 0;
+    const int length = static_cast<int>(random() % 4);
+    for (int k = 0; k < length; ++k) row.Name += "aAbB\xE9^"[random() % 6];
+    row.CountNull = random() % 10 == 0;
+    row.Count = static_cast<int>(random() % 5) - 2;
+    row.RecordNo = i;
+    auto record = table.NewRecord();
+    const std::u16string name = Widen1252(row.Name);
+    const std::u16string count = IntToText(row.Count);
+    table.Set(record, 1, row.NameNull ? nullptr : &name);
+    table.Set(record, 2, row.CountNull ? nullptr : &count);
+    row.Item = Item(*def, record, i);
+    rows.push_back(std::move(row));
+  }
+  // The model: NULL first, names by the built-in collation, counts descending (NULL last when
+  // descending), then record numbers.
+  auto modelLess = [](const Row& a, const Row& b) {
+    if (a.NameNull != b.NameNull) return a.NameNull;
+    if (!a.NameNull) {
+      const int r = Compare8(a.Name, b.Name, kBuiltinOptions, kBuiltinLocaleId);
+      if (r != 0) return r < 0;
+    }
+    if (a.CountNull != b.CountNull) return b.CountNull;
+    if (!a.CountNull && a.Count != b.Count) return a.Count > b.Count;
+    return a.RecordNo < b.RecordNo;
+  };
+  std::vector<Row*> byIndex, byModel;
+  for (auto& r : rows) {
+    byIndex.push_back(&r);
+    byModel.push_back(&r);
+  }
+  std::sort(byIndex.begin(), byIndex.end(), [&](const Row* a, const Row* b) { return Less(a->Item, b->Item, *def); });
+  std::sort(byModel.begin(), byModel.end(), [&](const Row* a, const Row* b) { return modelLess(*a, *b); });
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(byIndex[i]->RecordNo, byModel[i]->RecordNo) << i;
+}
+
+TEST(TdbIndexKey, SearchItemsBracketWholeValues) {
+  const TIndexTestTable table({{u"Name", ctString, 20, false}, {u"Count", ctLongInt, 0, true}}, 6);
+  auto def = Define(u"Name, Count", table);
+  TTdbLongIndexInfo lower, upper, exact;
+  StringToIndex(*def, u"Sm", 1, u';', lower);
+  StringToIndex(*def, u"Sm", kLastRecordNo, u';', upper);
+  StringToIndex(*def, u"Sm;7", 0, u';', exact);
+  auto record = table.NewRecord();
+  table.Set(record, 1, u"Sm");
+  table.Set(record, 2, u"-2147483648");
+  const auto smallest = Item(*def, record, 4);
+  table.Set(record, 2, u"7");
+  const auto seven = Item(*def, record, 4);
+  table.Set(record, 2, nullptr);
+  const auto nullCount = Item(*def, record, 4);
+  table.Set(record, 1, u"Smith");
+  const auto smith = Item(*def, record, 2);
+  table.Set(record, 1, u"Sl");
+  const auto before = Item(*def, record, 2);
+  EXPECT_TRUE(Less(before, lower, *def));
+  EXPECT_TRUE(Less(lower, nullCount, *def));
+  EXPECT_TRUE(Less(nullCount, smallest, *def));
+  EXPECT_TRUE(Less(seven, upper, *def));
+  EXPECT_TRUE(Less(upper, smith, *def));
+  EXPECT_EQ(exact.RecordNo(), 0);
+  EXPECT_TRUE(Less(exact, seven, *def));
+  bool unique = true;
+  EXPECT_FALSE(IndexLess(seven.Data(), exact.Data(), *def, 0, unique));
+  EXPECT_FALSE(unique);
+  // CompleteIndexInfo keeps the first level and opens the second one.
+  TTdbLongIndexInfo completed = seven;
+  CompleteIndexInfo(completed, *def, 1, true);
+  EXPECT_TRUE(Less(seven, completed, *def));
+  EXPECT_EQ(completed.RecordNo(), 4);
+  CompleteIndexInfo(completed, *def, 1, false);  // the minimum of a nullable column is NULL
+  EXPECT_FALSE(Less(completed, nullCount, *def));
+  EXPECT_FALSE(Less(nullCount, completed, *def));
+  EXPECT_TRUE(Less(completed, smallest, *def));
+}
+
+TEST(TdbIndexKey, ShortenedPartsFromOldFiles) {
+  // A level-5 index file may keep only the first bytes of a string column.
+  const TIndexTestTable table({{u"Name", ctString, 20, true}}, 5);
+  TTdbSortVector v{};
+  v[0] = 1;
+  v[2] = 7;  // part size 7 of a 22-byte column: length byte, 5 characters, indicator
+  v[4] = ctString;
+  auto def = SortVectorToDef(v, 5);
+  def->Bind(table.Columns(), u"Name");
+  auto record = table.NewRecord();
+  table.Set(record, 1, u"abcdefgh");
+  TTdbLongIndexInfo item;
+  EXPECT_EQ(CalcIndexInfo(record.data(), *def, 1, item), 7);
+  EXPECT_EQ(std::vector<uint8_t>(item.Bytes().begin() + 4, item.Bytes().end()),
+            (std::vector<uint8_t>{5, 'a', 'b', 'c', 'd', 'e', 1}));
+  table.Set(record, 1, u"abcdeXYZ");
+  EXPECT_FALSE(Less(Item(*def, record, 2), item, *def));
+  EXPECT_FALSE(Less(item, Item(*def, record, 0), *def));
+}
+
+TEST(TdbIndexKey, CalculatedKeys) {
+  const TIndexTestTable table({{u"Age", ctLongInt, 0, true}}, 5);
+  test::TTestCalculationFactory factory(TTdbDataType::GetDataType(ctLongInt, true, int16_t{5}));
+  auto def = CalcIndexDefinition(u"(Age * 2)", false, table.Columns(), 5, false, &factory);
+  auto record = table.NewRecord();
+  table.Set(record, 1, u"21");
+  TTdbLongIndexInfo item;
+  EXPECT_EQ(CalcIndexInfo(record.data(), *def, 3, item), 256);
+  TTdbLongIndexInfo search;
+  StringToIndex(*def, u"42", 0, u';', search);
+  // Equal keys: the search item's record number 0 puts it first.
+  bool unique = true;
+  EXPECT_TRUE(IndexLess(search.Data(), item.Data(), *def, 0, unique));
+  EXPECT_FALSE(unique);
+  EXPECT_FALSE(IndexLess(item.Data(), search.Data(), *def, 0, unique));
+  table.Set(record, 1, u"-1");
+  EXPECT_TRUE(Less(Item(*def, record, 9), item, *def));
+}
+
+}  // namespace
+}  // namespace tdb
