@@ -1,5 +1,11 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12's flow-based buffer warnings misfire inside the standard library at -O2/-O3
+  # (std::basic_string concatenation: bug 105329; std::vector::insert of a span into an
+  # empty vector: bug 106199). Real overflows are caught by the sanitizer and fuzz builds.
+  add_compile_options(-Wno-restrict -Wno-stringop-overflow)
+endif()
 if(VILKORA_WERROR)
   add_compile_options(-Werror)
 endif()

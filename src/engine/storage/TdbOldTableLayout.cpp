@@ -213,8 +213,8 @@ size_t IndexNamesSize(int level) { return level == 4 ? 2252 : 677; }
 }  // namespace oldlayout
 
 void EncodeOldIndexNames(int level, const std::vector<std::u16string>& names, std::span<uint8_t> table) {
-  const size_t slots = (IndexNamesSize(level) - 2) / kIndexNameSlotSize;
-  assert(table.size() >= IndexNamesSize(level) && names.size() <= slots);
+  assert(table.size() >= IndexNamesSize(level) &&
+         names.size() <= (IndexNamesSize(level) - 2) / kIndexNameSlotSize);
   std::fill(table.begin(), table.begin() + IndexNamesSize(level), 0);
   PutLE(&table[0], names.size(), 2);
   for (size_t i = 0; i < names.size(); ++i) {
