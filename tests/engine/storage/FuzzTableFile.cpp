@@ -1,0 +1,74 @@
+// Fuzz target: arbitrary bytes as a table file. Opening must end in the file's data or one of
+// the errors of a bad table file (2, 38, 124, 134), and reading every record of a file that
+// opened must either succeed or fail with error 2 - never crash, hang or read outside a buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TdbClientStorage.h"
+#include "TdbError.h"
+#include "TdbHeapDataFile.h"
+#include "TdbPageManager.h"
+#include "dwOSFileSystem.h"
+
+namespace {
+
+const std::string& Directory() {
+  static const std::string path = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_table_file_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return path;
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static tdb::TdwOSFileSystem fileSystem;
+  static const bool registered = [] {
+    tdb::TTdbPageManager::Instance().RegisterClient(1, 16384);
+    return true;
+  }();
+  (void)registered;
+  const std::string path = Directory() + "/F.tdbt";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  for (const std::u16string key : {u"", u"k"}) {
+    auto storage = std::make_unique<tdb::TTdbClientStorage>(tdb::TTdbPageManager::Instance(), fileSystem, 1, nullptr);
+    storage->SetName(path);
+    tdb::TTdbHeapDataFile file(std::move(storage));
+    tdb::TTdbTableSchema schema;
+    try {
+      file.Open(true, false, key, schema);
+    } catch (const tdb::ETdbEngine& e) {
+      Check(e.Code() == 2 || e.Code() == 38 || e.Code() == 124 || e.Code() == 134);
+      continue;
+    }
+    Check(file.RecordSize() == schema.Columns.RecordSize());
+    std::vector<uint8_t> record(static_cast<size_t>(file.RecordSize()));
+    for (int32_t recNo = file.GetFirstRecordNo(); recNo > 0; recNo = file.GetNextRecordNo(recNo)) {
+      try {
+        file.ReadRecord(recNo, record.data());
+      } catch (const tdb::ETdbEngine& e) {
+        Check(e.Code() == 2);
+        break;
+      }
+    }
+    file.Close();
+  }
+  std::remove(path.c_str());
+  return 0;
+}
