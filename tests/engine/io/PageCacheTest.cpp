@@ -214,6 +214,36 @@ TEST_F(PageCacheTest, InvalidateReadsTilesAgain) {
   EXPECT_EQ(client->ReadCount(), 3);
 }
 
+TEST_F(PageCacheTest, AnotherProcessFlushesAndThisOneInvalidates) {
+  MakeFile("p.dat", 2);
+  auto client = Client("p.dat");
+  client->Open(false, false);
+  auto site = client->ReadPage(1);
+  EXPECT_EQ(test::RunInChild([this] {
+              // A process of its own: its own file system and page manager.
+              test::TFaultFileSystem fs(FDir.Path());
+              TTdbPageManager pageManager;
+              pageManager.RegisterClient(7, 1024);
+              TTdbClientStorage other(pageManager, fs, 7);
+              other.SetName("p.dat");
+              other.Open(false, false);
+              other.WorkPage().LoadPage(1);
+              other.WorkPage().WriteInt32(16, 4711);
+              other.NewPage(2)->WriteInt32(0, 815);
+              other.Flush();
+              other.Close();
+              return 0;
+            }),
+            0);
+  EXPECT_NE(site->ReadInt32(16), 4711);
+  client->Invalidate();
+  site->LoadPage(1);
+  EXPECT_EQ(site->ReadInt32(16), 4711);
+  site->LoadPage(2);
+  EXPECT_EQ(site->ReadInt32(0), 815);
+  client->Close();
+}
+
 TEST_F(PageCacheTest, UnflushedChangesGoWithClosingOrUndo) {
   MakeFile("u.dat", 2);
   auto client = Client("u.dat");
