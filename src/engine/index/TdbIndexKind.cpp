@@ -64,19 +64,19 @@ std::u16string CheckUserIndexName(std::u16string_view name, int16_t tableLevel) 
 }
 
 std::u16string PrimaryIndexName() { return u"sys_Primary"; }
-std::u16string UniqueIndexName(int keyPosition) { return u"sys_Unique" + IntToText(keyPosition); }
-std::u16string ForeignKeyIndexName(std::u16string_view rule) { return u"sys_FK" + std::u16string(rule); }
+std::u16string UniqueIndexName(int keyPosition) { return Concat({u"sys_Unique", IntToText(keyPosition)}); }
+std::u16string ForeignKeyIndexName(std::u16string_view rule) { return Concat({u"sys_FK", rule}); }
 
 std::u16string RecordIdIndexName(std::u16string_view tableName, int16_t tableLevel) {
-  return tableLevel >= 4 ? u"sys_Inr" : TableBase(tableName) + u".inr";
+  return tableLevel >= 4 ? u"sys_Inr" : Concat({TableBase(tableName), u".inr"});
 }
 
 std::u16string IdSpecIndexName(std::u16string_view tableName, int16_t tableLevel) {
-  return tableLevel >= 4 ? u"sys_Id" : TableBase(tableName) + u".id";
+  return tableLevel >= 4 ? u"sys_Id" : Concat({TableBase(tableName), u".id"});
 }
 
 std::u16string LinkIndexName(std::u16string_view tableName, int n, int16_t tableLevel) {
-  return tableLevel >= 4 ? u"sys_In" + IntToText(n) : TableBase(tableName) + u".in" + IntToText(n);
+  return tableLevel >= 4 ? Concat({u"sys_In", IntToText(n)}) : Concat({TableBase(tableName), u".in", IntToText(n)});
 }
 
 }  // namespace tdb

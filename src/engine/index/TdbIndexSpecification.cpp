@@ -115,9 +115,9 @@ std::u16string ColumnLevelText(const TTdbSortLevel& level, const TTdbKeyColumns&
                                bool fieldNumbers) {
   const bool known = level.ColumnNo >= 1 && static_cast<size_t>(level.ColumnNo) <= columns.size();
   if (!known) return u"?";
-  if (fieldNumbers) return (readable ? u"" : u"$") + IntToText(level.ColumnNo);
+  if (fieldNumbers) return Concat({readable ? u"" : u"$", IntToText(level.ColumnNo)});
   const std::u16string& name = columns[static_cast<size_t>(level.ColumnNo - 1)].Name;
-  return readable ? name : u"${" + name + u"}";
+  return readable ? name : Concat({u"${", name, u"}"});
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ std::u16string CalcIndexSpecification(const TTdbSortDef& definition, const TTdbK
     const bool procedural = definition.FCalculation && definition.FCalculation->IsProcedural() &&
                             definition.FTableLevel >= 5;
     const std::u16string expression = definition.FCalculation ? definition.FCalculation->Expression() : u"";
-    return u"(" + std::u16string(procedural ? u"@" : u"") + expression + u")";
+    return Concat({u"(", procedural ? u"@" : u"", expression, u")"});
   }
   std::u16string text;
   for (int i = 0; i < definition.LevelCount; ++i) {
@@ -202,7 +202,7 @@ std::u16string CalcIndexSpecification(const TTdbSortDef& definition, const TTdbK
         const auto& type = static_cast<const TTdbStringType&>(*level.DataType);
         length = (level.Size - (type.HasNullByte() ? 1 : 0) - type.PrefixWidth()) / type.CharSize();
       }
-      text += u":" + IntToText(length);
+      text.append(u":").append(IntToText(length));
     }
   }
   return text;

@@ -44,7 +44,7 @@ std::unique_ptr<TTdbSortDef> SortVectorToDef(const TTdbSortVector& v, int16_t ta
     def->Items.push_back(TTdbSortLevel{static_cast<int16_t>(v[4]), 0, keySize, false, 0, keySize, nullptr});
     def->FSize = keySize + 4;
     const size_t length = std::min<size_t>(v[5], 44);
-    def->FSource = u"(" + Widen1252(std::string_view(reinterpret_cast<const char*>(v.data() + 6), length)) + u")";
+    def->FSource = Concat({u"(", Widen1252(std::string_view(reinterpret_cast<const char*>(v.data() + 6), length)), u")"});
     return def;
   }
   int32_t keySize = 0;

@@ -83,7 +83,9 @@ int32_t DateFromDayNumber(int64_t dayNumber) {
 std::u16string DateToText(int32_t packed) {
   if (packed == 0) return {};
   const TTdbCalendarDate d = UnpackDate(packed);
-  return Digits(d.Day, 2) + u"." + Digits(d.Month, 2) + u"." + Digits(d.Year, 4);
+  std::u16string text = Digits(d.Day, 2);
+  text.append(u".").append(Digits(d.Month, 2)).append(u".").append(Digits(d.Year, 4));
+  return text;
 }
 
 std::optional<int32_t> TextToDate(std::u16string_view text) {
@@ -118,9 +120,9 @@ std::u16string TimeToText(int64_t ticks, int16_t precision) {
   if (ticks < 0) return {};
   const int64_t ms = ticks / kTicksPerMillisecond;
   std::u16string text = Digits(ms / 3600000, 2);
-  if (precision >= 2) text += u":" + Digits(ms / 60000 % 60, 2);
-  if (precision >= 3) text += u":" + Digits(ms / 1000 % 60, 2);
-  if (precision >= 4) text += u"." + Digits(ms % 1000, 3);
+  if (precision >= 2) text.append(u":").append(Digits(ms / 60000 % 60, 2));
+  if (precision >= 3) text.append(u":").append(Digits(ms / 1000 % 60, 2));
+  if (precision >= 4) text.append(u".").append(Digits(ms % 1000, 3));
   return text;
 }
 
@@ -165,7 +167,9 @@ std::optional<int64_t> TextToTime(std::u16string_view text) {
 std::u16string TimeStampToText(const TTdbTimeStamp& value) {
   const std::u16string time = TimeToText(int64_t{value.Time} * kTicksPerMillisecond, 4);
   if (value.Date == 0) return time;
-  return DateToText(value.Date) + u"_" + time;
+  std::u16string text = DateToText(value.Date);
+  text.append(u"_").append(time);
+  return text;
 }
 
 std::optional<TTdbTimeStamp> TextToTimeStamp(std::u16string_view text) {

@@ -158,17 +158,17 @@ std::u16string FloatToText(double value) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string out = negative ? "-" : "";
   if (exponent < -5 || exponent >= 15) {
-    out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    out.push_back(digits[0]);
+    if (digits.size() > 1) out.append(".").append(digits, 1, std::string::npos);
+    out.append("E").append(std::to_string(exponent));
   } else if (exponent < 0) {
-    out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    out.append("0.").append(static_cast<size_t>(-exponent - 1), '0').append(digits);
   } else {
     const auto intDigits = static_cast<size_t>(exponent) + 1;
     if (digits.size() <= intDigits) {
-      out += digits + std::string(intDigits - digits.size(), '0');
+      out.append(digits).append(intDigits - digits.size(), '0');
     } else {
-      out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+      out.append(digits, 0, intDigits).append(".").append(digits, intDigits, std::string::npos);
     }
   }
   return AsciiToUtf16(out);
@@ -194,6 +194,15 @@ std::optional<double> TextToFloat(std::u16string_view text) {
   const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec != std::errc() || ptr != last) return std::nullopt;
   return value;
+}
+
+std::u16string Concat(std::initializer_list<std::u16string_view> parts) {
+  size_t size = 0;
+  for (const auto part : parts) size += part.size();
+  std::u16string out;
+  out.reserve(size);
+  for (const auto part : parts) out.append(part);
+  return out;
 }
 
 bool SameTextAscii(std::u16string_view a, std::u16string_view b) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ std::optional<int64_t> TextToInt(std::u16string_view text);
 std::u16string FloatToText(double value);
 // Parses the invariant form; nullopt when the text is not a number.
 std::optional<double> TextToFloat(std::u16string_view text);
+
+// The parts one after another.
+std::u16string Concat(std::initializer_list<std::u16string_view> parts);
 
 // ASCII-only case-insensitive equality.
 bool SameTextAscii(std::u16string_view a, std::u16string_view b);
