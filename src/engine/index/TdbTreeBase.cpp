@@ -1,0 +1,50 @@
+#include "TdbTreeBase.h"
+
+namespace tdb {
+
+TTdbTreeBase::TTdbTreeBase(TTdbClientStorage& storage, int32_t offset, TVglFun less)
+    : FStorage(&storage), FOffset(offset), Less(std::move(less)),
+      FHeaderPage(storage.CreatePageSite()) {}
+
+TTdbTreeBase::~TTdbTreeBase() = default;
+
+void TTdbTreeBase::Corrupt(const std::string& what) {
+  throw ETdbTreeError(kTreeErrorCorrupt, "Index tree is corrupt: " + what);
+}
+
+TTdbStoragePageSite& TTdbTreeBase::HeaderPage() {
+  FHeaderPage->LoadPage(0);
+  return *FHeaderPage;
+}
+
+void TTdbTreeBase::Flush() { FStorage->Flush(); }
+
+void TTdbTreeBase::Undo() {
+  FHeaderPage->UnloadPage();
+  FStorage->Undo();
+}
+
+void TTdbTreeBase::Update() {
+  FHeaderPage->UnloadPage();
+  FStorage->Invalidate();
+}
+
+void TTdbTreeBase::UpdateDir() { FStorage->UpdateDir(); }
+
+void TTdbTreeBase::Close() { FHeaderPage->UnloadPage(); }
+
+void TTdbTreeBase::ReadUserData(int32_t offset, void* data, int32_t size) {
+  TTdbStoragePageSite& page = HeaderPage();
+  if (offset < FOffset + GetHeaderSize() || size < 0 || offset + size > page.PageSize())
+    Corrupt("page 0 too small for the index definition");
+  page.CopyTo(data, offset, size);
+}
+
+void TTdbTreeBase::WriteUserData(int32_t offset, const void* data, int32_t size) {
+  TTdbStoragePageSite& page = HeaderPage();
+  if (offset < FOffset + GetHeaderSize() || size < 0 || offset + size > page.PageSize())
+    throw ETdbTreeError(kTreeErrorGeometry, "page 0 too small for the index definition");
+  page.CopyFrom(data, offset, size);
+}
+
+}  // namespace tdb
