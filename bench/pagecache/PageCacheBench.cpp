@@ -1,10 +1,11 @@
-// Warm reads through page sites against memcpy from one buffer: 1,000,000 reads of 148-byte
-// records (a table of 100,000 records read ten times), split at 4096-byte page boundaries as
-// the heap data file does. Prints both figures (best of seven rounds) and the ratio.
+// Warm reads through page sites against memcpy from one buffer: 1,000,000 148-byte records
+// (148 MB), split at 4096-byte page boundaries as the heap data file does, read in order and in
+// a random order. Prints both figures (best of seven rounds) and the ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@
 namespace {
 
 constexpr int32_t kRecordSize = 148;
-constexpr int32_t kRecords = 100000;
-constexpr int kPasses = 10;
+constexpr int32_t kRecords = 1000000;
+constexpr int kPasses = 1;
 constexpr int32_t kPageSize = 4096;
 constexpr int64_t kDataStart = 16384;
 
@@ -36,7 +37,7 @@ int main() {
 
   TdwOSFileSystem fs;
   TTdbPageManager pageManager;
-  pageManager.RegisterClient(1, 64 * 1024);
+  pageManager.RegisterClient(1, 256 * 1024);
   TTdbClientStorage storage(pageManager, fs, 1);
   storage.SetName(dir.File("table.dat"));
   storage.SetPageSize(kPageSize);
@@ -91,7 +92,28 @@ int main() {
   const double reads = double{kRecords} * kPasses;
   std::printf("warm 148-byte records through page sites: %.1f ns/record\n", cacheSeconds / reads * 1e9);
   std::printf("memcpy from one buffer (reference):        %.1f ns/record\n", copySeconds / reads * 1e9);
-  std::printf("ratio: %.2f (checksum %llu)\n", cacheSeconds / copySeconds,
+  std::printf("ratio: %.2f\n", cacheSeconds / copySeconds);
+
+  // Random order: every read lands on another page, so sites take their slow path.
+  std::vector<int32_t> order(kRecords);
+  for (int32_t r = 0; r < kRecords; ++r) order[static_cast<size_t>(r)] = r;
+  std::shuffle(order.begin(), order.end(), std::mt19937(20261212));
+  double randomCache = 1e9;
+  double randomCopy = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    const auto cacheStart = std::chrono::steady_clock::now();
+    for (int32_t r : order) readRecord(r);
+    randomCache = std::min(randomCache, Seconds(std::chrono::steady_clock::now() - cacheStart));
+    const auto copyStart = std::chrono::steady_clock::now();
+    for (int32_t r : order) {
+      std::memcpy(record, buffer + int64_t{r} * kRecordSize, kRecordSize);
+      checksum += record[0];
+    }
+    randomCopy = std::min(randomCopy, Seconds(std::chrono::steady_clock::now() - copyStart));
+  }
+  std::printf("random order through page sites:           %.1f ns/record\n", randomCache / kRecords * 1e9);
+  std::printf("random order memcpy (reference):           %.1f ns/record\n", randomCopy / kRecords * 1e9);
+  std::printf("ratio: %.2f (checksum %llu)\n", randomCache / randomCopy,
               static_cast<unsigned long long>(checksum));
   storage.Close();
   return 0;

@@ -140,14 +140,16 @@ void TTdbPageManager::Trim() {
   int64_t allocated = 0;
   for (auto& storage : FStorages) {
     if (!storage) continue;
-    for (auto tile = storage->FCachedPages.begin(); tile != storage->FCachedPages.end();) {
-      TTdbStoragePage& page = *tile->second;
-      if (page.FLocks == 0 && page.FClientHdl.load(std::memory_order_relaxed) == kTileClean) {
-        PoolBuffer(std::move(page.FMemory), page.FMemorySize);
-        tile = storage->FCachedPages.erase(tile);
+    for (auto& slot : storage->FCachedPages) {
+      if (storage->FCachedCount == 0) break;
+      TTdbStoragePage* tile = slot.Tile.get();
+      if (tile == nullptr) continue;
+      if (tile->FLocks == 0 && tile->FClientHdl.load(std::memory_order_relaxed) == kTileClean) {
+        PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+        slot = {};
+        --storage->FCachedCount;
       } else {
-        allocated += page.FMemorySize;
-        ++tile;
+        allocated += tile->FMemorySize;
       }
     }
     for (const auto& stale : storage->FStaleTiles) allocated += stale->FMemorySize;
@@ -264,7 +266,7 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
     fileSystem->CloseFile(handle);
     throw;
   }
-  storage->FCachedPages.reserve(static_cast<size_t>(std::max(64, storage->FTileCount / 10)));
+  storage->FCachedPages.resize(static_cast<size_t>(storage->FTileCount));
   return AddStorage(std::move(storage));
 }
 
@@ -293,7 +295,6 @@ TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const s
   }
   if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
   UpdatePageCount(*storage);
-  storage->FCachedPages.reserve(64);
   return AddStorage(std::move(storage));
 }
 
@@ -306,21 +307,14 @@ void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* 
   }
   if (--storage.FRefCounter > 0) return;
   // Owners flush before closing: whatever is still dirty is dropped.
-  for (auto& [tileNo, tile] : storage.FCachedPages)
-    PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+  for (auto& slot : storage.FCachedPages)
+    if (slot.Tile) PoolBuffer(std::move(slot.Tile->FMemory), slot.Tile->FMemorySize);
   for (auto& tile : storage.FStaleTiles) PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
   storage.FFileSystem->CloseFile(storage.FFileHdl);
   FStorages[static_cast<size_t>(storageHdl - 1)].reset();
 }
 
 // ---- Tiles --------------------------------------------------------------------------------
-
-TTdbStoragePage* TTdbPageManager::FindTile(TTdbStorage& storage, int32_t tileNo) {
-  // Cached tiles always have the size of the current geometry: a page size change that
-  // changes the tiles per page takes every tile out of the lookup.
-  auto found = storage.FCachedPages.find(tileNo);
-  return found == storage.FCachedPages.end() ? nullptr : found->second.get();
-}
 
 TTdbStoragePage* TTdbPageManager::InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo,
                                              int32_t tileCount) {
@@ -332,8 +326,37 @@ TTdbStoragePage* TTdbPageManager::InsertTile(TTdbStorageHdl storageHdl, int32_t 
   tile->FMemorySize = tileCount * storage.FFileSystem->GetPageSize();
   tile->FMemory = TakeBuffer(tile->FMemorySize);
   TTdbStoragePage* result = tile.get();
-  storage.FCachedPages.emplace(tileNo, std::move(tile));
+  if (static_cast<size_t>(tileNo) >= storage.FCachedPages.size())
+    storage.FCachedPages.resize(static_cast<size_t>(std::max(tileNo + tileCount, storage.FTileCount)));
+  storage.FCachedPages[static_cast<size_t>(tileNo)] = {std::move(tile), result->FMemory.get()};
+  ++storage.FCachedCount;
   return result;
+}
+
+TTdbStoragePage* TTdbPageManager::FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo,
+                                            int32_t tileCount, bool creating, bool* wasRead) {
+  // Cached tiles always have the size of the current geometry: a page size change that
+  // changes the tiles per page takes every tile out of the table.
+  TTdbStorage& storage = Storage(storageHdl);
+  if (TTdbStoragePage* cached = storage.CachedTile(tileNo)) return cached;
+  Trim();
+  TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
+  if (creating && tileNo >= storage.FTileCount) {
+    std::memset(tile->FMemory.get(), 0, static_cast<size_t>(tile->FMemorySize));
+    storage.FTileCount = tileNo + tileCount;
+    UpdatePageCount(storage);
+    return tile;
+  }
+  try {
+    ReadTile(storage, *tile);
+  } catch (...) {
+    PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
+    storage.FCachedPages[static_cast<size_t>(tileNo)] = {};
+    --storage.FCachedCount;
+    throw;
+  }
+  if (wasRead != nullptr) *wasRead = true;
+  return tile;
 }
 
 TTdbStoragePage* TTdbPageManager::ReadStorageTile(int32_t /*clientHdl*/,
@@ -341,33 +364,53 @@ TTdbStoragePage* TTdbPageManager::ReadStorageTile(int32_t /*clientHdl*/,
                                                   int32_t tileCount, bool* wasRead) {
   TGuard guard(FCriticalSection);
   if (wasRead != nullptr) *wasRead = false;
-  if (TTdbStoragePage* cached = FindTile(Storage(storageHdl), tileNo)) return cached;
-  Trim();
-  TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
-  TTdbStorage& storage = Storage(storageHdl);
-  try {
-    ReadTile(storage, *tile);
-  } catch (...) {
-    PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
-    storage.FCachedPages.erase(tileNo);
-    throw;
-  }
-  if (wasRead != nullptr) *wasRead = true;
-  return tile;
+  return FetchTile(storageHdl, tileNo, tileCount, false, wasRead);
 }
 
-TTdbStoragePage* TTdbPageManager::NewStorageTile(int32_t clientHdl, TTdbStorageHdl storageHdl,
+TTdbStoragePage* TTdbPageManager::NewStorageTile(int32_t /*clientHdl*/, TTdbStorageHdl storageHdl,
                                                  int32_t tileNo, int32_t tileCount) {
   TGuard guard(FCriticalSection);
+  return FetchTile(storageHdl, tileNo, tileCount, true, nullptr);
+}
+
+TTdbPageManager::TTdbPinnedPage TTdbPageManager::PinPage(TTdbStorageHdl storageHdl,
+                                                         int32_t /*clientHdl*/,
+                                                         TTdbStoragePage* current, int32_t pageNo,
+                                                         bool creating) {
+  TGuard guard(FCriticalSection);
   TTdbStorage& storage = Storage(storageHdl);
-  if (tileNo < storage.FTileCount) return ReadStorageTile(clientHdl, storageHdl, tileNo, tileCount);
-  if (TTdbStoragePage* cached = FindTile(storage, tileNo)) return cached;
-  Trim();
-  TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
-  std::memset(tile->FMemory.get(), 0, static_cast<size_t>(tile->FMemorySize));
-  storage.FTileCount = std::max(storage.FTileCount, tileNo + tileCount);
-  UpdatePageCount(storage);
-  return tile;
+  if (pageNo < 0 || (!creating && pageNo >= storage.FPageCount.load()))
+    throw ETdbPageManager("Page no is invalid", "Loading page " + std::to_string(pageNo) +
+                                                    " of storage \"" + storage.FName + "\"");
+  const int64_t tileSize = storage.FFileSystem->GetPageSize();
+  const int64_t pageSize = storage.FPageSize.load();
+  TTdbPinnedPage pinned;
+  pinned.Storage = &storage;
+  int32_t tileNo = 0;
+  int32_t tileCount = 1;
+  if (pageSize <= tileSize) {
+    const int64_t byte = int64_t{pageNo} * pageSize;
+    tileNo = static_cast<int32_t>(byte / tileSize);
+    pinned.Offset = static_cast<int32_t>(byte % tileSize);
+  } else {
+    tileCount = static_cast<int32_t>(pageSize / tileSize);
+    tileNo = pageNo * tileCount;
+  }
+  if (current != nullptr && current->FStorageHdl == storageHdl && current->FTileNo == tileNo &&
+      !current->IsStale()) {
+    pinned.Tile = current;
+    return pinned;
+  }
+  if (static_cast<size_t>(tileNo) < storage.FCachedPages.size()) {
+    // Warm tile: start fetching the page's first bytes while the tile's record is loaded.
+    if (const uint8_t* memory = storage.FCachedPages[static_cast<size_t>(tileNo)].Memory) {
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(memory + pinned.Offset + 64 * line);
+    }
+  }
+  pinned.Tile = FetchTile(storageHdl, tileNo, tileCount, creating, &pinned.WasRead);
+  ++pinned.Tile->FLocks;
+  if (current != nullptr) Unpin(current);
+  return pinned;
 }
 
 void TTdbPageManager::PinTile(TTdbStoragePage* tile) {
@@ -377,6 +420,10 @@ void TTdbPageManager::PinTile(TTdbStoragePage* tile) {
 
 void TTdbPageManager::UnpinTile(TTdbStoragePage* tile) {
   TGuard guard(FCriticalSection);
+  Unpin(tile);
+}
+
+void TTdbPageManager::Unpin(TTdbStoragePage* tile) {
   if (--tile->FLocks > 0 || !tile->IsStale()) return;
   auto& stale = Storage(tile->FStorageHdl).FStaleTiles;
   auto own = std::find_if(stale.begin(), stale.end(),
@@ -397,13 +444,11 @@ void TTdbPageManager::ModifyTile(TTdbStoragePage* tile, int32_t clientHdl) {
 
 void TTdbPageManager::RemoveTiles(TTdbStorage& storage,
                                   const std::function<bool(TTdbStoragePage&)>& leave) {
-  for (auto tile = storage.FCachedPages.begin(); tile != storage.FCachedPages.end();) {
-    if (!leave(*tile->second)) {
-      ++tile;
-      continue;
-    }
-    std::unique_ptr<TTdbStoragePage> gone = std::move(tile->second);
-    tile = storage.FCachedPages.erase(tile);
+  for (auto& slot : storage.FCachedPages) {
+    if (!slot.Tile || !leave(*slot.Tile)) continue;
+    std::unique_ptr<TTdbStoragePage> gone = std::move(slot.Tile);
+    slot = {};
+    --storage.FCachedCount;
     gone->FClientHdl.store(kTileStale, std::memory_order_relaxed);
     if (gone->FLocks > 0) {
       storage.FStaleTiles.push_back(std::move(gone));
@@ -551,13 +596,12 @@ void TTdbPageManager::ForEachCachedPiece(
     const auto tileNo = static_cast<int32_t>(at / tileSize);
     const int32_t first = tileNo - tileNo % perPage;
     const int64_t bufferStart = int64_t{first} * tileSize;
-    auto found = storage.FCachedPages.find(first);
-    const int64_t bufferEnd = found != storage.FCachedPages.end()
-                                  ? bufferStart + found->second->FMemorySize
-                                  : (int64_t{tileNo} + 1) * tileSize;
+    TTdbStoragePage* found = storage.CachedTile(first);
+    const int64_t bufferEnd =
+        found != nullptr ? bufferStart + found->FMemorySize : (int64_t{tileNo} + 1) * tileSize;
     const int64_t end = std::min(pos + size, bufferEnd);
-    if (found != storage.FCachedPages.end())
-      piece(found->second->FMemory.get() + (at - bufferStart), static_cast<int32_t>(at - pos),
+    if (found != nullptr)
+      piece(found->FMemory.get() + (at - bufferStart), static_cast<int32_t>(at - pos),
             static_cast<int32_t>(end - at));
     at = end;
   }

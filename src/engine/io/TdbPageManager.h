@@ -92,6 +92,20 @@ class TTdbPageManager {
                                   int32_t tileCount);
   void PinTile(TTdbStoragePage* tile);
   void UnpinTile(TTdbStoragePage* tile);
+
+  // A page site's move to page pageNo, in one pass under the lock: checks the number (0 to
+  // PageCount - 1; creating: any from 0, "Loading page %d of storage "%s"": "Page no is
+  // invalid"), finds, reads or makes the tile holding the page and pins it, then unpins
+  // `current` (the site's tile, or null) when that is another one. On failure `current` stays
+  // pinned.
+  struct TTdbPinnedPage {
+    TTdbStoragePage* Tile = nullptr;
+    TTdbStorage* Storage = nullptr;
+    int32_t Offset = 0;
+    bool WasRead = false;
+  };
+  TTdbPinnedPage PinPage(TTdbStorageHdl storageHdl, int32_t clientHdl, TTdbStoragePage* current,
+                         int32_t pageNo, bool creating);
   // Marks a clean tile dirty for clientHdl and lists it; dirty and stale tiles stay as they are.
   void ModifyTile(TTdbStoragePage* tile, int32_t clientHdl);
 
@@ -127,7 +141,10 @@ class TTdbPageManager {
   void RecountTiles(TTdbStorage& storage);
   static void UpdatePageCount(TTdbStorage& storage);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
-  TTdbStoragePage* FindTile(TTdbStorage& storage, int32_t tileNo);
+  // The tile, found or read (creating: made beyond the end); REQUIRES the lock.
+  TTdbStoragePage* FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount,
+                             bool creating, bool* wasRead);
+  void Unpin(TTdbStoragePage* tile);  // REQUIRES the lock
   TTdbStoragePage* InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount);
   // Calls `piece` for each cached, non-stale tile overlapping file bytes [pos, pos + size):
   // (tile bytes, offset in the caller's buffer, length).

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dwCrypt.h"
@@ -63,10 +62,24 @@ struct TTdbStorage {
   std::atomic<int32_t> FPageSize{0};
   std::atomic<int32_t> FPageCount{0};  // ceil(FTileCount * T / FPageSize)
   int32_t FRefCounter = 0;
-  std::unordered_map<int32_t, std::unique_ptr<TTdbStoragePage>> FCachedPages;  // by FTileNo
+  // Cached tiles by the number of their first tile: a table indexed directly by tile number
+  // (a hash without collisions; one slot per tile of the file), so a lookup is one load. The
+  // slot repeats the tile's buffer address, so a page's bytes can be fetched from memory while
+  // the tile's record is still on its way.
+  struct TTileSlot {
+    std::unique_ptr<TTdbStoragePage> Tile;
+    uint8_t* Memory = nullptr;
+  };
+  std::vector<TTileSlot> FCachedPages;
+  int32_t FCachedCount = 0;  // slots in use
   std::vector<std::unique_ptr<TTdbStoragePage>> FStaleTiles;                  // pinned, stale
   TTdbStoragePage* FFirstModifiedPage = nullptr;
 
+  TTdbStoragePage* CachedTile(int32_t tileNo) const {
+    return tileNo >= 0 && static_cast<size_t>(tileNo) < FCachedPages.size()
+               ? FCachedPages[static_cast<size_t>(tileNo)].Tile.get()
+               : nullptr;
+  }
   TTdbEncryption* Encryption() const {
     return FEncrypted && !FCryptors.empty() ? FCryptors.front()->Encryption() : nullptr;
   }

@@ -1,7 +1,6 @@
 #include "TdbStoragePageSite.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "TdbClientStorage.h"
 #include "dwMemory.h"
@@ -34,43 +33,14 @@ void TTdbStoragePageSite::Load(int32_t pageNo, bool creating) {
   if (FClientStorage == nullptr || !FClientStorage->IsOpen())
     throw ETdbPageManager("Storage is not open", "Loading page " + std::to_string(pageNo));
   TTdbClientStorage& client = *FClientStorage;
-  TTdbPageManager& pageManager = client.PageManager();
-  std::lock_guard<TdwCriticalSection> guard(pageManager.CriticalSection());
-  const TTdbStorageHdl storageHdl = client.StorageHdl();
-  TTdbStorage& storage = pageManager.Storage(storageHdl);
-  if (pageNo < 0 || (!creating && pageNo >= storage.FPageCount.load()))
-    throw ETdbPageManager("Page no is invalid", "Loading page " + std::to_string(pageNo) +
-                                                    " of storage \"" + client.Name() + "\"");
-  const int64_t tileSize = storage.FFileSystem->GetPageSize();
-  const int64_t pageSize = storage.FPageSize.load();
-  int32_t tileNo = 0;
-  int32_t tileCount = 1;
-  int32_t offset = 0;
-  if (pageSize <= tileSize) {
-    const int64_t byte = int64_t{pageNo} * pageSize;
-    tileNo = static_cast<int32_t>(byte / tileSize);
-    offset = static_cast<int32_t>(byte % tileSize);
-  } else {
-    tileCount = static_cast<int32_t>(pageSize / tileSize);
-    tileNo = pageNo * tileCount;
-  }
-  if (FStorageTile != nullptr &&
-      (FStorage != &storage || FStorageTile->FTileNo != tileNo || FStorageTile->IsStale()))
-    UnloadPage();
-  if (FStorageTile == nullptr) {
-    bool wasRead = false;
-    TTdbStoragePage* tile =
-        creating ? pageManager.NewStorageTile(client.ClientHdl(), storageHdl, tileNo, tileCount)
-                 : pageManager.ReadStorageTile(client.ClientHdl(), storageHdl, tileNo, tileCount,
-                                               &wasRead);
-    if (wasRead) ++client.FReadCount;
-    pageManager.PinTile(tile);
-    FStorageTile = tile;
-    FStorage = &storage;
-  }
+  const TTdbPageManager::TTdbPinnedPage pinned = client.PageManager().PinPage(
+      client.StorageHdl(), client.ClientHdl(), FStorageTile, pageNo, creating);
+  if (pinned.WasRead) ++client.FReadCount;
+  FStorageTile = pinned.Tile;
+  FStorage = pinned.Storage;
   FPageNo = pageNo;
-  FTileOffset = offset;
-  FMemory = FStorageTile->FMemory.get() + offset;
+  FTileOffset = pinned.Offset;
+  FMemory = FStorageTile->FMemory.get() + pinned.Offset;
 }
 
 void TTdbStoragePageSite::ModifyTile() {
