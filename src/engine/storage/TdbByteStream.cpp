@@ -20,7 +20,7 @@ std::u16string TTdbByteReader::WideString() {
   if (count < 0) Fail();
   const uint8_t* units = Take(size_t(count) * 2);
   std::u16string text(size_t(count), u'\0');
-  for (int16_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(GetLE(units + 2 * i, 2));
+  for (int16_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(TdwMemory::ReadInt16(units, 2 * size_t(i)));
   return text;
 }
 
@@ -37,10 +37,9 @@ std::string TTdbByteReader::AnsiString() {
   return std::string(reinterpret_cast<const char*>(chars), size_t(length));
 }
 
-void TTdbByteWriter::Put(uint64_t value, int width) {
-  const size_t at = FBytes.size();
-  FBytes.resize(at + width);
-  PutLE(FBytes.data() + at, value, width);
+uint8_t* TTdbByteWriter::Grow(size_t count) {
+  FBytes.resize(FBytes.size() + count);
+  return FBytes.data() + FBytes.size() - count;
 }
 
 void TTdbByteWriter::WideString(const std::u16string& text) {

@@ -1,4 +1,4 @@
-// Little-endian reading and writing of the byte layouts of table files. The reader is
+// Bounded little-endian reading and appending writing of the byte layouts of table files. The reader is
 // bounded: running past the end of its buffer raises the engine error it was made with
 // (134 for a corrupt header), so a malformed file can never make it read outside a buffer.
 #pragma once
@@ -8,27 +8,19 @@
 #include <string>
 #include <vector>
 
-namespace tdb {
+#include "dwMemory.h"
 
-// Stores little-endian integers into bytes and back.
-inline void PutLE(uint8_t* at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-inline uint64_t GetLE(const uint8_t* at, int width) {
-  uint64_t value = 0;
-  for (int i = 0; i < width; ++i) value |= uint64_t{at[i]} << (8 * i);
-  return value;
-}
+namespace tdb {
 
 class TTdbByteReader {
  public:
   TTdbByteReader(std::span<const uint8_t> bytes, int errorCode) : FBytes(bytes), FErrorCode(errorCode) {}
 
-  uint8_t U8() { return static_cast<uint8_t>(GetLE(Take(1), 1)); }
-  int16_t I16() { return static_cast<int16_t>(GetLE(Take(2), 2)); }
-  uint16_t U16() { return static_cast<uint16_t>(GetLE(Take(2), 2)); }
-  int32_t I32() { return static_cast<int32_t>(GetLE(Take(4), 4)); }
-  uint32_t U32() { return static_cast<uint32_t>(GetLE(Take(4), 4)); }
+  uint8_t U8() { return TdwMemory::ReadUInt8(Take(1), 0); }
+  int16_t I16() { return TdwMemory::ReadInt16(Take(2), 0); }
+  uint16_t U16() { return static_cast<uint16_t>(I16()); }
+  int32_t I32() { return TdwMemory::ReadInt32(Take(4), 0); }
+  uint32_t U32() { return static_cast<uint32_t>(I32()); }
   std::span<const uint8_t> Bytes(size_t count) { return {Take(count), count}; }
   void Skip(size_t count) { Take(count); }
 
@@ -55,10 +47,10 @@ class TTdbByteReader {
 class TTdbByteWriter {
  public:
   void U8(uint8_t v) { FBytes.push_back(v); }
-  void I16(int16_t v) { Put(static_cast<uint16_t>(v), 2); }
-  void U16(uint16_t v) { Put(v, 2); }
-  void I32(int32_t v) { Put(static_cast<uint32_t>(v), 4); }
-  void U32(uint32_t v) { Put(v, 4); }
+  void I16(int16_t v) { TdwMemory::WriteInt16(Grow(2), 0, v); }
+  void U16(uint16_t v) { I16(static_cast<int16_t>(v)); }
+  void I32(int32_t v) { TdwMemory::WriteInt32(Grow(4), 0, v); }
+  void U32(uint32_t v) { I32(static_cast<int32_t>(v)); }
   void Bytes(std::span<const uint8_t> bytes) { FBytes.insert(FBytes.end(), bytes.begin(), bytes.end()); }
   void Zeros(size_t count) { FBytes.insert(FBytes.end(), count, 0); }
 
@@ -72,7 +64,8 @@ class TTdbByteWriter {
   std::vector<uint8_t>& Buffer() { return FBytes; }
 
  private:
-  void Put(uint64_t value, int width);
+  // Appends `count` bytes and answers where they start.
+  uint8_t* Grow(size_t count);
 
   std::vector<uint8_t> FBytes;
 };

@@ -103,12 +103,12 @@ int64_t TTdbDataFile::FileLength() const {
 int32_t TTdbDataFile::ReadInt32At(int64_t pos) {
   uint8_t bytes[4];
   ReadData(pos, bytes, sizeof bytes, false);
-  return static_cast<int32_t>(GetLE(bytes, 4));
+  return TdwMemory::ReadInt32(bytes, 0);
 }
 
 void TTdbDataFile::WriteInt32At(int64_t pos, int32_t value) {
   uint8_t bytes[4];
-  PutLE(bytes, static_cast<uint32_t>(value), 4);
+  TdwMemory::WriteInt32(bytes, 0, static_cast<int32_t>(value));
   WriteData(pos, bytes, sizeof bytes, false);
 }
 

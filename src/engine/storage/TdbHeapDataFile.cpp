@@ -105,7 +105,7 @@ void TTdbHeapDataFile::ReadHeader(const std::u16string& key, TTdbTableSchema& sc
   if (!std::equal(kHeapSignature.begin(), kHeapSignature.end(), start.begin())) throw ETdbEngine(kOldVersion);
   if (fileSize < static_cast<int64_t>(start.size())) throw ETdbEngine(kCorrupt);
   ReadData(4, &start[4], 2, false);
-  const auto level = static_cast<int16_t>(GetLE(&start[4], 2));
+  const auto level = static_cast<int16_t>(TdwMemory::ReadInt16(start.data(), 4));
   // Level 1 files do not fit this layout (their record count would overlap the signature).
   if (level < 2 || level > 6) throw ETdbEngine(kCorrupt);
   FLevel = level;
@@ -260,7 +260,7 @@ std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
     fixed.NextRecordId = FNextRecordId;
     EncodeNewFixedHeader(fixed, std::span(header).first<newlayout::kFixedHeaderSize>());
     EncodeNewIndexNames({}, std::span(header).subspan(newlayout::kIndexNamesOffset, newlayout::kIndexNamesSize));
-    PutLE(&header[newlayout::kDefinitionLengthOffset], length, 4);
+    TdwMemory::WriteInt32(header.data(), newlayout::kDefinitionLengthOffset, static_cast<int32_t>(length));
     header.insert(header.end(), block.begin(), block.end());
     return header;
   }

@@ -72,35 +72,35 @@ std::unique_ptr<TTdbColumnDef> ReadColumn(TTdbByteReader& in) {
 void EncodeNewFixedHeader(const TTdbNewFixedHeader& header, std::span<uint8_t, kFixedHeaderSize> out) {
   std::fill(out.begin(), out.end(), 0);
   std::copy(kHeapSignature.begin(), kHeapSignature.end(), out.begin());
-  PutLE(&out[kLevelOffset], static_cast<uint16_t>(header.Level), 2);
+  TdwMemory::WriteInt16(out.data(), kLevelOffset, static_cast<int16_t>(header.Level));
   out[kEncryptionOffset] = header.EncryptionCode;
-  PutLE(&out[kRecordCountOffset], static_cast<uint32_t>(header.RecordCount), 4);
-  PutLE(&out[kNextRecordIdOffset], static_cast<uint32_t>(header.NextRecordId), 4);
+  TdwMemory::WriteInt32(out.data(), kRecordCountOffset, static_cast<int32_t>(header.RecordCount));
+  TdwMemory::WriteInt32(out.data(), kNextRecordIdOffset, static_cast<int32_t>(header.NextRecordId));
 }
 
 TTdbNewFixedHeader DecodeNewFixedHeader(std::span<const uint8_t, kFixedHeaderSize> in) {
   TTdbNewFixedHeader header;
-  header.Level = static_cast<int16_t>(GetLE(&in[kLevelOffset], 2));
+  header.Level = static_cast<int16_t>(TdwMemory::ReadInt16(in.data(), kLevelOffset));
   header.EncryptionCode = in[kEncryptionOffset];
-  header.RecordCount = static_cast<int32_t>(GetLE(&in[kRecordCountOffset], 4));
-  header.NextRecordId = static_cast<int32_t>(GetLE(&in[kNextRecordIdOffset], 4));
+  header.RecordCount = static_cast<int32_t>(TdwMemory::ReadInt32(in.data(), kRecordCountOffset));
+  header.NextRecordId = static_cast<int32_t>(TdwMemory::ReadInt32(in.data(), kNextRecordIdOffset));
   return header;
 }
 
 void EncodeNewIndexNames(const std::vector<std::u16string>& names, std::span<uint8_t> table) {
   assert(table.size() >= kIndexNamesSize && names.size() <= kIndexNameSlots);
-  PutLE(&table[0], names.size(), 2);
+  TdwMemory::WriteInt16(table.data(), 0, static_cast<int16_t>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
     assert(names[i].size() <= kMaxIndexNameLength);
     uint8_t* slot = &table[2 + kIndexNameSlotSize * i];
-    PutLE(slot, names[i].size(), 2);
-    for (size_t c = 0; c < names[i].size(); ++c) PutLE(slot + 2 + 2 * c, names[i][c], 2);
+    TdwMemory::WriteInt16(slot, 0, static_cast<int16_t>(names[i].size()));
+    for (size_t c = 0; c < names[i].size(); ++c) TdwMemory::WriteInt16(slot, 2 + 2 * c, static_cast<int16_t>(names[i][c]));
   }
 }
 
 std::vector<std::u16string> DecodeNewIndexNames(std::span<const uint8_t> table) {
   if (table.size() < kIndexNamesSize) throw ETdbEngine(kCorrupt);
-  const auto count = static_cast<int16_t>(GetLE(&table[0], 2));
+  const auto count = static_cast<int16_t>(TdwMemory::ReadInt16(table.data(), 0));
   if (count < 0 || size_t(count) > kIndexNameSlots) throw ETdbEngine(kCorrupt);
   std::vector<std::u16string> names;
   for (int i = 0; i < count; ++i) {

@@ -216,7 +216,7 @@ void EncodeOldIndexNames(int level, const std::vector<std::u16string>& names, st
   assert(table.size() >= IndexNamesSize(level) &&
          names.size() <= (IndexNamesSize(level) - 2) / kIndexNameSlotSize);
   std::fill(table.begin(), table.begin() + IndexNamesSize(level), 0);
-  PutLE(&table[0], names.size(), 2);
+  TdwMemory::WriteInt16(table.data(), 0, static_cast<int16_t>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string name = Ansi(names[i], kMaxIndexNameLength);
     uint8_t* slot = &table[2 + kIndexNameSlotSize * i];
@@ -228,7 +228,7 @@ void EncodeOldIndexNames(int level, const std::vector<std::u16string>& names, st
 std::vector<std::u16string> DecodeOldIndexNames(int level, std::span<const uint8_t> table) {
   const size_t slots = (IndexNamesSize(level) - 2) / kIndexNameSlotSize;
   if (table.size() < IndexNamesSize(level)) Corrupt();
-  const auto count = static_cast<int16_t>(GetLE(&table[0], 2));
+  const auto count = static_cast<int16_t>(TdwMemory::ReadInt16(table.data(), 0));
   if (count < 0 || size_t(count) > slots) Corrupt();
   std::vector<std::u16string> names;
   for (int i = 0; i < count; ++i) {
@@ -240,15 +240,16 @@ std::vector<std::u16string> DecodeOldIndexNames(int level, std::span<const uint8
 
 std::vector<uint8_t> NewOldCheckBlock(int recordSize, int columnCount) {
   std::vector<uint8_t> block(2 * kCheckBlockChars);
-  for (size_t i = 0; i < kCheckBlockChars; ++i) PutLE(&block[2 * i], u'a' + platform::Random(26), 2);
-  PutLE(&block[2 * 7], static_cast<uint16_t>(recordSize), 2);
-  PutLE(&block[2 * 31], static_cast<uint16_t>(columnCount), 2);
+  for (size_t i = 0; i < kCheckBlockChars; ++i) TdwMemory::WriteInt16(block.data(), 2 * i, static_cast<int16_t>(u'a' + platform::Random(26)));
+  TdwMemory::WriteInt16(block.data(), 2 * 7, static_cast<int16_t>(recordSize));
+  TdwMemory::WriteInt16(block.data(), 2 * 31, static_cast<int16_t>(columnCount));
   return block;
 }
 
 bool OldCheckBlockMatches(std::span<const uint8_t> block, int recordSize, int columnCount) {
-  return block.size() == 2 * kCheckBlockChars && GetLE(&block[2 * 7], 2) == uint16_t(recordSize) &&
-         GetLE(&block[2 * 31], 2) == uint16_t(columnCount);
+  return block.size() == 2 * kCheckBlockChars &&
+         static_cast<uint16_t>(TdwMemory::ReadInt16(block.data(), 2 * 7)) == static_cast<uint16_t>(recordSize) &&
+         static_cast<uint16_t>(TdwMemory::ReadInt16(block.data(), 2 * 31)) == static_cast<uint16_t>(columnCount);
 }
 
 std::vector<uint8_t> EncodeOldTableHeader(const TTdbOldHeader& header, const TTdbTableSchema& schema) {

@@ -51,12 +51,12 @@ class TDataFileFixture {
     return std::vector<uint8_t>(all.begin() + pos, all.begin() + pos + static_cast<int64_t>(size));
   }
   int32_t ReadInt32(const std::string& name, int64_t pos) const {
-    return static_cast<int32_t>(GetLE(ReadBytes(name, pos, 4).data(), 4));
+    return TdwMemory::ReadInt32(ReadBytes(name, pos, 4).data(), 0);
   }
   void WriteInt32(const std::string& name, int64_t pos, int32_t value) const {
     std::fstream file(FDir.File(name), std::ios::in | std::ios::out | std::ios::binary);
     uint8_t bytes[4];
-    PutLE(bytes, static_cast<uint32_t>(value), 4);
+    TdwMemory::WriteInt32(bytes, 0, static_cast<int32_t>(value));
     file.seekp(pos);
     file.write(reinterpret_cast<const char*>(bytes), 4);
   }

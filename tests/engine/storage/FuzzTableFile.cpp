@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  for (const std::u16string key : {u"", u"k"}) {
+  for (const std::u16string key : {u"", u"k", u"pw;42"}) {
     auto storage = std::make_unique<tdb::TTdbClientStorage>(tdb::TTdbPageManager::Instance(), fileSystem, 1, nullptr);
     storage->SetName(path);
     tdb::TTdbHeapDataFile file(std::move(storage));

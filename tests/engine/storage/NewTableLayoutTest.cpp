@@ -64,9 +64,10 @@ TEST(NewTableLayout, CredentialsAndCorruption) {
 
   // Past the credentials: check text, password field (82 bytes), collation, capacity...
   const size_t schemaAt = 82 + 82;
-  auto patch = [&](size_t at, uint64_t value, int width) {
+  auto patch = [&](size_t at, int64_t value, int width) {
     std::vector<uint8_t> block = good;
-    PutLE(&block[schemaAt + at], value, width);
+    if (width == 2) TdwMemory::WriteInt16(block.data(), schemaAt + at, static_cast<int16_t>(value));
+    else TdwMemory::WriteInt32(block.data(), schemaAt + at, static_cast<int32_t>(value));
     return decode(6, block, u"titok");
   };
   EXPECT_EQ(patch(2, 0, 4), 134);        // capacity 0
@@ -104,10 +105,10 @@ TEST(NewTableLayout, IndexNamesKeepTheRestOfTheirSlots) {
   EncodeNewIndexNames({u"KOD", u"INDMN"}, table);
   EXPECT_EQ(table[2 + 2 + 6], 0xEE);  // after "KOD" in slot 0
   EXPECT_EQ(DecodeNewIndexNames(table), (std::vector<std::u16string>{u"KOD", u"INDMN"}));
-  PutLE(&table[0], 51, 2);
+  TdwMemory::WriteInt16(table.data(), 0, 51);
   EXPECT_EQ(ErrorOf([&] { DecodeNewIndexNames(table); }), 134);
-  PutLE(&table[0], 1, 2);
-  PutLE(&table[2], 45, 2);
+  TdwMemory::WriteInt16(table.data(), 0, 1);
+  TdwMemory::WriteInt16(table.data(), 2, 45);
   EXPECT_EQ(ErrorOf([&] { DecodeNewIndexNames(table); }), 134);
 }
 

@@ -42,9 +42,9 @@ TEST(OldTableLayout, HeaderRoundTripAtEveryLevel) {
     EXPECT_EQ(decoded.NextRecordId, 1234);
     EXPECT_EQ(decoded.DataStart, bytes.size());
     // The record count sits where the header geometry says, the next id in the last 4 bytes.
-    EXPECT_EQ(GetLE(&bytes[oldlayout::RecordCountOffset(level)], 4), 77u);
-    EXPECT_EQ(GetLE(&bytes[bytes.size() - 4], 4), 1234u);
-    EXPECT_EQ(GetLE(&bytes[oldlayout::IndexNamesOffset(level)], 2), 2u);
+    EXPECT_EQ(TdwMemory::ReadInt32(bytes.data(), oldlayout::RecordCountOffset(level)), 77);
+    EXPECT_EQ(TdwMemory::ReadInt32(bytes.data(), bytes.size() - 4), 1234);
+    EXPECT_EQ(TdwMemory::ReadInt16(bytes.data(), oldlayout::IndexNamesOffset(level)), 2);
   }
 }
 
@@ -99,9 +99,10 @@ TEST(OldTableLayout, RepeatedNamesAreMadeUnique) {
 TEST(OldTableLayout, CorruptFieldsAre134) {
   const TTdbTableSchema schema = test::RichSchema(3);
   const std::vector<uint8_t> good = EncodeOldTableHeader(SampleHeader(3), schema);
-  auto decodeWith = [&](size_t at, uint64_t value, int width) {
+  auto decodeWith = [&](size_t at, int64_t value, int width) {
     std::vector<uint8_t> bytes = good;
-    PutLE(&bytes[at], value, width);
+    if (width == 1) bytes[at] = static_cast<uint8_t>(value);
+    else TdwMemory::WriteInt16(bytes.data(), at, static_cast<int16_t>(value));
     TTdbTableSchema decoded;
     try {
       DecodeOldTableHeader(bytes, true, decoded);
@@ -122,8 +123,8 @@ TEST(OldTableLayout, CorruptFieldsAre134) {
 TEST(OldTableLayout, CheckBlockCarriesRecordSizeAndColumnCount) {
   const std::vector<uint8_t> block = NewOldCheckBlock(148, 3);
   ASSERT_EQ(block.size(), 80u);
-  EXPECT_EQ(GetLE(&block[14], 2), 148u);
-  EXPECT_EQ(GetLE(&block[62], 2), 3u);
+  EXPECT_EQ(TdwMemory::ReadInt16(block.data(), 14), 148);
+  EXPECT_EQ(TdwMemory::ReadInt16(block.data(), 62), 3);
   EXPECT_TRUE(OldCheckBlockMatches(block, 148, 3));
   EXPECT_FALSE(OldCheckBlockMatches(block, 148, 4));
 }
