@@ -4,6 +4,7 @@
 // Prints nanoseconds per comparison, the heap allocations per comparison, and the ratio.
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,9 @@ namespace {
 
 using namespace tdb;
 
-constexpr long kRounds = 2000000;
+// The machine is shared: each figure is the fastest of several batches.
+constexpr long kRounds = 200000;
+constexpr int kBatches = 15;
 
 struct TResult {
   double NsPerCall;
@@ -46,12 +49,15 @@ template <class F>
 TResult Measure(F&& call) {
   for (int i = 0; i < 10000; ++i) call();  // warm caches, collators and tables
   const long before = gAllocations.load();
-  const auto start = std::chrono::steady_clock::now();
-  for (long i = 0; i < kRounds; ++i) call();
-  const auto stop = std::chrono::steady_clock::now();
+  double best = 1e300;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < kRounds; ++i) call();
+    const auto stop = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / kRounds);
+  }
   const long allocations = gAllocations.load() - before;
-  const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
-  return {ns / kRounds, static_cast<double>(allocations) / kRounds};
+  return {best, static_cast<double>(allocations) / (kRounds * kBatches)};
 }
 
 struct TKeys {

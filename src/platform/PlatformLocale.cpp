@@ -2,6 +2,7 @@
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 #include <map>
@@ -97,15 +98,28 @@ bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
 struct TCollatorCloser {
   void operator()(UCollator* c) const { ucol_close(c); }
 };
+struct TSetCloser {
+  void operator()(USet* s) const { uset_close(s); }
+};
+
+}  // namespace
+
+struct TLocaleCollator {
+  std::unique_ptr<UCollator, TCollatorCloser> Collator;
+  std::unique_ptr<USet, TSetCloser> Unsafe;
+  bool SkipsPrefix = false;
+};
+
+namespace {
 
 // Collators by (locale id, case-sensitive, accent-sensitive); never removed, so a pointer
 // handed out stays valid.
 class TCollatorCache {
  public:
-  UCollator* Get(uint32_t localeId, bool caseSensitive, bool accentSensitive) {
+  const TLocaleCollator* Get(uint32_t localeId, bool caseSensitive, bool accentSensitive) {
     const uint64_t key = (uint64_t{localeId} << 2) | (caseSensitive ? 2u : 0u) | (accentSensitive ? 1u : 0u);
     thread_local uint64_t lastKey = ~uint64_t{0};
-    thread_local UCollator* lastCollator = nullptr;
+    thread_local const TLocaleCollator* lastCollator = nullptr;
     if (key == lastKey) return lastCollator;
     std::lock_guard lock(FMutex);
     auto it = FCollators.find(key);
@@ -118,26 +132,30 @@ class TCollatorCache {
   }
 
  private:
-  static std::unique_ptr<UCollator, TCollatorCloser> Open(uint32_t localeId, bool caseSensitive,
-                                                          bool accentSensitive) {
+  static std::unique_ptr<TLocaleCollator> Open(uint32_t localeId, bool caseSensitive, bool accentSensitive) {
     const std::string name = LocaleNameOf(localeId);
     if (name.empty()) return nullptr;
     UErrorCode error = U_ZERO_ERROR;
-    std::unique_ptr<UCollator, TCollatorCloser> c(ucol_open(name.c_str(), &error));
-    if (U_FAILURE(error) || !c) return nullptr;
+    auto result = std::make_unique<TLocaleCollator>();
+    result->Collator.reset(ucol_open(name.c_str(), &error));
+    if (U_FAILURE(error) || !result->Collator) return nullptr;
+    UCollator* c = result->Collator.get();
     // Accents are secondary differences and case tertiary ones; case without accents needs
     // the case level on top of primary strength.
     UColAttributeValue strength = accentSensitive ? (caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY)
                                                   : UCOL_PRIMARY;
-    ucol_setAttribute(c.get(), UCOL_STRENGTH, strength, &error);
-    ucol_setAttribute(c.get(), UCOL_CASE_LEVEL, caseSensitive && !accentSensitive ? UCOL_ON : UCOL_OFF, &error);
-    ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
+    ucol_setAttribute(c, UCOL_STRENGTH, strength, &error);
+    ucol_setAttribute(c, UCOL_CASE_LEVEL, caseSensitive && !accentSensitive ? UCOL_ON : UCOL_OFF, &error);
     if (U_FAILURE(error)) return nullptr;
-    return c;
+    result->Unsafe.reset(uset_openEmpty());
+    ucol_getUnsafeSet(c, result->Unsafe.get(), &error);
+    result->SkipsPrefix = U_SUCCESS(error) && ucol_getAttribute(c, UCOL_FRENCH_COLLATION, &error) != UCOL_ON &&
+                          ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &error) != UCOL_ON && U_SUCCESS(error);
+    return result;
   }
 
   std::mutex FMutex;
-  std::map<uint64_t, std::unique_ptr<UCollator, TCollatorCloser>> FCollators;
+  std::map<uint64_t, std::unique_ptr<TLocaleCollator>> FCollators;
 };
 
 TCollatorCache& Collators() {
@@ -208,14 +226,28 @@ uint32_t LocaleAnsiCodePage(uint32_t localeId) {
   return 0;
 }
 
-std::optional<int> LocaleCompare(std::u16string_view a, std::u16string_view b, uint32_t localeId,
-                                 bool caseSensitive, bool accentSensitive) {
-  UCollator* collator = Collators().Get(localeId, caseSensitive, accentSensitive);
-  if (!collator) return std::nullopt;
+const TLocaleCollator* FindLocaleCollator(uint32_t localeId, bool caseSensitive, bool accentSensitive) {
+  return Collators().Get(localeId, caseSensitive, accentSensitive);
+}
+
+int CollatorCompare(const TLocaleCollator& collator, std::u16string_view a, std::u16string_view b) {
   const UCollationResult r =
-      ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+      ucol_strcoll(collator.Collator.get(), reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                    reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+bool SkipsIdenticalPrefix(const TLocaleCollator& collator) { return collator.SkipsPrefix; }
+
+bool IsUnsafeBackward(const TLocaleCollator& collator, char16_t unit) {
+  return (unit >= 0xD800 && unit < 0xE000) || uset_contains(collator.Unsafe.get(), unit);
+}
+
+std::optional<int> LocaleCompare(std::u16string_view a, std::u16string_view b, uint32_t localeId,
+                                 bool caseSensitive, bool accentSensitive) {
+  const TLocaleCollator* collator = FindLocaleCollator(localeId, caseSensitive, accentSensitive);
+  if (!collator) return std::nullopt;
+  return CollatorCompare(*collator, a, b);
 }
 
 std::optional<std::u16string> LocaleUpperCase(std::u16string_view text, uint32_t localeId) {

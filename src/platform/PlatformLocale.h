@@ -25,6 +25,19 @@ std::u16string LocaleLanguageName(uint32_t localeId);
 // 0 when the id is unknown or the language has no ANSI code page.
 uint32_t LocaleAnsiCodePage(uint32_t localeId);
 
+// A collator of a locale with fixed case and accent sensitivity; shared, never freed.
+struct TLocaleCollator;
+
+// nullptr when the locale cannot compare.
+const TLocaleCollator* FindLocaleCollator(uint32_t localeId, bool caseSensitive, bool accentSensitive);
+// -1, 0 or 1.
+int CollatorCompare(const TLocaleCollator& collator, std::u16string_view a, std::u16string_view b);
+// Two texts that agree in their first n units compare like their remainders from n on, when the
+// collator allows skipping identical prefixes and neither unit at n nor, after backing up, the
+// unit there is unsafe (the middle of a contraction or a combining sequence).
+bool SkipsIdenticalPrefix(const TLocaleCollator& collator);
+bool IsUnsafeBackward(const TLocaleCollator& collator, char16_t unit);
+
 // -1, 0 or 1 under the locale; nullopt when the locale cannot compare. Case-insensitive
 // comparison ignores case differences, accent-insensitive comparison ignores accents.
 std::optional<int> LocaleCompare(std::u16string_view a, std::u16string_view b, uint32_t localeId,

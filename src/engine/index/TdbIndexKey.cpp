@@ -36,61 +36,76 @@ TStringPart StringPartOf(const uint8_t* part, const TTdbSortLevel& level, int16_
   return {indicatorFirst + prefix, static_cast<int32_t>(std::clamp<int64_t>(stored, 0, fit))};
 }
 
+// One part of an item as a comparison sees it: the bytes it takes in the key and, for a
+// string level, where its characters lie.
+struct TPartView {
+  const uint8_t* Bytes = nullptr;
+  int32_t Used = 0;
+  TStringPart String;
+};
+
+TPartView ViewPart(const uint8_t* part, const TTdbSortLevel& level, const TTdbSortDef& def) {
+  TPartView view{part, level.Size, {}};
+  if (!IsKeyString(level)) return view;
+  const auto& type = static_cast<const TTdbStringType&>(*level.DataType);
+  const bool nullable = type.HasNullByte();
+  if (def.IsVarSize && nullable && def.FTableLevel >= 6 && part[0] == 0) {
+    view.Used = 1;
+    return view;
+  }
+  view.String = StringPartOf(part, level, def.FTableLevel);
+  if (def.IsVarSize) {
+    const int32_t used = view.String.CharsOffset + view.String.Length * type.CharSize() +
+                         (nullable && def.FTableLevel < 6 && !type.IsUnbounded() ? 1 : 0);
+    view.Used = std::min(used, level.Size);
+  }
+  return view;
+}
+
 // Bytes a part takes in the key: in a variable-length index a string part takes the bytes its
 // value uses (only the indicator when NULL); every other part its full size.
 int32_t PartUsed(const uint8_t* part, const TTdbSortLevel& level, const TTdbSortDef& def) {
-  if (!def.IsVarSize || !IsKeyString(level)) return level.Size;
-  const bool nullable = level.DataType->HasNullByte();
-  if (nullable && def.FTableLevel >= 6 && part[0] == 0) return 1;
-  const TStringPart s = StringPartOf(part, level, def.FTableLevel);
-  const auto& type = static_cast<const TTdbStringType&>(*level.DataType);
-  const int32_t used = s.CharsOffset + s.Length * type.CharSize() +
-                       (nullable && def.FTableLevel < 6 && !type.IsUnbounded() ? 1 : 0);
-  return std::min(used, level.Size);
-}
-
-int CompareStringParts(const uint8_t* a, const uint8_t* b, const TTdbSortLevel& level, int16_t tableLevel,
-                       TStrCmpOptions options) {
-  const auto& type = static_cast<const TTdbStringType&>(*level.DataType);
-  const TStringPart sa = StringPartOf(a, level, tableLevel);
-  const TStringPart sb = StringPartOf(b, level, tableLevel);
-  const TStrCmpOptions all = type.StrCmpOptions() | options;
-  if (type.CharSize() == 1) {
-    return Compare8({reinterpret_cast<const char*>(a + sa.CharsOffset), static_cast<size_t>(sa.Length)},
-                    {reinterpret_cast<const char*>(b + sb.CharsOffset), static_cast<size_t>(sb.Length)}, all,
-                    type.LocaleId());
-  }
-  return Compare16(TLeUnits{a + sa.CharsOffset, static_cast<size_t>(sa.Length)},
-                   TLeUnits{b + sb.CharsOffset, static_cast<size_t>(sb.Length)}, all, type.LocaleId());
+  return ViewPart(part, level, def).Used;
 }
 
 // -1, 0 or 1 for the values of two parts, null indicators aside.
-int CompareValueParts(const uint8_t* a, const uint8_t* b, const TTdbSortLevel& level, int16_t tableLevel,
-                      TStrCmpOptions options) {
-  if (IsKeyString(level)) return CompareStringParts(a, b, level, tableLevel, options);
+int CompareValueParts(const TPartView& a, const TPartView& b, const TTdbSortLevel& level, TStrCmpOptions options) {
+  if (IsKeyString(level)) {
+    const auto& type = static_cast<const TTdbStringType&>(*level.DataType);
+    const TStrCmpOptions all = type.StrCmpOptions() | options;
+    const uint8_t* ca = a.Bytes + a.String.CharsOffset;
+    const uint8_t* cb = b.Bytes + b.String.CharsOffset;
+    if (type.CharSize() == 1) {
+      return Compare8({reinterpret_cast<const char*>(ca), static_cast<size_t>(a.String.Length)},
+                      {reinterpret_cast<const char*>(cb), static_cast<size_t>(b.String.Length)}, all,
+                      type.LocaleId());
+    }
+    return Compare16(TLeUnits{ca, static_cast<size_t>(a.String.Length)},
+                     TLeUnits{cb, static_cast<size_t>(b.String.Length)}, all, type.LocaleId());
+  }
   if (level.Size != level.DataType->DataSize()) {
-    const int r = std::memcmp(a, b, static_cast<size_t>(level.Size));
+    const int r = std::memcmp(a.Bytes, b.Bytes, static_cast<size_t>(level.Size));
     return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
-  return level.DataType->CompareValues(a, b, *level.DataType, options) - 2;
+  return level.DataType->CompareValues(a.Bytes, b.Bytes, *level.DataType, options) - 2;
 }
 
-int CompareParts(const uint8_t* a, int32_t usedA, const uint8_t* b, int32_t usedB, const TTdbSortLevel& level,
-                 int16_t tableLevel, TStrCmpOptions options) {
-  if (!level.DataType->HasNullByte()) return CompareValueParts(a, b, level, tableLevel, options);
+int CompareParts(const TPartView& a, const TPartView& b, const TTdbSortLevel& level, int16_t tableLevel,
+                 TStrCmpOptions options) {
+  if (!level.DataType->HasNullByte()) return CompareValueParts(a, b, level, options);
   if (tableLevel >= 6 || level.DataType->NullPos() == 0) {
-    const bool nullA = a[0] == 0;
-    const bool nullB = b[0] == 0;
+    const bool nullA = a.Bytes[0] == 0;
+    const bool nullB = b.Bytes[0] == 0;
     if (nullA || nullB) return nullA == nullB ? 0 : nullA ? -1 : 1;
-    return CompareValueParts(a, b, level, tableLevel, options);
+    return CompareValueParts(a, b, level, options);
   }
-  const uint8_t indicatorA = a[usedA - 1];
-  const uint8_t indicatorB = b[usedB - 1];
+  const uint8_t indicatorA = a.Bytes[a.Used - 1];
+  const uint8_t indicatorB = b.Bytes[b.Used - 1];
   if (tableLevel >= 4) {
-    if (indicatorA != 0 && indicatorB != 0) return CompareValueParts(a, b, level, tableLevel, options);
+    if (indicatorA != 0 && indicatorB != 0) return CompareValueParts(a, b, level, options);
     return indicatorA < indicatorB ? -1 : indicatorA > indicatorB ? 1 : 0;
   }
-  const int r = CompareValueParts(a, b, level, tableLevel, options);
+  const int r = CompareValueParts(a, b, level, options);
   if (r != 0) return r;
   return indicatorA < indicatorB ? -1 : indicatorA > indicatorB ? 1 : 0;
 }
@@ -183,13 +198,13 @@ bool IndexLess(const uint8_t* x, const uint8_t* y, const TTdbSortDef& def, TStrC
   int32_t ox = 0;
   int32_t oy = 0;
   for (const TTdbSortLevel& level : def.Items) {
-    const int32_t ux = PartUsed(kx + ox, level, def);
-    const int32_t uy = PartUsed(ky + oy, level, def);
-    int r = CompareParts(kx + ox, ux, ky + oy, uy, level, def.FTableLevel, options);
+    const TPartView px = ViewPart(kx + ox, level, def);
+    const TPartView py = ViewPart(ky + oy, level, def);
+    int r = CompareParts(px, py, level, def.FTableLevel, options);
     if (level.Descending) r = -r;
     if (r != 0) return r < 0;
-    ox += ux;
-    oy += uy;
+    ox += px.Used;
+    oy += py.Used;
   }
   unique = false;
   return ReadI32(x) < ReadI32(y);

@@ -1,5 +1,6 @@
 #include "TdbBuiltinCollation.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -63,6 +64,12 @@ constexpr std::array<std::array<uint8_t, 256>, 2> MakeFoldTables() {
 constexpr auto kFold = MakeFoldTables();
 constexpr size_t kNone = static_cast<size_t>(-1);
 
+struct TByteUnits {
+  std::string_view Text;
+  size_t size() const { return Text.size(); }
+  uint8_t operator[](size_t i) const { return static_cast<uint8_t>(Text[i]); }
+};
+
 // One string being walked: its position, a pending second "s" of an expanded 223, and the
 // position of its first accent not yet matched by the other string.
 template <class Units>
@@ -94,12 +101,30 @@ struct TWalker {
 };
 
 template <class Units>
+size_t CommonPrefix(const Units& a, const Units& b) {
+  size_t common = 0;
+  const size_t shorter = std::min(a.size(), b.size());
+  while (common < shorter && a[common] == b[common]) ++common;
+  return common;
+}
+
+size_t CommonPrefix(const TByteUnits& a, const TByteUnits& b) {
+  const size_t shorter = std::min(a.size(), b.size());
+  return static_cast<size_t>(std::mismatch(a.Text.begin(), a.Text.begin() + static_cast<std::ptrdiff_t>(shorter),
+                                            b.Text.begin()).first -
+                             a.Text.begin());
+}
+
+template <class Units>
 int Compare(const Units& a, const Units& b, TStrCmpOptions options, uint32_t largest) {
   const auto& fold = kFold[(options & scoCaseSensitive) ? 1 : 0];
   const bool ligature = (options & scoLigatureSensitive) != 0;
   const bool accent = (options & scoAccentSensitive) != 0;
-  TWalker<Units> wa{a};
-  TWalker<Units> wb{b};
+  // Identical leading units leave no trace: they fold alike, expand alike and remember their
+  // accents at the same position, which cancels. The walk starts after them.
+  const size_t common = CommonPrefix(a, b);
+  TWalker<Units> wa{a, common};
+  TWalker<Units> wb{b, common};
   while (!wa.AtEnd() && !wb.AtEnd()) {
     const uint32_t ca = wa.Next(fold, ligature, accent, largest);
     const uint32_t cb = wb.Next(fold, ligature, accent, largest);
@@ -134,11 +159,6 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, bool upper) {
   return out;
 }
 
-struct TByteUnits {
-  std::string_view Text;
-  size_t size() const { return Text.size(); }
-  uint8_t operator[](size_t i) const { return static_cast<uint8_t>(Text[i]); }
-};
 
 }  // namespace
 

@@ -96,18 +96,46 @@ Text DropLast(const Text& t) {
 // Plain comparison (no prefix rule) of two runs of the same character width.
 int PlainCompare(std::string_view a, std::string_view b, TStrCmpOptions options, uint32_t localeId) {
   if (IsBuiltin(localeId)) return BuiltinCompare8(a, b, options);
-  // The code page and its table of the locale last compared on this thread.
+  // The code page, its table and the collator last used on this thread.
   thread_local uint32_t lastLocaleId = 0;
+  thread_local TStrCmpOptions lastOptions = 0;
   thread_local uint32_t codePage = 0;
   thread_local const std::array<char16_t, 256>* table = nullptr;
-  if (localeId != lastLocaleId) {
+  thread_local const platform::TLocaleCollator* collator = nullptr;
+  if (localeId != lastLocaleId || options != lastOptions) {
     codePage = LocaleCodePage(localeId);
     table = WideningTables().Get(codePage == 0 ? 1252 : codePage);
+    collator = platform::FindLocaleCollator(localeId, (options & scoCaseSensitive) != 0,
+                                            (options & scoAccentSensitive) != 0);
     lastLocaleId = localeId;
+    lastOptions = options;
+  }
+  if (!collator) RaiseUnsupportedLocale(localeId);
+  if (table && a.size() <= 256 && b.size() <= 256) {
+    // Equal bytes widen to equal units; the collator may start after an identical prefix as
+    // long as it does not cut a contraction or a combining sequence.
+    size_t common = 0;
+    if (platform::SkipsIdenticalPrefix(*collator)) {
+      const size_t shorter = std::min(a.size(), b.size());
+      common = static_cast<size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shorter),
+                                                 b.begin()).first - a.begin());
+      auto unsafe = [&](std::string_view s, size_t i) {
+        return i < s.size() && platform::IsUnsafeBackward(*collator, (*table)[static_cast<uint8_t>(s[i])]);
+      };
+      if (common > 0 && (unsafe(a, common) || unsafe(b, common))) {
+        while (--common > 0 && unsafe(a, common)) {
+        }
+      }
+    }
+    char16_t wa[256];
+    char16_t wb[256];
+    for (size_t i = common; i < a.size(); ++i) wa[i] = (*table)[static_cast<uint8_t>(a[i])];
+    for (size_t i = common; i < b.size(); ++i) wb[i] = (*table)[static_cast<uint8_t>(b[i])];
+    return platform::CollatorCompare(*collator, {wa + common, a.size() - common}, {wb + common, b.size() - common});
   }
   const TWidened wa(a, codePage, table);
   const TWidened wb(b, codePage, table);
-  return LocaleCompare16(wa.View(), wb.View(), options, localeId);
+  return platform::CollatorCompare(*collator, wa.View(), wb.View());
 }
 
 int PlainCompare(std::u16string_view a, std::u16string_view b, TStrCmpOptions options, uint32_t localeId) {

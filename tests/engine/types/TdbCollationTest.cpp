@@ -1,6 +1,9 @@
 // The built-in collation, the prefix rule, LIKE matching, case mapping and locale collations.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "PlatformLocale.h"
 #include "TdbCollation.h"
 #include "TdbError.h"
 #include "TdbText.h"
@@ -155,6 +158,27 @@ TEST(TdbCollation, HungarianLocale) {
   EXPECT_EQ(UpperCase8("\xF5r", id), "\xD5R");
   EXPECT_EQ(ExpandLigatures16(u"\u00E6\uFB01", id), u"aefi");
   EXPECT_TRUE(Match8("\xD5rs\xE9g", "\xF5R%", '%', '_', '!', 0, id));
+}
+
+TEST(TdbCollation, LocaleComparisonOfCodePageBytesMatchesTheCollator) {
+  // 8-bit comparison skips the identical prefix of both texts; it must agree with the collator
+  // on the whole widened texts, contractions ("cs", "dzs", "ssz") and accents included.
+  const uint32_t id = ResolveCollation(u"Hungarian")->LocaleId;
+  const std::string letters = "cCsSzZdDgGyYlLnNtT\xE1\xE9\xF5\xFB\xF6 -1";
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string prefix, a, b;
+    for (int k = static_cast<int>(random() % 5); k > 0; --k) prefix += letters[random() % letters.size()];
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) a += letters[random() % letters.size()];
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) b += letters[random() % letters.size()];
+    a = prefix + a;
+    b = prefix + b;
+    for (const TStrCmpOptions options : {TStrCmpOptions{0}, scoAccentSensitive, TStrCmpOptions{scoCaseSensitive | scoAccentSensitive}}) {
+      const int expected = *platform::LocaleCompare(WidenText(a, 1250), WidenText(b, 1250), id,
+                                                     (options & scoCaseSensitive) != 0, (options & scoAccentSensitive) != 0);
+      ASSERT_EQ(Compare8(a, b, options, id), expected) << a << " / " << b << " options " << int{options};
+    }
+  }
 }
 
 TEST(TdbCollation, UnknownLocaleCannotCompare) {
