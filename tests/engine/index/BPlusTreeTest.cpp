@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "TdbBPlusTree.h"
+#include "TreeModel.h"
+
+namespace tdb::test {
+namespace {
+
+constexpr int32_t kPage = TTdbBPlusTree::kPageSize;
+
+class BPlusFixture {
+ public:
+  explicit BPlusFixture(TKeyKind kind) : FKind(kind) {
+    FTree = Make(FFile.Create());
+    FTree->New(kPage);
+  }
+  std::unique_ptr<TTdbBPlusTree> Make(TTdbClientStorage& storage) {
+    return std::make_unique<TTdbBPlusTree>(storage, 6, LessOf(FKind), ItemSizeOf(FKind));
+  }
+  void Reopen() {
+    FTree->Flush();
+    FTree->Close();
+    FTree = Make(FFile.Reopen());
+    FTree->Open();
+  }
+  TTdbBPlusTree& Tree() { return *FTree; }
+  void Insert(const TItem& item) { FTree->Insert(item.data(), RealSizeOf(FKind, item)); }
+
+  // Raw page reading, independent of the tree's code.
+  struct TRawPage {
+    std::vector<uint8_t> Bytes;
+    int32_t Int32(int32_t at) const { return TdwMemory::ReadInt32(Bytes.data(), static_cast<size_t>(at)); }
+    int32_t Count() const { return static_cast<uint16_t>(TdwMemory::ReadInt16(Bytes.data(), kPage - 2)); }
+    int32_t End(int32_t k) const {
+      return static_cast<uint16_t>(TdwMemory::ReadInt16(Bytes.data(), static_cast<size_t>(kPage - 4 - 2 * k)));
+    }
+    int32_t Prev() const { return Int32(0); }
+    int32_t Next() const { return Int32(4); }
+  };
+  TRawPage Page(int32_t pageNo) {
+    FTree->Flush();
+    auto site = FFile.Storage().ReadPage(pageNo);
+    TRawPage page;
+    page.Bytes.assign(site->Memory(), site->Memory() + kPage);
+    return page;
+  }
+  int32_t Header(int32_t field) { return Page(0).Int32(6 + field); }
+  int32_t Root() { return Header(6); }
+
+  // The leftmost leaf, then along the chain: every previous pointer names the leaf before.
+  // Answers the leaves in chain order.
+  std::vector<int32_t> LeafChain() {
+    std::vector<int32_t> leaves;
+    if (FTree->GetHeight() == 0) return leaves;
+    int32_t pageNo = Root();
+    for (int32_t level = 1; level < FTree->GetHeight(); ++level) pageNo = Page(pageNo).Int32(0);
+    int32_t previous = 0;
+    while (pageNo != 0 && leaves.size() < 100000) {
+      const TRawPage page = Page(pageNo);
+      EXPECT_EQ(page.Prev(), previous) << "leaf " << pageNo;
+      leaves.push_back(pageNo);
+      previous = pageNo;
+      pageNo = page.Next();
+    }
+    return leaves;
+  }
+  int32_t ChainItemCount() {
+    int32_t count = 0;
+    for (int32_t leaf : LeafChain()) count += Page(leaf).Count();
+    return count;
+  }
+
+ private:
+  TKeyKind FKind;
+  TTreeFile FFile;
+  std::unique_ptr<TTdbBPlusTree> FTree;
+};
+
+class BPlusTreeModelTest : public ::testing::TestWithParam<TKeyKind> {};
+
+TEST_P(BPlusTreeModelTest, RandomOperationsMatchTheModel) {
+  BPlusFixture fixture(GetParam());
+  TTreeModel model(GetParam(), 99u + static_cast<uint32_t>(GetParam()),
+                   TTreeUnderTest{[&]() -> TTdbTreeBase& { return fixture.Tree(); },
+                                  [&] { fixture.Reopen(); }, [](bool) { return 1; }});
+  model.Run(4, 4000, 6000);
+  EXPECT_EQ(fixture.ChainItemCount(), static_cast<int32_t>(model.Model().size()))
+      << "the leaf chain holds every item";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BPlusTreeModelTest,
+                         ::testing::Values(TKeyKind::kkInt, TKeyKind::kkDescending,
+                                           TKeyKind::kkString, TKeyKind::kkNullString,
+                                           TKeyKind::kkLongString),
+                         [](const auto& info) { return std::string(KeyKindName(info.param)); });
+
+std::string Text(char first, int number, size_t length) {
+  std::string text = first + std::to_string(1000 + number);
+  text.resize(length, 'x');
+  return text;
+}
+
+TEST(BPlusTreeTest, TheSplitPointIsChosenByBytes) {
+  BPlusFixture f(TKeyKind::kkLongString);
+  for (int i = 0; i < 100; ++i) f.Insert(StringItem(TKeyKind::kkLongString, i, Text('a', i, 10)));
+  int big = 0;
+  while (f.Tree().GetHeight() == 1) {
+    f.Insert(StringItem(TKeyKind::kkLongString, 1000 + big, Text('b', big, 200)));
+    ++big;
+  }
+  const std::vector<int32_t> leaves = f.LeafChain();
+  ASSERT_EQ(leaves.size(), 2u);
+  const auto left = f.Page(leaves[0]);
+  const auto right = f.Page(leaves[1]);
+  // By count the right leaf would get about half of the 100 + `big` entries; by bytes it gets
+  // only long ones, and the existing bytes are shared evenly (the new entry came on top).
+  EXPECT_GT(left.Count(), 100);
+  EXPECT_EQ(left.Count() + right.Count(), 100 + big);
+  EXPECT_NEAR(left.End(left.Count() - 1) - 8, right.End(right.Count() - 1) - 8 - 205, 2 * 205);
+}
+
+TEST(BPlusTreeTest, ASplitLinksTheNewLeafBetweenItsNeighbours) {
+  BPlusFixture f(TKeyKind::kkInt);
+  int32_t key = 0;
+  while (f.LeafChain().size() < 2) f.Insert(IntItem(key, key * 10)), ++key;
+  const std::vector<int32_t> before = f.LeafChain();
+  // Keys well inside the first leaf's range, until it splits.
+  for (int32_t i = 0; f.LeafChain().size() == 2; ++i) f.Insert(IntItem(100000 + i, (i % 100) * 10 + 1));
+  const std::vector<int32_t> after = f.LeafChain();  // checks every previous pointer
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after.front(), before.front());
+  EXPECT_EQ(after.back(), before.back());
+  EXPECT_EQ(f.Page(before.back()).Prev(), after[1]) << "the follower's previous names the new leaf";
+}
+
+TEST(BPlusTreeTest, UnderfullLeavesMergeOnlyWhenBothFit) {
+  BPlusFixture f(TKeyKind::kkLongString);
+  // Three leaves of long keys; emptying the first one merges it with the second only when
+  // their entries fit in one page.
+  int32_t i = 0;
+  while (f.LeafChain().size() < 3) f.Insert(StringItem(TKeyKind::kkLongString, i, Text('k', i, 150))), ++i;
+  const std::vector<int32_t> leaves = f.LeafChain();
+  int32_t firstCount = f.Page(leaves[0]).Count();
+  ASSERT_GT(firstCount, 10);
+  // Delete from the first leaf until it is below 30 %: the second leaf is about half full, so
+  // both fit and they merge.
+  int32_t deleted = 0;
+  while (f.LeafChain().size() == 3) {
+    ASSERT_TRUE(f.Tree().Delete(StringItem(TKeyKind::kkLongString, deleted, Text('k', deleted, 150)).data()));
+    ++deleted;
+  }
+  const int32_t fill = (8 + (firstCount - deleted + 1) * 155 + 2 * (firstCount - deleted + 1) + 2) * 100 / kPage;
+  EXPECT_LT(fill, 30 + 5) << "the merge came only when the leaf fell below 30 %";
+  EXPECT_EQ(f.LeafChain().front(), leaves[0]);
+  EXPECT_EQ(f.ChainItemCount(), i - deleted);
+
+  // A full neighbour: fill the (new) second leaf, then empty the first below 30 %: no merge.
+  BPlusFixture g(TKeyKind::kkInt);
+  int32_t k = 0;
+  while (g.LeafChain().size() < 2) g.Insert(IntItem(k, k)), ++k;
+  for (int32_t j = 0; g.LeafChain().size() == 2 && j < 100000; ++j) {
+    const TItem item = IntItem(1000000 + j, k + j);
+    g.Insert(item);
+    if (g.LeafChain().size() == 3) g.Tree().Delete(item.data());  // keep exactly two leaves
+    if (g.Page(g.LeafChain()[1]).Count() * 10 > (kPage - 10) - 30) break;
+  }
+  const std::vector<int32_t> two = g.LeafChain();
+  ASSERT_EQ(two.size(), 2u);
+  const int32_t leftCount = g.Page(two[0]).Count();
+  for (int32_t j = 0; j < leftCount - 5; ++j) ASSERT_TRUE(g.Tree().Delete(IntItem(j, j).data()));
+  EXPECT_EQ(g.LeafChain().size(), 2u) << "the neighbour is too full: nothing moves";
+  EXPECT_EQ(g.Page(two[0]).Count(), 5);
+}
+
+TEST(BPlusTreeTest, DeletingTheLastItemEmptiesTheTreeAndCountsOperations) {
+  BPlusFixture f(TKeyKind::kkInt);
+  const int64_t counter = f.Tree().GetItemCount();
+  f.Insert(IntItem(1, 5));
+  EXPECT_FALSE(f.Tree().Delete(IntItem(2, 5).data()));
+  EXPECT_TRUE(f.Tree().Delete(IntItem(1, 5).data()));
+  EXPECT_EQ(f.Tree().GetItemCount(), counter + 2);
+  EXPECT_EQ(f.Tree().GetHeight(), 0);
+  EXPECT_EQ(f.Tree().PageCount(), 1) << "the freed root was the last page: the file shrank";
+  uint8_t out[8];
+  EXPECT_EQ(f.Tree().Find(IntItem(1, 1).data(), out, 8), 1);
+  EXPECT_EQ(f.Tree().FindNext(IntItem(1, 1).data(), out, 8), -1);
+  f.Insert(IntItem(3, 7));
+  EXPECT_EQ(f.Tree().GetHeight(), 1);
+  EXPECT_EQ(f.Tree().FindFirst(out, 8), 0);
+  EXPECT_EQ(TdwMemory::ReadInt32(out, 4), 7);
+}
+
+TEST(BPlusTreeTest, AFreedPageInTheMiddleIsNotReusedBySplits) {
+  BPlusFixture f(TKeyKind::kkInt);
+  int32_t key = 0;
+  while (f.LeafChain().size() < 4) f.Insert(IntItem(key, key)), ++key;
+  // Empty the first leaf entirely: it merges into its right neighbour and goes to the free list
+  // (it is not the last page).
+  const std::vector<int32_t> leaves = f.LeafChain();
+  int32_t deleted = 0;
+  while (f.LeafChain().size() == 4) {
+    ASSERT_TRUE(f.Tree().Delete(IntItem(deleted, deleted).data()));
+    ++deleted;
+  }
+  const int32_t freed = f.Tree().FreeHead();
+  ASSERT_NE(freed, 0);
+  const int32_t pageCount = f.Tree().PageCount();
+  ASSERT_LT(freed, pageCount - 1);
+  while (f.Tree().PageCount() == pageCount) f.Insert(IntItem(key, key)), ++key;
+  EXPECT_EQ(f.Tree().PageCount(), pageCount + 1) << "the file grew";
+  EXPECT_EQ(f.Tree().FreeHead(), freed);
+  for (int32_t leaf : f.LeafChain()) EXPECT_NE(leaf, freed);
+  int64_t count = 0, wrong = 0;
+  f.Tree().Check(count, wrong);
+  EXPECT_EQ(count, key - deleted);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(BPlusTreeTest, ItemsTooLargeForAQuarterPageAreRefused) {
+  TTreeFile file;
+  TTdbBPlusTree tree(file.Create(), 6, LessOf(TKeyKind::kkInt), 2000);
+  tree.New(kPage);
+  std::vector<uint8_t> item(2000, 1);
+  EXPECT_THROW(tree.Insert(item.data(), 1001), ETdbTreeError);
+  tree.Insert(item.data(), 1000);
+  EXPECT_EQ(tree.GetHeight(), 1);
+}
+
+}  // namespace
+}  // namespace tdb::test
