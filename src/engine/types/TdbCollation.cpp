@@ -186,6 +186,14 @@ int CompareWithPrefixRule(View a, View b, TStrCmpOptions options, uint32_t local
   return r.Result;
 }
 
+// Literal segments of a LIKE compare exactly as many characters as they have. Under the built-in
+// collation a LIKE folds accents: the accent tie-break, which orders whole strings, does not
+// take part.
+TStrCmpOptions LikeOptions(TStrCmpOptions options, uint32_t localeId) {
+  options |= scoLigatureSensitive;
+  return IsBuiltin(localeId) ? static_cast<TStrCmpOptions>(options & ~scoAccentSensitive) : options;
+}
+
 // LIKE matching; failures at (value position, pattern position) are remembered so that
 // patterns with many multi jokers stay polynomial.
 template <class View, class Char>
@@ -194,7 +202,7 @@ class TMatcher {
   TMatcher(View value, View pattern, Char multi, Char single, Char escape, TStrCmpOptions options,
            uint32_t localeId)
       : FValue(value), FPattern(pattern), FMulti(multi), FSingle(single), FEscape(escape),
-        FOptions(options | scoLigatureSensitive), FLocaleId(localeId) {
+        FOptions(LikeOptions(options, localeId)), FLocaleId(localeId) {
     const size_t cells = (value.size() + 1) * (pattern.size() + 1);
     if (cells <= (size_t{1} << 24)) FFailed.assign(cells, false);
   }

@@ -57,6 +57,8 @@ int32_t TTdbStringType::GetLength(const uint8_t* bytes) const {
 void TTdbStringType::SetLength(TTdbDataValue& cell, int32_t length) const {
   length = std::clamp(length, 0, FMaxLength);
   if (IsUnbounded()) {
+    // Unbounded texts live in their cell's own growable buffer, never in referred bytes.
+    if (cell.IsReference()) RaiseMismatch("SetReference");
     const size_t need = static_cast<size_t>(ValuePos() + 4 + std::max(length, kMinimumCapacity) * FCharSize);
     cell.Prepare(ColumnType(), std::max(need, CellSize()));
   }
@@ -188,6 +190,7 @@ void TTdbStringType::ConvertFrom(TTdbDataValue& to, const TTdbDataValue& from, c
 bool TTdbStringType::Matches(const TTdbDataValue& value, const TTdbDataValue& pattern,
                              const TTdbDataType& patternType, char16_t multi, char16_t single,
                              char16_t escape) const {
+  if (!IsStringCode(patternType.ColumnType())) RaiseMismatch(patternType);
   const auto& p = static_cast<const TTdbStringType&>(patternType);
   const TStrCmpOptions options = FStrCmpOptions;
   if (FCharSize == 1 && p.FCharSize == 1 && multi < 128 && single < 128 && escape < 128) {

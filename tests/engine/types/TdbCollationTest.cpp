@@ -90,11 +90,10 @@ TEST(TdbCollation, LikeMatching) {
               c.Matches)
         << c.Value << " LIKE " << c.Pattern << " (16)";
   }
-  // Literal characters compare under the collation: folded, with the accent tie-break when the
-  // collation is accent-sensitive.
-  EXPECT_TRUE(Match8(Latin1(u"\u00C9VA"), Latin1(u"\u00E9v%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
-  EXPECT_FALSE(Match8(Latin1(u"\u00C9va"), "ev%", '%', '_', '!', kDefault, kBuiltinLocaleId));
-  EXPECT_TRUE(Match8(Latin1(u"\u00C9va"), "ev%", '%', '_', '!', scoLigatureSensitive, kBuiltinLocaleId));
+  // Under the built-in collation literal characters compare folded: case and accents aside.
+  EXPECT_TRUE(Match8(Latin1(u"\u00C9VA"), Latin1(u"ev%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
+  EXPECT_TRUE(Match8("Eva", Latin1(u"\u00C9_a"), '%', '_', '!', kDefault, kBuiltinLocaleId));
+  EXPECT_FALSE(Match8("Ava", Latin1(u"\u00C9%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
 }
 
 TEST(TdbCollation, BuiltinCaseMapping) {

@@ -184,6 +184,11 @@ TEST(TdbTypes, UnboundedStringsGrow) {
   EXPECT_EQ(t->GetAnsiString(cell), text);
   t->SetAnsiString(cell, "short");
   EXPECT_EQ(t->GetAnsiString(cell), "short");
+  // An unbounded text cannot be written into referred bytes of fixed size.
+  uint8_t record[8] = {};
+  TTdbDataValue reference;
+  t->SetReference(reference, record);
+  EXPECT_EQ(ErrorOf([&] { t->SetAnsiString(reference, text); }), 44);
 }
 
 TEST(TdbTypes, ReferenceCellsWriteInPlace) {
