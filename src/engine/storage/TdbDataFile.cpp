@@ -1,6 +1,7 @@
 #include "TdbDataFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -49,17 +50,21 @@ void TTdbDataFile::RaiseReadError() const { throw ETdbEngine(kReadError, {FStora
 
 void TTdbDataFile::RaiseWriteError() const { throw ETdbEngine(kWriteError, {FStorage->Name()}); }
 
+void TTdbDataFile::AttachPageSite() {
+  FPage = FStorage->CreatePageSite();
+  FPageSize = FStorage->PageSize();
+}
+
 void TTdbDataFile::ReadData(int64_t pos, uint8_t* buffer, size_t size, bool decrypt) {
-  const int64_t pageSize = FStorage->PageSize();
-  const int32_t pageCount = FStorage->PageCount();
   size_t done = 0;
   while (done < size) {
     const int64_t at = pos + static_cast<int64_t>(done);
-    const int64_t pageNo = at / pageSize;
-    const auto offset = static_cast<int32_t>(at % pageSize);
-    const size_t piece = std::min(size - done, static_cast<size_t>(pageSize - offset));
-    if (at < 0 || pageNo >= pageCount) RaiseReadError();
+    const int64_t pageNo = at / FPageSize;
+    const auto offset = static_cast<int32_t>(at % FPageSize);
+    const size_t piece = std::min(size - done, static_cast<size_t>(FPageSize - offset));
+    if (at < 0 || pageNo > INT32_MAX) RaiseReadError();
     try {
+      // A page beyond the end of the storage raises.
       FPage->LoadPage(static_cast<int32_t>(pageNo));
     } catch (const ETdbPageManager&) {
       RaiseReadError();
@@ -72,14 +77,13 @@ void TTdbDataFile::ReadData(int64_t pos, uint8_t* buffer, size_t size, bool decr
 
 void TTdbDataFile::WriteData(int64_t pos, uint8_t* buffer, size_t size, bool encrypt) {
   const TEncryptedForWrite encrypted(FCryptor, buffer, size, encrypt);
-  const int64_t pageSize = FStorage->PageSize();
   size_t done = 0;
   try {
     while (done < size) {
       const int64_t at = pos + static_cast<int64_t>(done);
-      const auto pageNo = static_cast<int32_t>(at / pageSize);
-      const auto offset = static_cast<int32_t>(at % pageSize);
-      const size_t piece = std::min(size - done, static_cast<size_t>(pageSize - offset));
+      const auto pageNo = static_cast<int32_t>(at / FPageSize);
+      const auto offset = static_cast<int32_t>(at % FPageSize);
+      const size_t piece = std::min(size - done, static_cast<size_t>(FPageSize - offset));
       FPage->InitPage(pageNo);
       FPage->Modify();
       std::memcpy(FPage->GetAddress(offset), buffer + done, piece);

@@ -94,6 +94,8 @@ class TTdbDataFile {
   void SetNextRecordId(int32_t recordId) { FNextRecordId = recordId; }
 
  protected:
+  // Makes the page window on the open storage.
+  void AttachPageSite();
   // Copies `size` bytes at file position `pos` into `buffer`, decrypting them as one block
   // when asked. Error 2 when a page lies beyond the end of the file or cannot be read.
   void ReadData(int64_t pos, uint8_t* buffer, size_t size, bool decrypt);
@@ -110,6 +112,7 @@ class TTdbDataFile {
   int16_t FLevel = -1;
   std::unique_ptr<TTdbClientStorage> FStorage;
   std::unique_ptr<TTdbStoragePageSite> FPage;
+  int32_t FPageSize = 0;  // the storage's page size, kept while open
   TdwCryptor FCryptor;
   std::vector<std::u16string> FIndexNames;
   int32_t FNextRecordId = 1;

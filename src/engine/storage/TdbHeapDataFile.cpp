@@ -88,7 +88,7 @@ void TTdbHeapDataFile::Open(bool readOnly, bool exclusive, const std::u16string&
     RaiseReadError();
   }
   FReadOnly = readOnly;
-  FPage = FStorage->CreatePageSite();
+  AttachPageSite();
   try {
     ReadHeader(key, schema);
   } catch (...) {
@@ -182,19 +182,30 @@ void TTdbHeapDataFile::ReadOldHeader(const std::u16string& key, TTdbTableSchema&
 
 void TTdbHeapDataFile::ResolveOldMarker(const TTdbOldHeader& header, const std::u16string& key) {
   const std::u16string& marker = header.Marker;
+  FCryptor.SetKey(key);
   M method = M::emProtection;
   if (marker.empty()) method = M::emNone;
   else if (marker == kMarkerFast) method = M::emFast;
   else if (marker == kMarkerBlowfish) method = M::emBlowfish;
   else if (marker == kMarkerRijndael) method = M::emRijndael;
-  FCryptor.SetKey(key);
-  const bool classic = FLevel <= 3 && method == M::emProtection && FCryptor.CanBeClassic();
-  FCryptor.SetEncryptionMethod(classic ? M::emClassic1 : method);
-  if (!FCryptor.Initialize()) throw ETdbEngine(kBadCredentials);
-  if (method != M::emProtection) return;
-  std::u16string expected = FCryptor.Password();
-  if (FLevel <= 3 && !classic) expected = TdwUpperCase(expected);
-  if (!SameInAnsi(marker, expected)) throw ETdbEngine(kBadCredentials);
+  if (method != M::emProtection) {
+    FCryptor.SetEncryptionMethod(method);
+    if (!FCryptor.Initialize()) throw ETdbEngine(kBadCredentials);
+    return;
+  }
+  // The marker is a password. At levels 2 and 3 a key with ";" is tried as a classic key
+  // first; a protected table whose password itself holds ";" is then still recognised.
+  std::vector<M> candidates;
+  if (FLevel <= 3 && FCryptor.CanBeClassic()) candidates.push_back(M::emClassic1);
+  candidates.push_back(M::emProtection);
+  for (M candidate : candidates) {
+    FCryptor.SetEncryptionMethod(candidate);
+    if (!FCryptor.Initialize()) continue;
+    std::u16string expected = FCryptor.Password();
+    if (FLevel <= 3 && candidate == M::emProtection) expected = TdwUpperCase(expected);
+    if (SameInAnsi(marker, expected)) return;
+  }
+  throw ETdbEngine(kBadCredentials);
 }
 
 // ---- Creating ------------------------------------------------------------------------------
@@ -223,7 +234,7 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   } catch (const ETdbPageManager&) {
     throw ETdbEngine(kWriteError, {name});
   }
-  FPage = FStorage->CreatePageSite();
+  AttachPageSite();
   FReadOnly = false;
   FLevel = static_cast<int16_t>(level);
   FRecordSize = static_cast<uint16_t>(recordSize);

@@ -153,6 +153,10 @@ TEST_F(HeapDataFileTest, WrongKeysAre38) {
 TEST_F(HeapDataFileTest, OldProtectionIgnoresCaseAndNoneTakesAnyKey) {
   CreateTable("P.dat", 3, M::emProtection, u"titok", 1);
   EXPECT_EQ(OpenError("P.dat", u"TITOK"), 0);
+  // A password with ";" is tried as a classic key first, then as the password it is.
+  CreateTable("Q.dat", 2, M::emProtection, u"ti;tok", 1);
+  EXPECT_EQ(OpenError("Q.dat", u"ti;tok"), 0);
+  EXPECT_EQ(OpenTable("Q.dat", u"TI;TOK")->Cryptor().EncryptionMethod(), M::emProtection);
   CreateTable("N.tdbt", 6, M::emNone, u"", 2);
   auto file = OpenTable("N.tdbt", u"akármi");
   std::vector<uint8_t> record(148);
@@ -213,6 +217,21 @@ TEST_F(HeapDataFileTest, FailedCreationRemovesTheFile) {
     EXPECT_NE(std::string(e.what()).find("Internal file creation error"), std::string::npos);
   }
   EXPECT_FALSE(faulty.Exists("F.tdbt"));
+}
+
+TEST_F(HeapDataFileTest, ReadFailuresAreError2WithTheFileName) {
+  test::TDataFileFixture faulty(true);
+  TTdbTableSchema schema = test::ClassificationSchema();
+  faulty.Make("R.tdbt")->NewFile(6, TdwCryptor(), schema);
+  faulty.Faults().FailRead(1);
+  try {
+    faulty.Make("R.tdbt")->Open(false, false, u"", schema);
+    FAIL() << "opened";
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 2);
+    EXPECT_NE(std::string(e.what()).find("R.tdbt"), std::string::npos);
+  }
+  EXPECT_EQ(ErrorOf([&] { faulty.Make("Missing.tdbt")->Open(false, false, u"", schema); }), 2);
 }
 
 TEST_F(HeapDataFileTest, ShortOldFileGetsItsRecordCountRepaired) {
