@@ -299,6 +299,13 @@ int Compare16(std::u16string_view a, std::u16string_view b, TStrCmpOptions optio
 int Compare16(TLeUnits a, TLeUnits b, TStrCmpOptions options, uint32_t localeId) {
   const bool nul = (a.Count > 0 && a[a.Count - 1] == 0) || (b.Count > 0 && b[b.Count - 1] == 0);
   if (IsBuiltin(localeId) && !nul) return BuiltinCompare16(a, b, options);
+  if (a.Count <= 256 && b.Count <= 256) {
+    char16_t wa[256];
+    char16_t wb[256];
+    for (size_t i = 0; i < a.Count; ++i) wa[i] = a[i];
+    for (size_t i = 0; i < b.Count; ++i) wb[i] = b[i];
+    return Compare16({wa, a.Count}, {wb, b.Count}, options, localeId);
+  }
   std::u16string wa(a.Count, u'\0');
   std::u16string wb(b.Count, u'\0');
   for (size_t i = 0; i < a.Count; ++i) wa[i] = a[i];

@@ -95,6 +95,17 @@ TEST(TdbCompare, StringsUseTheFirstTypesCollation) {
   EXPECT_EQ(TTdbDataType::Compare(w, a, *wide, *ci, 0), ccGreater);
   ci->SetAnsiString(b, "abc ");
   EXPECT_EQ(TTdbDataType::Compare(b, a, *ci, *ci, 0), ccGreater);
+  // A locale collation orders by its language: Hungarian "cs" follows every other "c".
+  const auto* hu = TTdbDataType::GetStringType(ctWideString, true, 20, u"Hungarian", 6);
+  const auto* hu8 = TTdbDataType::GetStringType(ctString, true, 20, u"Hungarian", 6);
+  TTdbDataValue x, y;
+  hu->SetWideString(x, u"csak");
+  hu->SetWideString(y, u"cukor");
+  EXPECT_EQ(TTdbDataType::Compare(x, y, *hu, *hu, 0), ccGreater);
+  EXPECT_EQ(TTdbDataType::Compare(x, y, *wide, *wide, 0), ccLess);  // the built-in order
+  hu8->SetWideString(y, u"\u0150r");
+  EXPECT_EQ(hu8->GetAnsiString(y), "\xD5r");  // stored in code page 1250
+  EXPECT_EQ(TTdbDataType::Compare(y, x, *hu8, *hu, 0), ccGreater);
 }
 
 }  // namespace
