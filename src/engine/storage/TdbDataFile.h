@@ -55,7 +55,8 @@ class TTdbDataFile {
   // the user; the method comes from the file. Errors 2, 38, 124, 134; the file is closed again.
   virtual void Open(bool readOnly, bool exclusive, const std::u16string& key, TTdbTableSchema& schema) = 0;
   // Creates the file at `level` with the method and key of `cryptor` and writes `schema` (whose
-  // positions then describe the new file). Errors 3, 72, 117, 186.
+  // positions then describe the new file; the heap organisation drops user types). Errors 3,
+  // 59, 72, 117, 186.
   virtual void NewFile(int level, const TdwCryptor& cryptor, TTdbTableSchema& schema) = 0;
   virtual void Close() = 0;
   virtual void Clear() = 0;

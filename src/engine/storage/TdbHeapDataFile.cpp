@@ -224,6 +224,7 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   if (method == M::emClassic1 && FCryptor.Password().empty()) throw ETdbEngine(kBadPassword);
 
   schema.Columns.RemoveGaps();
+  schema.Types.clear();  // the heap organisation keeps no user types
   const int recordSize = schema.Columns.RecordSize();
   if (schema.Columns.Count() < 1 || schema.Columns.Count() > kMaxColumns || recordSize < 1 || recordSize > kMaxRecordSize)
     throw ETdbEngine(kTooLarge);

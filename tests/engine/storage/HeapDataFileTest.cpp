@@ -116,6 +116,7 @@ TEST_F(HeapDataFileTest, RoundTripAtEveryLevelAndMethod) {
     const std::string name = "T" + std::to_string(n++) + (c.level == 6 ? ".tdbt" : ".dat");
     TTdbTableSchema written = test::RichSchema(c.level);
     CreateTable(name, c.level, c.method, c.key, 40, written);
+    written.Types.clear();  // heap tables store no user types
     TTdbTableSchema read;
     auto file = OpenTable(name, c.key, &read);
     test::ExpectSameSchema(read, written);
