@@ -80,49 +80,60 @@ TKeys MakeKeys(std::u16string_view collation, std::u16string_view a, std::u16str
   return keys;
 }
 
-}  // namespace
+struct TFigures {
+  TResult Builtin, Hungarian, Icu;
+};
 
-int main() {
-  // Two 40-character names that differ only in their last character, so every character is read.
-  const std::u16string a = u"Mez\u0151gazdas\u00e1gi term\u00e9kek, \u00e9l\u0151 \u00e1llatok 0112";
-  const std::u16string b = u"Mez\u0151gazdas\u00e1gi term\u00e9kek, \u00e9l\u0151 \u00e1llatok 0113";
-  if (a.size() != 40 || b.size() != 40) {
-    std::fprintf(stderr, "texts must have 40 characters\n");
-    return 1;
-  }
+TFigures MeasurePair(const std::u16string& a, const std::u16string& b) {
   volatile bool sink = false;
-
+  TFigures f{};
   TKeys builtin = MakeKeys(u"", a, b);
-  const TResult builtinResult = Measure([&] {
+  f.Builtin = Measure([&] {
     bool unique = true;
     sink = IndexLess(builtin.A.Data(), builtin.B.Data(), *builtin.Definition, 0, unique);
   });
-
   TKeys hungarian = MakeKeys(u"Hungarian", a, b);
-  const TResult hungarianResult = Measure([&] {
+  f.Hungarian = Measure([&] {
     bool unique = true;
     sink = IndexLess(hungarian.A.Data(), hungarian.B.Data(), *hungarian.Definition, 0, unique);
   });
-
   UErrorCode error = U_ZERO_ERROR;
   UCollator* collator = ucol_open("hu_HU", &error);
   ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &error);
   if (U_FAILURE(error)) {
     std::fprintf(stderr, "ICU collator: %s\n", u_errorName(error));
-    return 1;
+    std::exit(1);
   }
   const auto* ua = reinterpret_cast<const UChar*>(a.data());
   const auto* ub = reinterpret_cast<const UChar*>(b.data());
-  const TResult icuResult = Measure([&] { sink = ucol_strcoll(collator, ua, 40, ub, 40) == UCOL_LESS; });
+  f.Icu = Measure([&] { sink = ucol_strcoll(collator, ua, 40, ub, 40) == UCOL_LESS; });
   ucol_close(collator);
   (void)sink;
+  return f;
+}
 
-  std::printf("IndexLess, one-level String(40) keys, built-in collation: %8.1f ns  %.2f allocations/call"
+void Print(const char* title, const TFigures& f) {
+  std::printf("%s\n", title);
+  std::printf("  IndexLess, one-level String(40) keys, built-in collation: %7.1f ns  %.2f allocations/call"
               "  (goal < 60 ns, no allocation)\n",
-              builtinResult.NsPerCall, builtinResult.AllocationsPerCall);
-  std::printf("IndexLess, one-level String(40) keys, \"Hungarian\" (1250): %8.1f ns  %.2f allocations/call\n",
-              hungarianResult.NsPerCall, hungarianResult.AllocationsPerCall);
-  std::printf("ICU ucol_strcoll on the same UTF-16 texts (hu_HU):           %8.1f ns\n", icuResult.NsPerCall);
-  std::printf("ratio Hungarian / ICU: %.2f  (goal <= 2)\n", hungarianResult.NsPerCall / icuResult.NsPerCall);
+              f.Builtin.NsPerCall, f.Builtin.AllocationsPerCall);
+  std::printf("  IndexLess, one-level String(40) keys, \"Hungarian\" (1250): %7.1f ns  %.2f allocations/call\n",
+              f.Hungarian.NsPerCall, f.Hungarian.AllocationsPerCall);
+  std::printf("  ICU ucol_strcoll on the same UTF-16 texts (hu_HU):           %7.1f ns\n", f.Icu.NsPerCall);
+  std::printf("  ratio Hungarian / ICU: %.2f  (goal <= 2)\n", f.Hungarian.NsPerCall / f.Icu.NsPerCall);
+}
+
+}  // namespace
+
+int main() {
+  const std::u16string a = u"Mez\u0151gazdas\u00e1gi term\u00e9kek, \u00e9l\u0151 \u00e1llatok 0112";
+  const std::u16string b = u"Mez\u0151gazdas\u00e1gi term\u00e9kek, \u00e9l\u0151 \u00e1llatok 0113";
+  const std::u16string c = u"Nez\u0151gazdas\u00e1gi term\u00e9kek, \u00e9l\u0151 \u00e1llatok 0112";
+  if (a.size() != 40 || b.size() != 40 || c.size() != 40) {
+    std::fprintf(stderr, "texts must have 40 characters\n");
+    return 1;
+  }
+  Print("Two names that differ in their last character:", MeasurePair(a, b));
+  Print("Two names that differ in their first character:", MeasurePair(a, c));
   return 0;
 }
