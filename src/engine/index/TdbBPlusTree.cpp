@@ -25,6 +25,11 @@ TTdbBPlusTree::TTdbBPlusTree(TTdbClientStorage& storage, int32_t offset, TVglFun
 
 TTdbBPlusTree::~TTdbBPlusTree() = default;
 
+void TTdbBPlusTree::SetItemSize(int32_t maxItemSize) {
+  FMaxItemSize = std::max(maxItemSize, 4);
+  FCompareBuffer.assign(static_cast<size_t>(FMaxItemSize), 0);
+}
+
 std::unique_ptr<TTdbTreeBase> TTdbBPlusTree::Clone(TTdbClientStorage& storage) const {
   return std::make_unique<TTdbBPlusTree>(storage, FOffset, Less, FMaxItemSize);
 }

@@ -44,6 +44,9 @@ class TTdbBPlusTree : public TTdbTreeBase {
   TTdbBPlusTree(TTdbClientStorage& storage, int32_t offset, TVglFun less, int32_t maxItemSize);
   ~TTdbBPlusTree() override;
 
+  // The index's item size, once the definition is known.
+  void SetItemSize(int32_t maxItemSize);
+
   uint16_t GetVersion() const override { return 6; }
   int32_t GetHeight() override;
   int64_t GetItemCount() override;  // the operation counter

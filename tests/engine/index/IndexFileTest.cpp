@@ -1,0 +1,412 @@
+// Index files with real definitions and IndexLess: both organisations and all versions,
+// a model of the item order, reopening, result codes, errors, encryption and bulk building.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "TdbBPlusTree.h"
+#include "TdbBTree.h"
+#include "TdbIndexDefBlock.h"
+#include "TdbIndexFile.h"
+#include "TdbIndexKey.h"
+#include "TdbIndexSpecification.h"
+#include "TdbText.h"
+#include "TdbTypeCodes.h"
+#include "TdbTypes.h"
+#include "TreeModel.h"
+
+namespace tdb::test {
+namespace {
+
+// Columns: 1 Name (String of 20, nullable, given collation), 2 Count (LongInt, nullable).
+class TTable {
+ public:
+  TTable(int16_t level, const std::u16string& collation) : FLevel(level) {
+    const TTdbDataType* name = TTdbDataType::GetStringType(ctString, true, 20, collation, level);
+    const TTdbDataType* count = TTdbDataType::GetDataType(ctLongInt, true, level);
+    FColumns.push_back({u"Name", ctString, 0, name->DataSize(), name});
+    FColumns.push_back({u"Count", ctLongInt, name->DataSize(), count->DataSize(), count});
+    FRecordSize = name->DataSize() + count->DataSize();
+  }
+  const TTdbKeyColumns& Columns() const { return FColumns; }
+  int16_t Level() const { return FLevel; }
+  // A record; name nullopt: NULL.
+  std::vector<uint8_t> Record(const std::optional<std::u16string>& name, int32_t count) const {
+    std::vector<uint8_t> record(static_cast<size_t>(FRecordSize), 0);
+    Put(record, 0, name ? &*name : nullptr);
+    const std::u16string text = IntToText(count);
+    Put(record, 1, &text);
+    return record;
+  }
+
+ private:
+  void Put(std::vector<uint8_t>& record, size_t column, const std::u16string* text) const {
+    const TTdbKeyColumn& c = FColumns[column];
+    TTdbDataValue cell;
+    c.DataType->SetReference(cell, record.data() + c.Position);
+    c.DataType->ConvertFromString(cell, text);
+  }
+
+  int16_t FLevel;
+  TTdbKeyColumns FColumns;
+  int32_t FRecordSize = 0;
+};
+
+class TIndex {
+ public:
+  TIndex(const TTable& table, TTreeFile& file, TTdbClientStorage& storage)
+      : FTable(table), FFile(file), FIndex(std::make_unique<TTdbIndexFile>(table.Level(), storage)) {
+    FIndex->SetName(u"Idx");
+    FIndex->SetOnError([this](const ETdbEngine& e) { Errors.push_back(e.what()); });
+  }
+  int16_t Create(std::u16string_view spec) {
+    auto definition = CalcIndexDefinition(spec, false, FTable.Columns(), FTable.Level(), false, nullptr);
+    FIndex->SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+    FIndex->SetIndexDefinition(std::move(definition));
+    return FIndex->NewStorage(FTable.Level(), FIndex->CalcPageSizeForCapacity(100000));
+  }
+  // Opens the index on a storage; binds the definition read from the file.
+  int16_t Open(TTdbClientStorage& storage) {
+    FIndex = std::make_unique<TTdbIndexFile>(FTable.Level(), storage);
+    FIndex->SetName(u"Idx");
+    FIndex->SetOnError([this](const ETdbEngine& e) { Errors.push_back(e.what()); });
+    const int16_t rc = FIndex->Open(false, false);
+    if (rc == 0) {
+      FIndex->IndexDef()->Bind(FTable.Columns(), u"Idx");
+      FIndex->SetCompareFunction(TTdbIndexFile::IndexLessOf(*FIndex->IndexDef()));
+    }
+    return rc;
+  }
+  void Reopen() {
+    ASSERT_EQ(FIndex->Close(true), 0);
+    ASSERT_EQ(Open(FFile.Reopen()), 0);
+  }
+  TTdbIndexFile& File() { return *FIndex; }
+  // The item of a record and its used size.
+  std::pair<TItem, int32_t> Item(const std::vector<uint8_t>& record, int32_t recordNo) {
+    TTdbLongIndexInfo item(*FIndex->IndexDef());
+    const int32_t keyLength = CalcIndexInfo(record.data(), *FIndex->IndexDef(), recordNo, item);
+    return {item.Bytes(), keyLength + 4};
+  }
+  TVglFun Less() { return TTdbIndexFile::IndexLessOf(*FIndex->IndexDef()); }
+
+  std::vector<std::string> Errors;
+
+ private:
+  const TTable& FTable;
+  TTreeFile& FFile;
+  std::unique_ptr<TTdbIndexFile> FIndex;
+};
+
+const std::u16string kNames[] = {u"alma", u"Alma", u"\u00E1lom", u"korte", u"k\u00F6rte", u"",
+                                 u"zeller", u"szilva", u"Szilva", u"cukor", u"\u0151z", u"oz"};
+
+struct TFileCase {
+  int16_t Level;
+  const char16_t* Spec;
+  const char16_t* Collation;
+  bool BPlus;
+};
+
+class IndexFileModelTest : public ::testing::TestWithParam<TFileCase> {};
+
+TEST_P(IndexFileModelTest, ItemOperationsMatchTheModel) {
+  const TFileCase c = GetParam();
+  const TTable table(c.Level, c.Collation);
+  TTreeFile file;
+  TIndex index(table, file, file.Create("t!Idx.tdbi"));
+  ASSERT_EQ(index.Create(c.Spec), 0);
+  EXPECT_EQ(dynamic_cast<TTdbBPlusTree*>(index.File().BTree()) != nullptr, c.BPlus);
+  index.Reopen();
+  EXPECT_EQ(dynamic_cast<TTdbBPlusTree*>(index.File().BTree()) != nullptr, c.BPlus);
+
+  std::mt19937 random(7);
+  std::set<TItem, TModelLess> model(TModelLess{index.Less()});
+  std::vector<std::vector<uint8_t>> records;  // by record number - 1
+  const int32_t size = index.File().GetIndSize();
+  auto same = [&](const TItem& a, const TItem& b) { return !model.key_comp()(a, b) && !model.key_comp()(b, a); };
+  for (int round = 0; round < 3; ++round) {
+    model = std::set<TItem, TModelLess>(model.begin(), model.end(), TModelLess{index.Less()});
+    for (int op = 0; op < 1500; ++op) {
+      const int choice = static_cast<int>(random() % 10);
+      if (choice < 5 || records.empty()) {
+        const size_t n = random() % (std::size(kNames) + 1);
+        const std::optional<std::u16string> name =
+            n == std::size(kNames) ? std::nullopt : std::optional<std::u16string>(kNames[n] + IntToText(random() % 50));
+        records.push_back(table.Record(name, static_cast<int32_t>(random() % 7) - 3));
+        auto [item, used] = index.Item(records.back(), static_cast<int32_t>(records.size()));
+        ASSERT_EQ(index.File().Add_Index(item.data(), used), 0);
+        model.insert(item);
+      } else if (choice < 7) {
+        const int32_t recordNo = static_cast<int32_t>(random() % records.size()) + 1;
+        auto [item, used] = index.Item(records[static_cast<size_t>(recordNo - 1)], recordNo);
+        if (model.erase(item) == 0) continue;
+        ASSERT_EQ(index.File().Loesche_Index(item.data()), 0);
+      } else if (choice < 8) {
+        // Nearest search with record number 1 (the first item of a key).
+        auto [item, used] = index.Item(records[random() % records.size()], 1);
+        auto it = model.lower_bound(item);
+        const int16_t rc = index.File().Suche_Index(item.data());
+        if (it == model.end()) {
+          ASSERT_EQ(rc, model.empty() && !c.BPlus && index.File().BTree()->GetHeight() == 0 ? -1 : 1);
+        } else {
+          ASSERT_EQ(rc, 0);
+          ASSERT_TRUE(same(item, *it));
+        }
+      } else if (!model.empty()) {
+        auto it = model.begin();
+        std::advance(it, static_cast<long>(random() % model.size()));
+        TItem item = *it;
+        if (choice == 8) {
+          const int16_t rc = index.File().Naechster_Index(item.data());
+          ASSERT_EQ(rc, std::next(it) == model.end() ? 1 : 0);
+          if (rc == 0) {
+            ASSERT_TRUE(same(item, *std::next(it)));
+          }
+        } else {
+          const int16_t rc = index.File().Vorheriger_Index(item.data());
+          ASSERT_EQ(rc, it == model.begin() ? 1 : 0);
+          if (rc == 0) {
+            ASSERT_TRUE(same(item, *std::prev(it)));
+          }
+        }
+      }
+    }
+    TItem first(static_cast<size_t>(size)), last(static_cast<size_t>(size));
+    ASSERT_EQ(index.File().Erster_Index(first.data()), model.empty() ? 1 : 0);
+    ASSERT_EQ(index.File().Letzter_Index(last.data()), model.empty() ? 1 : 0);
+    if (!model.empty()) {
+      EXPECT_TRUE(same(first, *model.begin()));
+      EXPECT_TRUE(same(last, *model.rbegin()));
+    }
+    EXPECT_EQ(index.File().GetItemCount(), static_cast<int32_t>(model.size()));
+    index.Reopen();
+  }
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, static_cast<int64_t>(model.size()));
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(index.Errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Organisations, IndexFileModelTest,
+    ::testing::Values(TFileCase{6, u"Count", u"", false}, TFileCase{6, u"Name", u"", true},
+                      TFileCase{6, u"-Name, Count", u"Hungarian", true},
+                      TFileCase{5, u"Name, -Count", u"Hungarian", false},
+                      TFileCase{4, u"Count, Name", u"", false}, TFileCase{3, u"Name", u"", false}),
+    [](const auto& info) {
+      return "Level" + std::to_string(info.param.Level) + (info.param.BPlus ? "_BPlus_" : "_BTree_") +
+             std::to_string(info.index);
+    });
+
+std::string FileBytes(TTreeFile& file, const std::string& name) { return file.Dir().ReadFile(name); }
+
+TEST(IndexFileTest, PageZeroLayoutsByLevel) {
+  struct TCase {
+    int16_t Level;
+    const char16_t* Spec;
+    std::string Signature;  // first bytes; empty: none
+    int32_t ItemCountOffset;
+  } cases[] = {
+      {6, u"Count", std::string("\xAF\x37\xE5\x00\x06\x00", 6), 30},
+      {6, u"Name", std::string("\xC9\x78\x66\xA6\x06\x00", 6), 28},
+      {5, u"Name", std::string("\xAF\x37\xE5\x00\x05\x00", 6), 30},
+      {3, u"Count", "", 14 + 51},
+  };
+  for (const TCase& c : cases) {
+    const TTable table(c.Level, u"");
+    TTreeFile file;
+    TIndex index(table, file, file.Create("i.tdbi"));
+    ASSERT_EQ(index.Create(c.Spec), 0);
+    auto [item, used] = index.Item(table.Record(u"x", 1), 9);
+    ASSERT_EQ(index.File().Add_Index(item.data(), used), 0);
+    ASSERT_EQ(index.File().Close(true), 0);
+    const std::string bytes = FileBytes(file, "i.tdbi");
+    if (!c.Signature.empty()) {
+      EXPECT_EQ(bytes.substr(0, 6), c.Signature) << c.Level;
+    }
+    EXPECT_EQ(TdwMemory::ReadInt32(bytes.data(), static_cast<size_t>(c.ItemCountOffset)), 1) << c.Level;
+    ASSERT_EQ(index.Open(file.Reopen()), 0);
+    EXPECT_EQ(index.File().Version(), c.Level < 4 ? 1 : c.Level) << "no signature opens as version 1";
+    EXPECT_EQ(index.File().GetItemCount(), 1);
+    EXPECT_EQ(index.File().IndexDef()->FSize, index.File().GetIndSize());
+  }
+}
+
+TEST(IndexFileTest, DefinitionBlockRoundTrips) {
+  const TTable table(6, u"");
+  auto definition = CalcIndexDefinition(u"-Name, Count", true, table.Columns(), 6, false, nullptr);
+  const std::vector<uint8_t> block = WriteDefinitionBlock(*definition, 6);
+  auto back = ReadDefinitionBlock(block, 6);
+  back->Bind(table.Columns(), u"x");
+  back->IsVarSize = definition->IsVarSize;  // the B+ tree organisation says it
+  bool reverse = false;
+  EXPECT_TRUE(back->Equals(*definition, false, reverse));
+
+  TTdbSortDef calculated;
+  calculated.IsCalculated = true;
+  calculated.LevelCount = 1;
+  calculated.FSource = u"(Upper(Name))";
+  calculated.Items.push_back(TTdbSortLevel{ctString, 0, 21, false, 0, 21, nullptr});
+  calculated.FSize = 25;
+  const std::vector<uint8_t> calculatedBlock = WriteDefinitionBlock(calculated, 6);
+  EXPECT_EQ(TdwMemory::ReadInt16(calculatedBlock.data(), 12), 11) << "expression length";
+  auto calculatedBack = ReadDefinitionBlock(calculatedBlock, 6);
+  EXPECT_EQ(calculatedBack->FSource, u"(Upper(Name))");
+  EXPECT_TRUE(calculatedBack->IsCalculated);
+  EXPECT_EQ(calculatedBack->FSize, 25);
+
+  std::vector<uint8_t> broken = block;
+  TdwMemory::WriteInt16(broken.data(), 7, 300);  // level count beyond 256
+  EXPECT_THROW(ReadDefinitionBlock(broken, 6), ETdbTreeError);
+  broken = block;
+  broken.resize(12);  // the block runs past page 0
+  EXPECT_THROW(ReadDefinitionBlock(broken, 6), ETdbTreeError);
+}
+
+TEST(IndexFileTest, ResultCodesOfAnEmptyIndex) {
+  for (const bool bPlus : {false, true}) {
+    const TTable table(6, u"");
+    TTreeFile file;
+    TIndex index(table, file, file.Create("e.tdbi"));
+    ASSERT_EQ(index.Create(bPlus ? u"Name" : u"Count"), 0);
+    auto [item, used] = index.Item(table.Record(u"a", 1), 3);
+    EXPECT_EQ(index.File().Suche_Index(item.data()), bPlus ? 1 : -1);
+    EXPECT_EQ(index.File().Erster_Index(item.data()), 1);
+    EXPECT_EQ(index.File().Naechster_Index(item.data()), -1);
+    ASSERT_EQ(index.File().Add_Index(item.data(), used), 0);
+    EXPECT_EQ(index.File().Naechster_Index(item.data()), 1) << "at the end";
+    ASSERT_EQ(index.File().Clear_Index(), 0);
+    EXPECT_EQ(index.File().GetItemCount(), 0);
+    EXPECT_EQ(index.File().Erster_Index(item.data()), 1);
+    EXPECT_TRUE(index.Errors.empty());
+  }
+}
+
+TEST(IndexFileTest, OpeningErrors) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("x.tdbi"));
+  file.Storage().Close();
+  std::remove(file.Dir().File("x.tdbi").c_str());
+  EXPECT_EQ(index.Open(file.Storage()), -37);
+  EXPECT_TRUE(index.File().IsLost);
+  ASSERT_EQ(index.Errors.size(), 1u);
+  EXPECT_EQ(index.Errors[0], "File not found or access denied: \"x.tdbi\"");
+
+  struct TDamage {
+    const char* What;
+    std::string Bytes;
+  } damages[] = {
+      {"empty file", ""},
+      {"unknown version", std::string("\xAF\x37\xE5\x00\x09\x00", 6) + std::string(4090, '\0')},
+      {"zero header", std::string("\xAF\x37\xE5\x00\x06\x00", 6) + std::string(4090, '\0')},
+      {"B+ tree of no pages", std::string("\xC9\x78\x66\xA6\x06\x00", 6) + std::string(4090, '\0')},
+  };
+  for (const TDamage& damage : damages) {
+    file.Dir().WriteFile("bad.tdbi", damage.Bytes);
+    TTdbClientStorage storage(file.PageManager(), file.FileSystem(), 1);
+    storage.SetName("bad.tdbi");
+    index.Errors.clear();
+    EXPECT_EQ(index.Open(storage), -28) << damage.What;
+    EXPECT_TRUE(index.File().IsLost);
+    ASSERT_EQ(index.Errors.size(), 1u);
+    EXPECT_EQ(index.Errors[0], "Inconsistent definition for index \"Idx\"");
+  }
+}
+
+TEST(IndexFileTest, TooManyLevelsForTheVersion) {
+  TTreeFile file;
+  TTdbIndexFile index(3, file.Create());
+  auto definition = std::make_unique<TTdbSortDef>();
+  definition->LevelCount = 11;
+  definition->Items.resize(11, TTdbSortLevel{ctLongInt, 1, 4, false, 0, 4, nullptr});
+  definition->FSize = 48;
+  int errors = 0;
+  index.SetOnError([&](const ETdbEngine& e) { errors += e.Code() == 61; });
+  EXPECT_EQ(index.SetIndexDefinition(std::move(definition)), -61);
+  EXPECT_EQ(errors, 1);
+}
+
+TEST(IndexFileTest, LevelSixPagesAreEncryptedByTheStorage) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TdwCryptor cryptor;
+  cryptor.SetEncryptionMethod(TdwEncryptionMethod::emBlowfish);
+  cryptor.SetKey(u"titok");
+  ASSERT_TRUE(cryptor.Initialize());
+  TTdbClientStorage storage(file.PageManager(), file.FileSystem(), 1, &cryptor);
+  storage.SetName("enc.tdbi");
+  TIndex index(table, file, storage);
+  ASSERT_EQ(index.Create(u"Name"), 0);
+  for (int32_t i = 1; i <= 200; ++i) {
+    auto [item, used] = index.Item(table.Record(u"Secretword" + IntToText(i), i), i);
+    ASSERT_EQ(index.File().Add_Index(item.data(), used), 0);
+  }
+  ASSERT_EQ(index.File().Close(true), 0);
+  EXPECT_EQ(FileBytes(file, "enc.tdbi").find("Secretword"), std::string::npos);
+  TTdbClientStorage reopened(file.PageManager(), file.FileSystem(), 1, &cryptor);
+  reopened.SetName("enc.tdbi");
+  ASSERT_EQ(index.Open(reopened), 0);
+  EXPECT_EQ(index.File().GetItemCount(), 200);
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, 200);
+  index.File().Close(false);
+}
+
+TEST(IndexFileTest, BulkInsertSortsBatchesAndReportsProgress) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("b.tdbi"));
+  ASSERT_EQ(index.Create(u"Count"), 0);  // keys of 5 bytes (indicator + LongInt)
+  constexpr int64_t kCount = 2500;
+  std::vector<std::pair<int64_t, int64_t>> progress;
+  std::vector<int32_t> countWhenAsked;
+  const int16_t rc = index.File().BulkInsert(
+      kCount,
+      [&](int64_t i, uint8_t* item) {
+        countWhenAsked.push_back(index.File().GetItemCount());
+        auto [bytes, used] = index.Item(table.Record(u"", static_cast<int32_t>((i * 7919) % 1000)), static_cast<int32_t>(i + 1));
+        std::copy(bytes.begin(), bytes.end(), item);
+        return used - 4;
+      },
+      [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }, 5 * 1000);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(index.File().GetItemCount(), kCount);
+  // Batches of 1000 items (5000 key bytes, the item reaching the limit ends its batch).
+  EXPECT_EQ(countWhenAsked[999], 0);
+  EXPECT_EQ(countWhenAsked[1000], 1000) << "the second batch starts after the first is inserted";
+  EXPECT_EQ(countWhenAsked[2000], 2000);
+  const std::vector<std::pair<int64_t, int64_t>> expected = {{0, kCount}, {1000, kCount}, {2000, kCount}, {kCount, kCount}};
+  EXPECT_EQ(progress, expected);
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, kCount);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(IndexFileTest, NamesAndFlags) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("n.tdbi"));
+  ASSERT_EQ(index.Create(u"Count"), 0);
+  EXPECT_TRUE(index.File().IsSameName(u"idx.TDBI"));
+  EXPECT_TRUE(index.File().IsSameName(u"Idx.ind"));
+  EXPECT_FALSE(index.File().IsSameName(u"Idx2"));
+  EXPECT_FALSE(index.File().GetMustBeUnique());
+  index.File().SetPrimary();
+  EXPECT_TRUE(index.File().GetUnique());
+  EXPECT_TRUE(index.File().GetMustBeUnique());
+  EXPECT_FALSE(index.File().GetIsAutomatic());
+  index.File().SetName(u"sys_Inr");
+  EXPECT_TRUE(index.File().GetIsAutomatic());
+  uint8_t* work = index.File().GetWorkInfo(4);
+  EXPECT_EQ(work, index.File().GetWorkInfo(4));
+  EXPECT_EQ(index.File().CreateLongIndexInfo().size(), static_cast<size_t>(index.File().GetIndSize()));
+}
+
+}  // namespace
+}  // namespace tdb::test
