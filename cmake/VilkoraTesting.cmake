@@ -20,11 +20,14 @@ function(vilkora_add_gtest name)
 endfunction()
 
 set(VILKORA_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
+# The fuzz build makes only these (scripts/test builds target fuzz_all there).
+add_custom_target(fuzz_all)
 
 function(vilkora_add_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  add_dependencies(fuzz_all ${name})
   if(VILKORA_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
