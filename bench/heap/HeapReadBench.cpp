@@ -53,7 +53,7 @@ tdb::TTdbTableSchema Schema() {
     int size;
   } columns[] = {{u"KOD", 21}, {u"MEGNEV", 102}, {u"MEGYS", 25}};
   for (const auto& c : columns) {
-    auto column = tdb::TTdbColumnDef::New(tdb::coltype::kString);
+    auto column = tdb::TTdbColumnDef::New(tdb::ctString);
     column->SetName(c.name);
     column->SetSize(c.size);
     column->SetOptions(tdb::colopt::kNullable | tdb::colopt::kNullIndicator);

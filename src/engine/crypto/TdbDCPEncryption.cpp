@@ -1,11 +1,13 @@
 #include "TdbDCPEncryption.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace tdb {
 
 TTdbDCPEncryption::TTdbDCPEncryption(std::unique_ptr<TdwBlockCipher> cipher)
     : FCipher(std::move(cipher)) {
+  assert(FCipher->BlockSize() <= FInitialVector.size());
   FCipher->EncryptBlock(FInitialVector.data(), FInitialVector.data());
 }
 

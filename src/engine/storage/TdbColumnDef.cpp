@@ -4,22 +4,22 @@ namespace tdb {
 
 std::unique_ptr<TTdbColumnDef> TTdbColumnDef::New(uint16_t columnType) {
   switch (columnType) {
-    case coltype::kChar:
-    case coltype::kString:
-    case coltype::kMemo:
-    case coltype::kWideString:
-    case coltype::kWideMemo:
+    case ctChar:
+    case ctString:
+    case ctMemo:
+    case ctWideString:
+    case ctWideMemo:
       return std::make_unique<TTdbTextColumnDef>(columnType);
-    case coltype::kFloat:
+    case ctFloat:
       return std::make_unique<TTdbNumberColumnDef>(columnType);
-    case coltype::kTime:
+    case ctTime:
       return std::make_unique<TTdbTimeColumnDef>(columnType);
-    case coltype::kEnum:
+    case ctEnum:
       return std::make_unique<TTdbEnumColumnDef>(columnType);
-    case coltype::kLink:
-    case coltype::kRelation:
+    case ctLink:
+    case ctRelation:
       return std::make_unique<TTdbAdlColumnDef>(columnType);
-    case coltype::kRecordId:
+    case ctRecordId:
       return std::make_unique<TTdbRecordIdColumnDef>(columnType);
     default:
       return std::make_unique<TTdbColumnDef>(columnType);
@@ -28,8 +28,8 @@ std::unique_ptr<TTdbColumnDef> TTdbColumnDef::New(uint16_t columnType) {
 
 int TTdbTextColumnDef::MaxLength() const {
   const int size = Size();
-  if (ColumnType() == coltype::kWideString) return Nullable() ? (size - 3) / 2 : (size - 2) / 2;
-  if (ColumnType() == coltype::kString) {
+  if (ColumnType() == ctWideString) return Nullable() ? (size - 3) / 2 : (size - 2) / 2;
+  if (ColumnType() == ctString) {
     if (Nullable()) return size <= 257 ? size - 2 : size - 3;
     return size <= 256 ? size - 1 : size - 2;
   }
@@ -38,20 +38,20 @@ int TTdbTextColumnDef::MaxLength() const {
 
 void TTdbTextColumnDef::WriteTail(TTdbByteWriter& out) const {
   const uint16_t type = ColumnType();
-  if (type == coltype::kString || type == coltype::kWideString) {
+  if (type == ctString || type == ctWideString) {
     out.WideString(FCollationName);
     out.I16(static_cast<int16_t>(MaxLength()));
-  } else if (type == coltype::kMemo || type == coltype::kWideMemo) {
+  } else if (type == ctMemo || type == ctWideMemo) {
     out.WideString(FCollationName);
   }
 }
 
 void TTdbTextColumnDef::ReadTail(TTdbByteReader& in) {
   const uint16_t type = ColumnType();
-  if (type == coltype::kString || type == coltype::kWideString) {
+  if (type == ctString || type == ctWideString) {
     FCollationName = in.WideString();
     in.I16();  // the maximum length follows from the size
-  } else if (type == coltype::kMemo || type == coltype::kWideMemo) {
+  } else if (type == ctMemo || type == ctWideMemo) {
     FCollationName = in.WideString();
   }
 }

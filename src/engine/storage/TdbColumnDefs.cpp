@@ -87,7 +87,7 @@ int TTdbColumnDefs::IndexOf(const std::u16string& name) const {
 
 const TTdbRecordIdColumnDef* TTdbColumnDefs::RecordIdColumn() const {
   for (const auto& item : FItems)
-    if (item->ColumnType() == coltype::kRecordId) return static_cast<const TTdbRecordIdColumnDef*>(item.get());
+    if (item->ColumnType() == ctRecordId) return static_cast<const TTdbRecordIdColumnDef*>(item.get());
   return nullptr;
 }
 

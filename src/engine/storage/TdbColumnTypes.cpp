@@ -3,21 +3,21 @@
 namespace tdb {
 
 bool MayBeNullable(uint16_t columnType, int tableLevel) {
-  if (columnType == coltype::kRecordId) return false;
+  if (columnType == ctRecordId) return false;
   if (tableLevel >= 4) return true;
-  return columnType != coltype::kChar && columnType != coltype::kString && columnType != coltype::kWideString;
+  return columnType != ctChar && columnType != ctString && columnType != ctWideString;
 }
 
 bool NeedsNullIndicator(uint16_t columnType) {
   switch (columnType) {
-    case coltype::kDate:
-    case coltype::kMemo:
-    case coltype::kEnum:
-    case coltype::kLink:
-    case coltype::kBlob:
-    case coltype::kRelation:
-    case coltype::kDateTime:
-    case coltype::kWideMemo:
+    case ctDate:
+    case ctMemo:
+    case ctEnum:
+    case ctLink:
+    case ctBlob:
+    case ctRelation:
+    case ctDateTime:
+    case ctWideMemo:
       return false;
     default:
       return true;
@@ -28,7 +28,7 @@ uint32_t OldToNewOptions(uint32_t oldOptions, uint16_t columnType, int tableLeve
   uint32_t options = oldOptions & colopt::kOldStyleMask;
   // On record-id and link columns the old 0x08 is the unique-id-info flag, not a null
   // indicator, so it neither makes the column nullable nor stays 0x08.
-  const bool flagIsUniqueIdInfo = columnType == coltype::kRecordId || columnType == coltype::kLink;
+  const bool flagIsUniqueIdInfo = columnType == ctRecordId || columnType == ctLink;
   const bool hasNullIndicator = !flagIsUniqueIdInfo && (options & colopt::kNullIndicator) != 0;
   if (hasNullIndicator || (MayBeNullable(columnType, tableLevel) && !NeedsNullIndicator(columnType)))
     options |= colopt::kNullable;

@@ -1,41 +1,21 @@
-// Column type codes as table files store them, the column option bits, and the two rules of
-// nullability that the file formats need (which types may be nullable at a table level, and
-// which nullable types carry a null indicator byte).
-//
-// The type objects themselves (value encodings, comparisons) belong to the data types; this
-// header only names the stored codes.
+// What the table file formats need to know about column types: which codes a file may hold,
+// the column option bits, and the two rules of nullability (which types may be nullable at a
+// table level, and which nullable types carry a null indicator byte).
 #pragma once
 
 #include <cstdint>
 
+#include "TdbTypeCodes.h"
+
 namespace tdb {
 
+// Codes of the column types (TTdbColumnTypeCode) as table files hold them.
 namespace coltype {
-constexpr uint16_t kChar = 0;
-constexpr uint16_t kString = 1;
-constexpr uint16_t kInt16 = 2;
-constexpr uint16_t kFloat = 3;
-constexpr uint16_t kByte = 4;
-constexpr uint16_t kBoolean = 5;
-constexpr uint16_t kDate = 6;
-constexpr uint16_t kMemo = 7;
-constexpr uint16_t kEnum = 8;
-constexpr uint16_t kRecordId = 9;
-constexpr uint16_t kLink = 10;
-constexpr uint16_t kBlob = 11;
-constexpr uint16_t kRelation = 12;
-constexpr uint16_t kTime = 13;
 constexpr uint16_t kObsolete14 = 14;  // dropped when an old file is read
 constexpr uint16_t kObsolete15 = 15;
-constexpr uint16_t kLongInt = 16;
-constexpr uint16_t kDateTime = 17;
-constexpr uint16_t kWideString = 18;
-constexpr uint16_t kWideMemo = 19;
-constexpr uint16_t kInt64 = 20;
-constexpr uint16_t kGuid = 21;
 
 // A code a table file may hold for a column (the obsolete codes are not among them).
-constexpr bool IsKnown(uint16_t code) { return code <= kTime || (code >= kLongInt && code <= kGuid); }
+constexpr bool IsKnown(uint16_t code) { return code <= ctTime || (code >= ctLongInt && code <= ctGuid); }
 constexpr bool IsObsolete(uint16_t code) { return code == kObsolete14 || code == kObsolete15; }
 }  // namespace coltype
 

@@ -28,7 +28,7 @@ constexpr int kOldTimeExtra = 5;
 
 [[noreturn]] void Corrupt() { throw ETdbEngine(kCorrupt); }
 
-bool IsLink(uint16_t type) { return type == coltype::kLink || type == coltype::kRelation; }
+bool IsLink(uint16_t type) { return type == ctLink || type == ctRelation; }
 
 std::string Ansi(const std::u16string& text, size_t maxLength) { return ToAnsi(text).substr(0, maxLength); }
 
@@ -46,23 +46,23 @@ void SplitLinkName(TTdbColumnDef& column, const std::u16string& stored) {
 // The Float, Enum or Time field of an entry.
 int ExtraField(const TTdbColumnDef& column, int level) {
   switch (column.ColumnType()) {
-    case coltype::kFloat: {
+    case ctFloat: {
       const int scale = static_cast<const TTdbNumberColumnDef&>(column).Scale();
       return level == 4 ? scale : (scale | 0xF0);
     }
-    case coltype::kEnum: return static_cast<int>(static_cast<const TTdbEnumColumnDef&>(column).ValueNames().size());
-    case coltype::kTime: return level == 4 ? static_cast<const TTdbTimeColumnDef&>(column).Precision() : kOldTimeExtra;
+    case ctEnum: return static_cast<int>(static_cast<const TTdbEnumColumnDef&>(column).ValueNames().size());
+    case ctTime: return level == 4 ? static_cast<const TTdbTimeColumnDef&>(column).Precision() : kOldTimeExtra;
     default: return 0;
   }
 }
 
 void ApplyExtraField(TTdbColumnDef& column, int level, int extra, int storedSizeMinusOne) {
   switch (column.ColumnType()) {
-    case coltype::kFloat: static_cast<TTdbNumberColumnDef&>(column).SetScale(extra & 0x0F); break;
-    case coltype::kEnum:
+    case ctFloat: static_cast<TTdbNumberColumnDef&>(column).SetScale(extra & 0x0F); break;
+    case ctEnum:
       static_cast<TTdbEnumColumnDef&>(column).SetValueNames(std::vector<std::u16string>(extra & 0x0F));
       break;
-    case coltype::kTime:
+    case ctTime:
       static_cast<TTdbTimeColumnDef&>(column).SetPrecision(level == 4 ? (extra & 0x0F)
                                                                       : (storedSizeMinusOne < 3 ? 2 : 3));
       break;
@@ -78,7 +78,7 @@ void WriteName41(TTdbByteWriter& out, const std::string& name, size_t maxLength)
 
 void WriteColumn(TTdbByteWriter& out, const TTdbColumnDef& column, int level) {
   const uint16_t type = column.ColumnType();
-  const int sizeMinusOne = type == coltype::kRelation ? 0 : column.Size() - 1;
+  const int sizeMinusOne = type == ctRelation ? 0 : column.Size() - 1;
   if (level == 4) {
     out.AnsiString(ToAnsi(column.Name()));
     out.I16(static_cast<int16_t>(sizeMinusOne));
@@ -86,7 +86,7 @@ void WriteColumn(TTdbByteWriter& out, const TTdbColumnDef& column, int level) {
     out.U32(column.Options() | colopt::kNewStyle);
     if (IsLink(type))
       out.AnsiString(ToAnsi(static_cast<const TTdbAdlColumnDef&>(column).LinkedTable()));
-    else if (type == coltype::kFloat || type == coltype::kTime || type == coltype::kEnum)
+    else if (type == ctFloat || type == ctTime || type == ctEnum)
       out.I16(static_cast<int16_t>(ExtraField(column, level)));
     return;
   }
@@ -152,7 +152,7 @@ TStoredEntry ReadColumn(TTdbByteReader& in, int level) {
   if (level == 4 && IsLink(entry.Type)) {
     entry.Column = TTdbColumnDef::New(entry.Type);
     static_cast<TTdbAdlColumnDef&>(*entry.Column).SetLinkedTable(FromAnsi(in.AnsiString()));
-  } else if (level == 4 && (entry.Type == coltype::kFloat || entry.Type == coltype::kTime || entry.Type == coltype::kEnum)) {
+  } else if (level == 4 && (entry.Type == ctFloat || entry.Type == ctTime || entry.Type == ctEnum)) {
     extra = in.I16();
   }
   if (!entry.Column) entry.Column = TTdbColumnDef::New(entry.Type);
@@ -160,13 +160,13 @@ TStoredEntry ReadColumn(TTdbByteReader& in, int level) {
 
   if (level < 4 && IsLink(entry.Type)) SplitLinkName(column, name);
   else column.SetName(name);
-  entry.Size = entry.Type == coltype::kRelation ? 0 : sizeMinusOne + 1;
+  entry.Size = entry.Type == ctRelation ? 0 : sizeMinusOne + 1;
   if (entry.Size < 0) Corrupt();
   column.SetSize(entry.Size);
   entry.Options = newStyle ? storedOptions & ~colopt::kNewStyle : OldToNewOptions(storedOptions, entry.Type, level);
   column.SetOptions(entry.Options);
   ApplyExtraField(column, level, extra, sizeMinusOne);
-  if (entry.Type == coltype::kEnum) entry.EnumValues = extra & 0x0F;
+  if (entry.Type == ctEnum) entry.EnumValues = extra & 0x0F;
   return entry;
 }
 
@@ -282,7 +282,7 @@ std::vector<uint8_t> EncodeOldTableHeader(const TTdbOldHeader& header, const TTd
     out.Bytes(header.CheckBlock);
   }
   for (int i = 0; i < columns.Count(); ++i) {
-    if (columns[i].ColumnType() != coltype::kEnum) continue;
+    if (columns[i].ColumnType() != ctEnum) continue;
     for (const std::u16string& value : static_cast<const TTdbEnumColumnDef&>(columns[i]).ValueNames()) {
       const std::string name = Ansi(value, kEnumValueField - 1);
       out.ShortAnsiString(name);
@@ -395,7 +395,7 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
     header.CheckBlock.assign(block.begin(), block.end());
   }
   for (int i = 0; i < storedColumns; ++i) {
-    if (entries[i].Type != coltype::kEnum) continue;
+    if (entries[i].Type != ctEnum) continue;
     std::vector<std::u16string> names;
     for (int v = 0; v < entries[i].EnumValues; ++v) {
       const auto field = in.Bytes(kEnumValueField);

@@ -14,38 +14,36 @@ std::unique_ptr<TTdbColumnDef> Column(uint16_t type, const std::u16string& name,
 }
 
 TEST(Nullability, ByTypeAndLevel) {
-  using namespace coltype;
   for (int level : {1, 2, 3}) {
-    for (uint16_t type : {kChar, kString, kRecordId, kWideString}) EXPECT_FALSE(MayBeNullable(type, level)) << type;
-    for (uint16_t type : {kInt16, kDate, kLink, kFloat, kMemo}) EXPECT_TRUE(MayBeNullable(type, level)) << type;
+    for (uint16_t type : {ctChar, ctString, ctRecordId, ctWideString}) EXPECT_FALSE(MayBeNullable(type, level)) << type;
+    for (uint16_t type : {ctInt16, ctDate, ctLink, ctFloat, ctMemo}) EXPECT_TRUE(MayBeNullable(type, level)) << type;
   }
   for (int level : {4, 5, 6}) {
-    EXPECT_FALSE(MayBeNullable(kRecordId, level));
-    for (uint16_t type : {kChar, kString, kWideString, kGuid}) EXPECT_TRUE(MayBeNullable(type, level)) << type;
+    EXPECT_FALSE(MayBeNullable(ctRecordId, level));
+    for (uint16_t type : {ctChar, ctString, ctWideString, ctGuid}) EXPECT_TRUE(MayBeNullable(type, level)) << type;
   }
-  for (uint16_t type : {kDate, kMemo, kEnum, kLink, kBlob, kRelation, kDateTime, kWideMemo})
+  for (uint16_t type : {ctDate, ctMemo, ctEnum, ctLink, ctBlob, ctRelation, ctDateTime, ctWideMemo})
     EXPECT_FALSE(NeedsNullIndicator(type)) << type;
-  for (uint16_t type : {kChar, kString, kInt16, kFloat, kTime, kLongInt, kWideString, kInt64})
+  for (uint16_t type : {ctChar, ctString, ctInt16, ctFloat, ctTime, ctLongInt, ctWideString, ctInt64})
     EXPECT_TRUE(NeedsNullIndicator(type)) << type;
 }
 
 TEST(ColumnOptions, OldToNewAndBack) {
-  using namespace coltype;
   const struct {
     uint32_t old;
     uint16_t type;
     int level;
     uint32_t converted;
   } cases[] = {
-      {0x8, kLongInt, 4, 0x28},  // null indicator: nullable
-      {0x0, kString, 4, 0x00},   // needs an indicator it has not got
-      {0x0, kString, 3, 0x00},
-      {0x0, kDate, 3, 0x20},     // nullable without a null byte
-      {0x7, kInt16, 2, 0x07},
-      {0x0, kLink, 2, 0x20},
-      {0x8, kLink, 2, 0x60},     // the old 0x08 is the unique-id-info flag
-      {0x8, kRecordId, 4, 0x40}, // and never makes a record id nullable
-      {0xF0, kInt16, 3, 0x00},   // only four bits count
+      {0x8, ctLongInt, 4, 0x28},  // null indicator: nullable
+      {0x0, ctString, 4, 0x00},   // needs an indicator it has not got
+      {0x0, ctString, 3, 0x00},
+      {0x0, ctDate, 3, 0x20},     // nullable without a null byte
+      {0x7, ctInt16, 2, 0x07},
+      {0x0, ctLink, 2, 0x20},
+      {0x8, ctLink, 2, 0x60},     // the old 0x08 is the unique-id-info flag
+      {0x8, ctRecordId, 4, 0x40}, // and never makes a record id nullable
+      {0xF0, ctInt16, 3, 0x00},   // only four bits count
   };
   for (const auto& c : cases) EXPECT_EQ(OldToNewOptions(c.old, c.type, c.level), c.converted) << c.old << " " << c.type;
   EXPECT_EQ(NewToOldOptions(0x60), 0x8u);
@@ -55,9 +53,9 @@ TEST(ColumnOptions, OldToNewAndBack) {
 
 TEST(ColumnDefs, PositionsFollowSizesAndGaps) {
   TTdbColumnDefs defs;
-  defs.Add(Column(coltype::kLongInt, u"A", 4));
-  defs.Add(Column(coltype::kString, u"B", 10));
-  defs.Add(Column(coltype::kInt16, u"C", 2));
+  defs.Add(Column(ctLongInt, u"A", 4));
+  defs.Add(Column(ctString, u"B", 10));
+  defs.Add(Column(ctInt16, u"C", 2));
   EXPECT_EQ(defs[2].Position(), 14);
   EXPECT_EQ(defs.RecordSize(), 16);
   defs[0].SetSize(5);
@@ -76,7 +74,7 @@ TEST(ColumnDefs, PositionsFollowSizesAndGaps) {
 
 TEST(ColumnDefs, CopyIsDeepAndKeepsKinds) {
   TTdbColumnDefs defs;
-  auto& link = static_cast<TTdbAdlColumnDef&>(defs.Add(Column(coltype::kLink, u"L", 4)));
+  auto& link = static_cast<TTdbAdlColumnDef&>(defs.Add(Column(ctLink, u"L", 4)));
   link.SetLinkedTable(u"Parent");
   TTdbColumnDefs copy = defs;
   link.SetLinkedTable(u"Other");
@@ -100,7 +98,7 @@ TEST(ColumnDefs, RepeatedAndMissingNamesBecomeUnique) {
   };
   for (const auto& c : cases) {
     TTdbColumnDefs defs;
-    for (const auto& name : c.names) defs.Add(Column(coltype::kInt16, name, 2));
+    for (const auto& name : c.names) defs.Add(Column(ctInt16, name, 2));
     defs.MakeNamesUnique();
     for (size_t i = 0; i < c.unique.size(); ++i) EXPECT_EQ(defs[int(i)].Name(), c.unique[i]) << i;
   }
@@ -112,9 +110,9 @@ TEST(ColumnDefs, StringMaxLengthFromSize) {
     int size;
     bool nullable;
     int length;
-  } cases[] = {{coltype::kString, 256, false, 255}, {coltype::kString, 257, false, 255},
-               {coltype::kString, 257, true, 255},  {coltype::kString, 258, true, 255},
-               {coltype::kWideString, 22, false, 10}, {coltype::kWideString, 23, true, 10}};
+  } cases[] = {{ctString, 256, false, 255}, {ctString, 257, false, 255},
+               {ctString, 257, true, 255},  {ctString, 258, true, 255},
+               {ctWideString, 22, false, 10}, {ctWideString, 23, true, 10}};
   for (const auto& c : cases) {
     auto column = Column(c.type, u"S", c.size, c.nullable ? colopt::kNullable : 0);
     EXPECT_EQ(static_cast<TTdbTextColumnDef&>(*column).MaxLength(), c.length) << c.size;

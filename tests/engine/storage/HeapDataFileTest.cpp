@@ -92,7 +92,7 @@ TEST_F(HeapDataFileTest, NewLevel6TableGeometry) {
 TEST_F(HeapDataFileTest, LargeSchemaMovesRecordArea) {
   TTdbTableSchema schema;
   for (int i = 0; i < 60; ++i)
-    test::AddColumn(schema.Columns, coltype::kLongInt, u"Column_with_a_long_name_" + std::u16string(1, u'A' + i % 26) +
+    test::AddColumn(schema.Columns, ctLongInt, u"Column_with_a_long_name_" + std::u16string(1, u'A' + i % 26) +
                                                            std::u16string(1, u'a' + i / 26), 4);
   auto file = Files.Make("Wide.tdbt");
   file->NewFile(6, TdwCryptor(), schema);
@@ -318,7 +318,7 @@ TEST_F(HeapDataFileTest, IndexNames) {
 
 TEST_F(HeapDataFileTest, LinkToItselfNamesTheTable) {
   TTdbTableSchema schema = test::ClassificationSchema();
-  auto& link = static_cast<TTdbAdlColumnDef&>(test::AddColumn(schema.Columns, coltype::kLink, u"Up", 4));
+  auto& link = static_cast<TTdbAdlColumnDef&>(test::AddColumn(schema.Columns, ctLink, u"Up", 4));
   link.SetLinkedTable(u"@");
   CreateTable("Tree.tdbt", 6, M::emNone, u"", 0, schema);
   TTdbTableSchema read;

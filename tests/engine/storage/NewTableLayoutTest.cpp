@@ -81,15 +81,15 @@ TEST(NewTableLayout, CredentialsAndCorruption) {
 
 TEST(NewTableLayout, RecordIdSpecNeedsRecordIdColumn) {
   TTdbTableSchema schema;
-  auto& id = static_cast<TTdbRecordIdColumnDef&>(test::AddColumn(schema.Columns, coltype::kRecordId, u"ID", 4));
+  auto& id = static_cast<TTdbRecordIdColumnDef&>(test::AddColumn(schema.Columns, ctRecordId, u"ID", 4));
   id.SetIndexSpec(u"ID");
   std::vector<uint8_t> block = EncodeDefinitionBlock(6, NewCheckText(), u"", schema);
   EXPECT_EQ(ErrorOf([&] { DecodeDefinitionBlock(6, block, u""); }), 0);
   // Make the column a LongInt of the same size: the specification then has no column.
-  const std::vector<uint8_t> entry = {uint8_t(coltype::kRecordId), 2, 0, 'I', 0, 'D', 0};
+  const std::vector<uint8_t> entry = {uint8_t(ctRecordId), 2, 0, 'I', 0, 'D', 0};
   auto at = std::search(block.begin(), block.end(), entry.begin(), entry.end());
   ASSERT_NE(at, block.end());
-  *at = coltype::kLongInt;
+  *at = ctLongInt;
   EXPECT_EQ(ErrorOf([&] { DecodeDefinitionBlock(6, block, u""); }), 134);
 }
 

@@ -69,9 +69,9 @@ TEST(OldTableLayout, ShortInputAsksForMoreOrIsCorrupt) {
 
 TEST(OldTableLayout, ObsoleteColumnIsDroppedButKeepsItsBytes) {
   TTdbTableSchema schema;
-  test::AddColumn(schema.Columns, coltype::kInt16, u"A", 2);
+  test::AddColumn(schema.Columns, ctInt16, u"A", 2);
   test::AddColumn(schema.Columns, coltype::kObsolete14, u"Old", 3);
-  test::AddColumn(schema.Columns, coltype::kLongInt, u"B", 4);
+  test::AddColumn(schema.Columns, ctLongInt, u"B", 4);
   test::AddColumn(schema.Columns, coltype::kObsolete15, u"Older", 1);
   TTdbOldHeader header;
   header.Level = 2;
@@ -85,9 +85,9 @@ TEST(OldTableLayout, ObsoleteColumnIsDroppedButKeepsItsBytes) {
 
 TEST(OldTableLayout, RepeatedNamesAreMadeUnique) {
   TTdbTableSchema schema;
-  test::AddColumn(schema.Columns, coltype::kInt16, u"Name", 2);
-  test::AddColumn(schema.Columns, coltype::kInt16, u"NAME", 2);
-  test::AddColumn(schema.Columns, coltype::kInt16, u"", 2);
+  test::AddColumn(schema.Columns, ctInt16, u"Name", 2);
+  test::AddColumn(schema.Columns, ctInt16, u"NAME", 2);
+  test::AddColumn(schema.Columns, ctInt16, u"", 2);
   TTdbOldHeader header;
   header.Level = 3;
   TTdbTableSchema decoded;

@@ -19,9 +19,9 @@ inline TTdbColumnDef& AddColumn(TTdbColumnDefs& defs, uint16_t type, const std::
 // The classification table: KOD, MEGNEV, MEGYS (148-byte records at level 6).
 inline TTdbTableSchema ClassificationSchema() {
   TTdbTableSchema schema;
-  AddColumn(schema.Columns, coltype::kString, u"KOD", 21, colopt::kNullable | colopt::kNullIndicator);
-  AddColumn(schema.Columns, coltype::kString, u"MEGNEV", 102, colopt::kNullable | colopt::kNullIndicator);
-  AddColumn(schema.Columns, coltype::kString, u"MEGYS", 25, colopt::kNullable | colopt::kNullIndicator);
+  AddColumn(schema.Columns, ctString, u"KOD", 21, colopt::kNullable | colopt::kNullIndicator);
+  AddColumn(schema.Columns, ctString, u"MEGNEV", 102, colopt::kNullable | colopt::kNullIndicator);
+  AddColumn(schema.Columns, ctString, u"MEGYS", 25, colopt::kNullable | colopt::kNullIndicator);
   return schema;
 }
 
@@ -31,23 +31,23 @@ inline TTdbTableSchema RichSchema(int level) {
   if (level >= 4) schema.Capacity = 5000;
   schema.CollationName = level >= 5 ? u"Hungarian" : level >= 3 ? u"HUN" : u"";
   auto& id = static_cast<TTdbRecordIdColumnDef&>(
-      AddColumn(schema.Columns, coltype::kRecordId, u"ID", 4, level >= 4 ? colopt::kUniqueIdInfo : 0));
+      AddColumn(schema.Columns, ctRecordId, u"ID", 4, level >= 4 ? colopt::kUniqueIdInfo : 0));
   if (level >= 5) id.SetIndexSpec(u"ID");
   else id.SetSortVector(std::vector<uint8_t>(50, 7));
-  auto& name = static_cast<TTdbTextColumnDef&>(AddColumn(schema.Columns, coltype::kString, u"Név", 31));
+  auto& name = static_cast<TTdbTextColumnDef&>(AddColumn(schema.Columns, ctString, u"Név", 31));
   if (level >= 5) name.SetCollationName(u"German");
   auto& price = static_cast<TTdbNumberColumnDef&>(
-      AddColumn(schema.Columns, coltype::kFloat, u"Price", 9, colopt::kNullable | colopt::kNullIndicator | colopt::kRange));
+      AddColumn(schema.Columns, ctFloat, u"Price", 9, colopt::kNullable | colopt::kNullIndicator | colopt::kRange));
   price.SetScale(2);
-  auto& unit = static_cast<TTdbEnumColumnDef&>(AddColumn(schema.Columns, coltype::kEnum, u"Unit", 1, colopt::kNullable));
+  auto& unit = static_cast<TTdbEnumColumnDef&>(AddColumn(schema.Columns, ctEnum, u"Unit", 1, colopt::kNullable));
   unit.SetValueNames({u"db", u"kg", u"liter"});
-  auto& at = static_cast<TTdbTimeColumnDef&>(AddColumn(schema.Columns, coltype::kTime, u"At", level >= 4 ? 4 : 3));
+  auto& at = static_cast<TTdbTimeColumnDef&>(AddColumn(schema.Columns, ctTime, u"At", level >= 4 ? 4 : 3));
   at.SetPrecision(level >= 4 ? 3 : 2);
-  auto& parent = static_cast<TTdbAdlColumnDef&>(AddColumn(schema.Columns, coltype::kLink, u"Parent", 4, colopt::kNullable));
+  auto& parent = static_cast<TTdbAdlColumnDef&>(AddColumn(schema.Columns, ctLink, u"Parent", 4, colopt::kNullable));
   parent.SetLinkedTable(u"Groups");
-  auto& total = AddColumn(schema.Columns, coltype::kInt16, u"Total", 2, colopt::kComputed);
+  auto& total = AddColumn(schema.Columns, ctInt16, u"Total", 2, colopt::kComputed);
   total.SetCalculation(level >= 5 ? u"Price * 2" : u"Price*2");
-  if (level >= 5) AddColumn(schema.Columns, coltype::kWideMemo, u"Notes", 4, colopt::kNullable);
+  if (level >= 5) AddColumn(schema.Columns, ctWideMemo, u"Notes", 4, colopt::kNullable);
   if (level >= 4) {
     schema.KeyDefs = {{true, u"PK", u"ID"}, {false, u"ByName", u"Név,Unit"}};
     schema.CheckDefs = {{u"Positive", u"Price > 0"}};
