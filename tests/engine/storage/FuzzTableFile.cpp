@@ -19,13 +19,27 @@
 
 namespace {
 
-const std::string& Directory() {
-  static const std::string path = [] {
+// The process's scratch directory, removed when the process ends.
+class TScratchDirectory {
+ public:
+  TScratchDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_table_file_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return path;
+    FPath = pattern;
+  }
+  ~TScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+const std::string& Directory() {
+  static const TScratchDirectory directory;
+  return directory.Path();
 }
 
 void Check(bool condition) {
