@@ -186,6 +186,8 @@ void TTdbBTree::Preload() {
 }
 
 void TTdbBTree::Clear() {
+  // Written out first: cutting the file must not drop tiles that are still dirty.
+  Flush();
   Close();
   WriteHeader(hfHeight, 0);
   WriteHeader(hfPageCount, 0);
@@ -256,6 +258,7 @@ int32_t TTdbBTree::SearchPath(const uint8_t* item) {
   for (int32_t level = 1; level <= height; ++level) {
     TPathSlot& slot = FPath[level];
     if (!slot.Site) slot.Site = FStorage->CreatePageSite();
+    CheckNotAbove(pageNo, level, false);
     LoadTreePage(*slot.Site, pageNo);
     bool found = false;
     slot.Pos = SearchPage(*slot.Site, item, found);
@@ -265,12 +268,22 @@ int32_t TTdbBTree::SearchPath(const uint8_t* item) {
   return 0;
 }
 
+void TTdbBTree::CheckNotAbove(int32_t pageNo, int32_t level, bool walking) {
+  for (int32_t l = 1; l < level; ++l) {
+    const TTdbStoragePageSite* site = walking ? FWalk[static_cast<size_t>(l)].get() : FPath[l].Site.get();
+    if (site != nullptr && site->PageNo() == pageNo)
+      Corrupt("page " + std::to_string(pageNo) + " is its own descendant");
+  }
+}
+
 void TTdbBTree::DescendEdge(int32_t level, bool leftmost) {
   const int32_t height = GetHeight();
   for (int32_t l = level; l < height; ++l) {
     TPathSlot& below = FPath[l + 1];
     if (!below.Site) below.Site = FStorage->CreatePageSite();
-    LoadTreePage(*below.Site, Child(Level(l), FPath[l].Pos));
+    const int32_t childNo = Child(Level(l), FPath[l].Pos);
+    CheckNotAbove(childNo, l + 1, false);
+    LoadTreePage(*below.Site, childNo);
     below.Pos = leftmost ? 0 : Count(*below.Site);
   }
 }
@@ -567,6 +580,7 @@ template <class Visit>
 void TTdbBTree::Walk(int32_t level, int32_t pageNo, int64_t& budget, Visit& visit) {
   if (--budget < 0) Corrupt("a page is reached twice");
   TTdbStoragePageSite& site = WalkSite(level);
+  CheckNotAbove(pageNo, level, true);
   LoadTreePage(site, pageNo);
   const int32_t count = Count(site);
   for (int32_t i = 0; i <= count; ++i) {
@@ -586,6 +600,7 @@ int64_t TTdbBTree::CountLess(int32_t level, int32_t pageNo, const uint8_t* key,
                              int64_t& budget) {
   if (--budget < 0) Corrupt("a page is reached twice");
   TTdbStoragePageSite& site = WalkSite(level);
+  CheckNotAbove(pageNo, level, true);
   LoadTreePage(site, pageNo);
   bool found = false;
   const int32_t smaller = SearchPage(site, key, found);

@@ -115,6 +115,8 @@ class TTdbBTree : public TTdbTreeBase {
   int32_t SearchPage(const TTdbStoragePageSite& page, const uint8_t* item, bool& found) const;
   // Fills the path from the root; the level where the item was found, or 0.
   int32_t SearchPath(const uint8_t* item);
+  // A page met again above `level` on the path (or the walk) is a cycle.
+  void CheckNotAbove(int32_t pageNo, int32_t level, bool walking);
   // Descends from the page at `level` along its first (or last) children to the leaf.
   void DescendEdge(int32_t level, bool leftmost);
   int CopyOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest, int32_t size) const;

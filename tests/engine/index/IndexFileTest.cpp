@@ -408,5 +408,78 @@ TEST(IndexFileTest, NamesAndFlags) {
   EXPECT_EQ(index.File().CreateLongIndexInfo().size(), static_cast<size_t>(index.File().GetIndSize()));
 }
 
+// A damaged page: every operation answers a result code, and the damage shows as error 91 (or
+// 90 for changes) naming the index, or 28 when opening; never a crash or an endless walk.
+TEST(IndexFileTest, DamagedPagesGiveErrors) {
+  struct TDamage {
+    const char* What;
+    bool BPlus;
+    int32_t Page;    // -1: the root page of the B+ tree
+    int32_t Offset;  // in the page
+    int Width;
+    int32_t Value;
+    int16_t OpenResult;
+  } damages[] = {
+      {"item count beyond the capacity", false, 1, 4, 2, 400, 0},
+      {"child pointer outside the file", false, 1, 0, 4, 5000, 0},
+      {"child pointer to the root", false, 1, 0, 4, 1, 0},
+      {"page count beyond the file", false, 0, 16, 4, 100000, -28},
+      {"negative height", false, 0, 14, 2, -1, 0},
+      {"entry count beyond the page", true, -1, 4094, 2, 5000, 0},
+      {"end offset beyond the page", true, -1, 4092, 2, 60000, 0},
+      {"child pointer outside the file", true, -1, 0, 4, 99999, 0},
+      {"child pointer to the root", true, -1, 0, 4, -1, 0},
+      {"root outside the file", true, 0, 12, 4, 0, -28},
+  };
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.What);
+    const TTable table(6, u"");
+    TTreeFile file;
+    TIndex index(table, file, file.Create("d.tdbi"));
+    ASSERT_EQ(index.Create(damage.BPlus ? u"Name" : u"Count"), 0);
+    for (int32_t i = 1; i <= 2000; ++i) {
+      auto [item, used] = index.Item(table.Record(u"n" + IntToText(i * 7 % 2000), i * 3 % 1000), i);
+      ASSERT_EQ(index.File().Add_Index(item.data(), used), 0);
+    }
+    ASSERT_EQ(index.File().BTree()->GetHeight(), 2);
+    ASSERT_EQ(index.File().Close(true), 0);
+    std::string bytes = file.Dir().ReadFile("d.tdbi");
+    const int32_t root = TdwMemory::ReadInt32(bytes.data(), 12);
+    const int32_t page = damage.Page < 0 ? root : damage.Page;
+    const int32_t value = damage.Value < 0 ? root : damage.Value;
+    const size_t at = static_cast<size_t>(page) * 4096 + static_cast<size_t>(damage.Offset);
+    if (damage.Width == 2)
+      TdwMemory::WriteInt16(bytes.data(), at, static_cast<int16_t>(value));
+    else
+      TdwMemory::WriteInt32(bytes.data(), at, value);
+    file.Dir().WriteFile("d.tdbi", bytes);
+    index.Errors.clear();
+    ASSERT_EQ(index.Open(file.Reopen()), damage.OpenResult);
+    if (damage.OpenResult != 0) continue;
+    std::vector<int16_t> results;
+    std::vector<uint8_t> item(static_cast<size_t>(index.File().GetIndSize()));
+    int16_t rc = index.File().Erster_Index(item.data());
+    for (int steps = 0; rc == 0 && steps < 5000; ++steps) rc = index.File().Naechster_Index(item.data());
+    results.push_back(rc);
+    rc = index.File().Letzter_Index(item.data());
+    for (int steps = 0; rc == 0 && steps < 5000; ++steps) rc = index.File().Vorheriger_Index(item.data());
+    results.push_back(rc);
+    auto [probe, used] = index.Item(table.Record(u"n999", 0), 1);
+    results.push_back(index.File().Suche_Index(probe.data()));
+    int64_t count = 0, wrong = 0;
+    results.push_back(index.File().Check(count, wrong));
+    auto [extra, extraUsed] = index.Item(table.Record(u"n5", 5), 99999);
+    const int16_t added = index.File().Add_Index(extra.data(), extraUsed);
+    EXPECT_TRUE(added == 0 || added == -90) << added;
+    EXPECT_TRUE(std::count(results.begin(), results.end(), -91) > 0);
+    for (int16_t result : results) EXPECT_TRUE(result == 0 || result == 1 || result == -91) << result;
+    ASSERT_FALSE(index.Errors.empty());
+    for (const std::string& error : index.Errors)
+      EXPECT_TRUE(error == "Error while reading from index \"Idx\"" || error == "Error while writing to index")
+          << error;
+    index.File().Close(false);
+  }
+}
+
 }  // namespace
 }  // namespace tdb::test
