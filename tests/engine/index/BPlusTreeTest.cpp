@@ -216,6 +216,17 @@ TEST(BPlusTreeTest, AFreedPageInTheMiddleIsNotReusedBySplits) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(BPlusTreeTest, SequenceNumbersCountTheSmallerItems) {
+  BPlusFixture f(TKeyKind::kkInt);
+  EXPECT_EQ(f.Tree().CalcItemSequenceNo(IntItem(0, 1).data()), 0);
+  for (int32_t key = 0; key < 3000; ++key) f.Insert(IntItem(key, key * 2));
+  ASSERT_GT(f.LeafChain().size(), 3u);
+  for (int32_t key : {-1, 0, 1, 777, 4000, 5998, 5999, 100000})
+    EXPECT_EQ(f.Tree().CalcItemSequenceNo(IntItem(0, key).data()),
+              std::min(3000, std::max(0, (key + 1) / 2)) + 1)
+        << key;
+}
+
 TEST(BPlusTreeTest, ItemsTooLargeForAQuarterPageAreRefused) {
   TTreeFile file;
   TTdbBPlusTree tree(file.Create(), 6, LessOf(TKeyKind::kkInt), 2000);

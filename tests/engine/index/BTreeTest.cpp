@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "TdbBTree.h"
 #include "TreeModel.h"
 
@@ -23,6 +26,8 @@ class BTreeFixture {
     FTree->Open();
   }
   TTdbBTree& Tree() { return *FTree; }
+  TTreeFile& File() { return FFile; }
+  TTdbClientStorage& Storage() { return FFile.Storage(); }
   void InsertInts(std::initializer_list<int32_t> keys) {
     for (int32_t key : keys) Insert(key);
   }
@@ -147,19 +152,86 @@ TEST(BTreeTest, DeletingAnInnerItemTakesTheLeftmostKeyOfItsRightSubtree) {
   EXPECT_EQ(f.Page(2).front(), 112);
 }
 
-TEST(BTreeTest, APageFreedByAMergeIsTheNextPageASplitTakes) {
-  BTreeFixture f(6, TKeyKind::kkInt, 256);
-  for (int32_t key = 1; key <= 3 * kN + 2; ++key) f.Insert(key);  // root + 3 leaves
+class BTreeFreeListTest : public ::testing::TestWithParam<uint16_t> {};
+
+// Versions 3 and up keep freed pages on a list; 1 and 2 lose them until a rebuild.
+TEST_P(BTreeFreeListTest, APageFreedByAMergeIsTheNextPageASplitTakes) {
+  const uint16_t version = GetParam();
+  BTreeFixture f(version, TKeyKind::kkInt, 256);
+  const int32_t n = f.Tree().Order();
+  for (int32_t key = 1; key <= 3 * n + 2; ++key) f.Insert(key);  // root + 3 leaves
   ASSERT_EQ(f.Tree().PageCount(), 4);
   ASSERT_EQ(f.Page(1).size(), 2u);
-  ASSERT_TRUE(f.Delete(3 * kN + 2));  // the last leaf underflows and merges into its left one
+  ASSERT_TRUE(f.Delete(3 * n + 2));  // the last leaf underflows and merges into its left one
   ASSERT_EQ(f.Page(1).size(), 1u);
+  f.Reopen();
   f.Insert(1000);  // the merged leaf is full: it splits
-  EXPECT_EQ(f.Tree().PageCount(), 4) << "the freed page was reused";
+  EXPECT_EQ(f.Tree().PageCount(), version >= 3 ? 4 : 5) << "the freed page was reused";
   int64_t count = 0, wrong = 0;
   f.Tree().Check(count, wrong);
-  EXPECT_EQ(count, 3 * kN + 2);
+  EXPECT_EQ(count, 3 * n + 2);
   EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, BTreeFreeListTest, ::testing::Values(2, 3, 6));
+
+TEST(BTreeTest, SequenceNumbersAreEstimatedAboveAThousandPages) {
+  BTreeFixture f(6, TKeyKind::kkInt, 256);
+  for (int32_t key = 0; key < 16000; ++key) f.Insert(key);
+  const int32_t pageCount = f.Tree().PageCount();
+  ASSERT_GT(pageCount, 1000);
+  const std::vector<int32_t> root = f.Page(1);
+  for (int32_t key : {-5, 4000, 12345, 99999}) {
+    const auto smaller = std::count_if(root.begin(), root.end(), [key](int32_t k) { return k < key; });
+    const double estimate = double(pageCount) * 1.5 * kN * double(smaller) / double(root.size());
+    EXPECT_EQ(f.Tree().CalcItemSequenceNo(IntItem(0, key).data()),
+              static_cast<int64_t>(std::nearbyint(estimate)) + 1)
+        << key;
+  }
+}
+
+TEST(BTreeTest, PreloadReadsEveryPageOnce) {
+  BTreeFixture f(6, TKeyKind::kkInt, 4096);
+  for (int32_t key = 0; key < 5000; ++key) f.Insert(key);
+  f.Reopen();
+  const int32_t before = f.Storage().ReadCount();
+  f.Tree().Preload();
+  const int32_t preloaded = f.Storage().ReadCount() - before;
+  EXPECT_EQ(preloaded, (f.Tree().PageCount() + 1) / 2) << "two pages a tile, page 0 read already";
+  uint8_t out[8];
+  for (int rc = f.Tree().FindFirst(out, 8); rc == 0;) {
+    std::vector<uint8_t> item(out, out + 8);
+    rc = f.Tree().FindNext(item.data(), out, 8);
+  }
+  EXPECT_EQ(f.Storage().ReadCount() - before, preloaded) << "the walk found every page cached";
+}
+
+// A second process (its own page cache) sees the first one's flushed changes after Update.
+TEST(BTreeTest, UpdateRereadsWhatAnotherProcessChanged) {
+  BTreeFixture f(6, TKeyKind::kkInt, 4096);
+  for (int32_t key = 0; key < 100; ++key) f.Insert(key);
+  f.Reopen();  // shared now, no longer as created
+  TTdbPageManager otherCache;
+  otherCache.RegisterClient(1, 4096);
+  TTdbClientStorage otherStorage(otherCache, f.File().FileSystem(), 1);
+  otherStorage.SetName(f.Storage().Name());
+  otherStorage.SetPageSize(4096);
+  otherStorage.Open(false, false);
+  TTdbBTree other(otherStorage, 6, 6, LessOf(TKeyKind::kkInt));
+  other.Open();
+  uint8_t out[8];
+  ASSERT_EQ(other.FindLast(out, 8), 0);
+  EXPECT_EQ(TdwMemory::ReadInt32(out, 4), 99);
+  for (int32_t key = 100; key < 2000; ++key) f.Insert(key);
+  f.Tree().Flush();
+  other.Update();
+  ASSERT_EQ(other.FindLast(out, 8), 0);
+  EXPECT_EQ(TdwMemory::ReadInt32(out, 4), 1999);
+  int64_t count = 0, wrong = 0;
+  other.Check(count, wrong);
+  EXPECT_EQ(count, 2000);
+  other.Close();
+  otherStorage.Close();
 }
 
 TEST(BTreeTest, SequenceNumbersAreExactForSmallTrees) {

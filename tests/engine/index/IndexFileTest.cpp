@@ -14,6 +14,7 @@
 #include "TdbText.h"
 #include "TdbTypeCodes.h"
 #include "TdbTypes.h"
+#include "TestCalculation.h"
 #include "TreeModel.h"
 
 namespace tdb::test {
@@ -386,6 +387,67 @@ TEST(IndexFileTest, BulkInsertSortsBatchesAndReportsProgress) {
   ASSERT_EQ(index.File().Check(count, wrong), 0);
   EXPECT_EQ(count, kCount);
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(IndexFileTest, WriteFailuresGiveErrors4And90And10) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("w.tdbi"));
+  ASSERT_EQ(index.Create(u"Name"), 0);
+  auto [item, used] = index.Item(table.Record(u"a", 1), 1);
+  ASSERT_EQ(index.File().Add_Index(item.data(), used), 0);
+  file.FileSystem().FailWrite(1);
+  EXPECT_EQ(index.File().Flush(), -90);
+  ASSERT_EQ(index.Errors.size(), 1u);
+  EXPECT_EQ(index.Errors[0], "Error while writing to index");
+  file.FileSystem().FailWrite(1);
+  EXPECT_EQ(index.File().Close(true), -10);
+  ASSERT_EQ(index.Errors.size(), 2u);
+  EXPECT_EQ(index.Errors[1], "Error while closing file \"w.tdbi\"");
+
+  TTdbClientStorage nowhere(file.PageManager(), file.FileSystem(), 1);
+  nowhere.SetName("missing/dir/x.tdbi");
+  TIndex lost(table, file, nowhere);
+  EXPECT_EQ(lost.Create(u"Count"), -4);
+  ASSERT_EQ(lost.Errors.size(), 1u);
+  EXPECT_EQ(lost.Errors[0], "Cannot insert into index \"Idx\"");
+}
+
+TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
+  class TProcedural : public TTestCalculation {
+   public:
+    using TTestCalculation::TTestCalculation;
+    bool IsProcedural() const override { return true; }
+  };
+  const TTable table(6, u"");
+  TTreeFile file;
+  TTdbIndexFile index(6, file.Create("c.tdbi"));
+  index.SetName(u"Calc");
+  auto definition = std::make_unique<TTdbSortDef>();
+  definition->IsCalculated = true;
+  definition->IsVarSize = true;
+  definition->LevelCount = 1;
+  const TTdbDataType* type = TTdbDataType::GetStringType(ctString, true, 30, u"", 6);
+  definition->Items.push_back(TTdbSortLevel{ctString, 0, type->DataSize(), false, 0, type->DataSize(), type});
+  definition->FSize = type->DataSize() + 4;
+  definition->FCalculation = std::make_unique<TProcedural>(u"Count * 2", type);
+  index.SetCompareFunction([](const uint8_t* x, const uint8_t* y) { return std::memcmp(x, y, 4) < 0; });
+  index.SetIndexDefinition(std::move(definition));
+  ASSERT_EQ(index.NewStorage(6, 4096), 0);
+  ASSERT_EQ(index.Close(true), 0);
+  EXPECT_NE(file.Dir().ReadFile("c.tdbi").find(std::string("@\0C\0o\0u\0n\0t\0", 12)), std::string::npos)
+      << "the expression is stored in UTF-16 with \"@\" in front";
+  TTestCalculationFactory factory(type);
+  TTdbIndexFile reopened(6, file.Reopen());
+  reopened.SetName(u"Calc");
+  reopened.SetCalculationFactory(&factory);
+  ASSERT_EQ(reopened.Open(false, false), 0);
+  EXPECT_TRUE(reopened.GetCalculated());
+  ASSERT_NE(reopened.IndexDef()->FCalculation, nullptr);
+  EXPECT_EQ(reopened.IndexDef()->FCalculation->Expression(), u"@Count * 2");
+  EXPECT_EQ(reopened.IndexDef()->FSource, u"(@Count * 2)");
+  EXPECT_NE(dynamic_cast<TTdbBPlusTree*>(reopened.BTree()), nullptr);
+  reopened.Close(false);
 }
 
 TEST(IndexFileTest, NamesAndFlags) {

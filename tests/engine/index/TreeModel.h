@@ -11,21 +11,19 @@
 #include <set>
 #include <vector>
 
+#include "FaultFileSystem.h"
 #include "TdbPageMan.h"
 #include "TdbTreeBase.h"
 #include "TempDir.h"
 #include "TreeTestKeys.h"
-#include "dwOSFileSystem.h"
 
 namespace tdb::test {
 
-// A paged file in a temporary directory with its own page manager.
+// A paged file in a temporary directory with its own page manager, on a file system that can
+// be told to fail.
 class TTreeFile {
  public:
-  TTreeFile() {
-    FFileSystem.SetBaseDirectory(FDir.Path());
-    FPageManager.RegisterClient(1, 40960);
-  }
+  TTreeFile() { FPageManager.RegisterClient(1, 40960); }
   ~TTreeFile() { FStorage.reset(); }
 
   TTdbClientStorage& Create(const std::string& name = "tree.idx") {
@@ -42,7 +40,7 @@ class TTreeFile {
   }
   TTdbClientStorage& Storage() { return *FStorage; }
   const TTempDir& Dir() const { return FDir; }
-  TdwOSFileSystem& FileSystem() { return FFileSystem; }
+  TFaultFileSystem& FileSystem() { return FFileSystem; }
   TTdbPageManager& PageManager() { return FPageManager; }
 
  private:
@@ -54,7 +52,7 @@ class TTreeFile {
   }
 
   TTempDir FDir;
-  TdwOSFileSystem FFileSystem;
+  TFaultFileSystem FFileSystem{FDir.Path()};
   TTdbPageManager FPageManager;
   std::unique_ptr<TTdbClientStorage> FStorage;
 };
