@@ -433,6 +433,8 @@ void TTdbBPlusTree::PutEntry(TTdbStoragePageSite& page, bool leaf, int32_t pos,
                              const uint8_t* key, int32_t keySize, int32_t child) {
   const int32_t n = Count(page);
   const int32_t entrySize = keySize + (leaf ? FValueSize : 4);
+  if (pos < n) KeySize(page, leaf, pos);
+  if (pos > n || FreeSpace(page, leaf) < entrySize + 2) Corrupt("no room for an entry");
   const int32_t start = Start(page, leaf, pos);
   const int32_t used = UsedEnd(page, leaf);
   page.Copy(start, start + entrySize, used - start);
@@ -445,6 +447,7 @@ void TTdbBPlusTree::PutEntry(TTdbStoragePageSite& page, bool leaf, int32_t pos,
 
 void TTdbBPlusTree::RemoveEntry(TTdbStoragePageSite& page, bool leaf, int32_t pos) {
   const int32_t n = Count(page);
+  KeySize(page, leaf, pos);
   const int32_t start = Start(page, leaf, pos);
   const int32_t end = End(page, pos);
   page.Copy(end, start, UsedEnd(page, leaf) - end);
@@ -458,6 +461,10 @@ void TTdbBPlusTree::AppendEntries(TTdbStoragePageSite& dest, const TTdbStoragePa
   const int32_t n = Count(dest);
   const int32_t destEnd = UsedEnd(dest, leaf);
   const int32_t sourceStart = Start(source, leaf, from);
+  const int32_t sourceEnd = End(source, to - 1);
+  if (sourceStart < ItemOffset(leaf) || sourceEnd < sourceStart || sourceEnd > UsedEnd(source, leaf) ||
+      destEnd + (sourceEnd - sourceStart) + 2 * (n + to - from) + 2 > kPageSize)
+    Corrupt("entries to move do not fit");
   dest.CopyFrom(source.GetAddress(sourceStart), destEnd, End(source, to - 1) - sourceStart);
   for (int32_t k = from; k < to; ++k)
     SetEnd(dest, n + k - from, End(source, k) - sourceStart + destEnd);

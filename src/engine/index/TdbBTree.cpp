@@ -523,6 +523,7 @@ void TTdbBTree::Rebalance(int32_t level) {
     TTdbStoragePageSite& sibling = *FWork;
     const int32_t s = c == 0 ? 1 : c;  // the separator between left and right
     LoadTreePage(sibling, Child(parent, c == 0 ? 1 : c - 1));
+    if (sibling.PageNo() == page.PageNo()) Corrupt("a page is its own neighbour");
     TTdbStoragePageSite& left = c == 0 ? page : sibling;
     TTdbStoragePageSite& right = c == 0 ? sibling : page;
     const int32_t leftCount = Count(left);

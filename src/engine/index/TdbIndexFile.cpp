@@ -126,7 +126,9 @@ int32_t TTdbIndexFile::DefinitionOffset() const {
 int16_t TTdbIndexFile::NewStorage(int16_t version, int32_t pageSize) {
   if (!FIndexDef) return Fail(Error(4));
   FVersion = version;
+  int code = 4;
   try {
+    const std::vector<uint8_t> block = WriteDefinitionBlock(*FIndexDef, version);
     FStorage->SetPageSize(kFirstPageSize);
     FStorage->NewStorage();
     const bool bPlus = UsesBPlusTree(version);
@@ -140,7 +142,6 @@ int16_t TTdbIndexFile::NewStorage(int16_t version, int32_t pageSize) {
       page0.LoadPage(0);
       page0.CopyFrom(head, kSignatureOffset, 6);
     }
-    const std::vector<uint8_t> block = WriteDefinitionBlock(*FIndexDef, version);
     FTree->WriteUserData(DefinitionOffset(), block.data(), static_cast<int32_t>(block.size()));
     FItemCountOffset = DefinitionOffset() + DefinitionItemCountOffset(version);
     WriteItemCount(0);
@@ -150,12 +151,12 @@ int16_t TTdbIndexFile::NewStorage(int16_t version, int32_t pageSize) {
     IsLost = false;
     return 0;
   } catch (const ETdbEngine& e) {
-    if (e.Code() == 61) return Fail(e);
+    if (e.Code() == 61) code = 61;
   } catch (const std::exception&) {
   }
   FTree.reset();
   FStorage->Close();
-  return Fail(Error(4));
+  return Fail(code == 61 ? ETdbEngine(61) : Error(4));
 }
 
 void TTdbIndexFile::ReadDefinition() {
