@@ -444,25 +444,30 @@ void TTdbPageManager::ModifyTile(TTdbStoragePage* tile, int32_t clientHdl) {
 
 void TTdbPageManager::RemoveTiles(TTdbStorage& storage,
                                   const std::function<bool(TTdbStoragePage&)>& leave) {
+  // Three steps, so that no tile is freed while the dirty list may still reach it: mark the
+  // leaving tiles stale, unlink every stale tile from the list, then free the unpinned ones.
+  std::vector<std::unique_ptr<TTdbStoragePage>> gone;
   for (auto& slot : storage.FCachedPages) {
     if (!slot.Tile || !leave(*slot.Tile)) continue;
-    std::unique_ptr<TTdbStoragePage> gone = std::move(slot.Tile);
+    slot.Tile->FClientHdl.store(kTileStale, std::memory_order_relaxed);
+    gone.push_back(std::move(slot.Tile));
     slot = {};
     --storage.FCachedCount;
-    gone->FClientHdl.store(kTileStale, std::memory_order_relaxed);
-    if (gone->FLocks > 0) {
-      storage.FStaleTiles.push_back(std::move(gone));
+  }
+  TTdbStoragePage** link = &storage.FFirstModifiedPage;
+  while (TTdbStoragePage* tile = *link) {
+    if (tile->IsDirty()) {
+      link = &tile->FNextModified;
     } else {
-      PoolBuffer(std::move(gone->FMemory), gone->FMemorySize);
+      *link = tile->FNextModified;
+      tile->FNextModified = nullptr;
     }
   }
-  // Tiles that left are stale now; keep only the dirty ones on the list.
-  TTdbStoragePage** link = &storage.FFirstModifiedPage;
-  while (*link != nullptr) {
-    if ((*link)->IsDirty()) {
-      link = &(*link)->FNextModified;
+  for (auto& tile : gone) {
+    if (tile->FLocks > 0) {
+      storage.FStaleTiles.push_back(std::move(tile));
     } else {
-      *link = (*link)->FNextModified;
+      PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
     }
   }
 }

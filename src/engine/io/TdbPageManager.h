@@ -132,8 +132,8 @@ class TTdbPageManager {
   TdwMemory::TBlock TakeBuffer(int32_t size);
   void PoolBuffer(TdwMemory::TBlock buffer, int32_t size);
   void ReleasePooledBuffers();
-  // Takes the tiles matching `leave` out of the cache (pinned ones stay alive as stale) and
-  // unlists dirty tiles that left.
+  // Takes the tiles matching `leave` out of the cache (pinned ones stay alive as stale, the
+  // others go to the pools) and unlists the dirty ones among them.
   void RemoveTiles(TTdbStorage& storage, const std::function<bool(TTdbStoragePage&)>& leave);
   void ReadTile(TTdbStorage& storage, TTdbStoragePage& tile);
   void WriteTile(TTdbStorage& storage, TTdbStoragePage& tile);

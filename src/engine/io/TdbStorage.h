@@ -10,7 +10,9 @@
 // Tile states (FClientHdl): 0 clean, > 0 dirty (the client handle that modified it), -1 stale.
 // A stale tile has left the cache's lookup table: it lives on only while sites pin it, and a
 // site that finds its tile stale loads the page again. Dirty tiles are listed from
-// FFirstModifiedPage through FNextModified; trimming never drops them.
+// FFirstModifiedPage through FNextModified, and the list holds nothing else: a tile leaves it
+// when it is written or goes stale, always before its record is freed. Trimming never drops
+// dirty tiles.
 #pragma once
 
 #include <atomic>

@@ -250,7 +250,12 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
     StoreRecordCount();
     FStorage->Flush();
   } catch (const std::exception&) {
-    // Closing the only reference discards the pages written so far.
+    // The pages written so far are discarded before the half-made file goes.
+    try {
+      FStorage->Undo();
+    } catch (const ETdbPageManager&) {
+      // Closing the last reference below discards them as well.
+    }
     Close();
     FStorage->FileSystem().DeleteFile(name);
     throw ETdbEngine(kWriteError, {std::string("Internal file creation error")});

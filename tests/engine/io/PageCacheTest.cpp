@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -267,6 +268,51 @@ TEST_F(PageCacheTest, UnflushedChangesGoWithClosingOrUndo) {
   client->Flush();
   client->Close();
   EXPECT_EQ(FileByte("u.dat", 0), 43);
+}
+
+// Every road by which dirty tiles leave the cache, with unpinned dirty tiles (freed at once)
+// between pinned ones on the dirty list: the list must never reach a freed tile, and it must
+// still carry later changes to the file.
+TEST_F(PageCacheTest, DirtyTilesLeavingTheCacheLeaveTheDirtyListSound) {
+  const struct {
+    const char* name;
+    std::function<void(TTdbClientStorage&)> discard;
+    size_t fileTiles;         // after the final flush
+    bool tilesOneAndTwoKept;  // their changes reach the file
+  } cases[] = {
+      {"page count", [](TTdbClientStorage& c) { c.SetPageCount(2); }, 2, true},
+      {"undo", [](TTdbClientStorage& c) { c.Undo(); }, 4, false},
+      {"invalidate", [](TTdbClientStorage& c) { c.Invalidate(); }, 4, false},
+      {"page size", [](TTdbClientStorage& c) { c.SetPageSize(16384); }, 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".dat";
+    MakeFile(name, 4);
+    auto client = Client(name);
+    client->Open(false, false);
+    auto pinnedFirst = client->ReadPage(0);
+    pinnedFirst->WriteInt8(0, 100);
+    for (int32_t page : {1, 2}) client->ReadPage(page)->WriteInt8(0, static_cast<int8_t>(100 + page));
+    auto pinnedLast = client->ReadPage(3);
+    pinnedLast->WriteInt8(0, 103);
+
+    c.discard(*client);
+    pinnedFirst->LoadPage(0);
+    pinnedFirst->WriteInt8(1, 55);
+    pinnedLast->UnloadPage();
+    client->Flush();
+    client->Close();
+
+    const std::string bytes = FDir.ReadFile(name);
+    ASSERT_EQ(bytes.size(), c.fileTiles * kTile);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 55) << "a change made after the discard";
+    for (int32_t tile : {1, 2}) {
+      if (static_cast<size_t>(tile) >= c.fileTiles) continue;
+      const size_t at = static_cast<size_t>(tile) * kTile;
+      EXPECT_EQ(static_cast<uint8_t>(bytes[at]), c.tilesOneAndTwoKept ? 100 + tile : Pattern(at)) << tile;
+    }
+  }
 }
 
 TEST_F(PageCacheTest, PageCountFitsTheFile) {

@@ -252,14 +252,13 @@ TEST_F(HeapDataFileTest, ShortOldFileGetsItsRecordCountRepaired) {
 }
 
 TEST_F(HeapDataFileTest, DeletingShrinksTheStorageOnlyWhenItsLastTileEmpties) {
-  // The storage counts whole 8192-byte tiles: two 4096-byte pages each.
+  // The storage counts whole 8192-byte tiles: two 4096-byte pages each. The appends stay
+  // unflushed, so the delete cuts off a dirty tile.
   auto file = Files.Make("D.tdbt");
   TTdbTableSchema schema = test::ClassificationSchema();
   file->NewFile(6, TdwCryptor(), schema);
-  std::vector<uint8_t> record = Record(148, 1);
-  for (int i = 0; i < 56; ++i) file->InsertRecord(record.data());  // ends at 24672, in tile 3
+  for (int i = 1; i <= 56; ++i) file->InsertRecord(Record(148, i).data());  // ends at 24672, in tile 3
   EXPECT_EQ(file->Storage().PageCount(), 8);
-  file->Flush();
   file->DeleteRecord(3);  // ends at 24524: tile 3 is empty now
   EXPECT_EQ(file->GetRecordCount(), 55);
   EXPECT_EQ(file->Storage().PageCount(), 6);
@@ -267,6 +266,11 @@ TEST_F(HeapDataFileTest, DeletingShrinksTheStorageOnlyWhenItsLastTileEmpties) {
   EXPECT_EQ(file->Storage().PageCount(), 6);
   file->Flush();
   EXPECT_EQ(Files.FileSize("D.tdbt"), 24576);
+  file->Invalidate();
+  ASSERT_EQ(file->GetRecordCount(), 54);
+  std::vector<uint8_t> record(148);
+  file->ReadRecord(54, record.data());
+  EXPECT_EQ(record, Record(148, 54)) << "the kept records reached the file";
   file->Clear();
   EXPECT_EQ(file->GetRecordCount(), 0);
   EXPECT_EQ(file->GetStorageSize(), 16384);
