@@ -71,6 +71,9 @@ class TTdbClientStorage {
   TdwFileSystem& FileSystem() const { return *FFileSystem; }
   TTdbStorageHdl StorageHdl() const { return FStorageHdl; }
   int64_t Size() const;       // bytes, whole tiles
+  // The exact length of the file in bytes, as stored: pages made beyond the end and not yet
+  // flushed are not counted. ETdbPageManager when the file system cannot tell.
+  int64_t FileLength() const { return FPageManager->StorageFileLength(FStorageHdl); }
   int32_t PageSize() const;   // the storage's when open
   int32_t PageCount() const;  // Size / PageSize, rounded up
   int32_t ReadCount() const { return FReadCount; }

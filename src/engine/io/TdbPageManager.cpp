@@ -185,14 +185,22 @@ void TTdbPageManager::UpdatePageCount(TTdbStorage& storage) {
                            std::memory_order_relaxed);
 }
 
-void TTdbPageManager::RecountTiles(TTdbStorage& storage) {
-  const int32_t tileSize = storage.FFileSystem->GetPageSize();
-  int64_t size = 0;
+int64_t TTdbPageManager::FileLength(const TTdbStorage& storage) {
   try {
-    size = storage.FFileSystem->GetFileSize(storage.FFileHdl);
+    return storage.FFileSystem->GetFileSize(storage.FFileHdl);
   } catch (const EInOutError& e) {
     throw ETdbPageManager(e.what(), "Storage \"" + storage.FName + "\"");
   }
+}
+
+int64_t TTdbPageManager::StorageFileLength(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  return FileLength(Storage(storageHdl));
+}
+
+void TTdbPageManager::RecountTiles(TTdbStorage& storage) {
+  const int32_t tileSize = storage.FFileSystem->GetPageSize();
+  const int64_t size = FileLength(storage);
   storage.FTileCount = static_cast<int32_t>((size + tileSize - 1) / tileSize);
   UpdatePageCount(storage);
 }

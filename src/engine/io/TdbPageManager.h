@@ -117,6 +117,9 @@ class TTdbPageManager {
   void SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pageCount);
   // Dirty tiles are written first; then tiles that no longer fit the page geometry leave.
   void SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t pageSize);
+  // The file's length in bytes as the file system reports it now: tiles made beyond the end
+  // and not yet flushed are not counted. A failure raises ETdbPageManager.
+  int64_t StorageFileLength(TTdbStorageHdl storageHdl);
   // Closes the file's handle and opens it again with the same mode, so that the system sees
   // its size and directory entry as a new open would.
   void UpdateStorageDir(TTdbStorageHdl storageHdl);
@@ -138,6 +141,7 @@ class TTdbPageManager {
   void ReadTile(TTdbStorage& storage, TTdbStoragePage& tile);
   void WriteTile(TTdbStorage& storage, TTdbStoragePage& tile);
   void WriteDirtyTiles(TTdbStorage& storage);
+  static int64_t FileLength(const TTdbStorage& storage);
   void RecountTiles(TTdbStorage& storage);
   static void UpdatePageCount(TTdbStorage& storage);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);

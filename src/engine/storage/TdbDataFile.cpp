@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "TdbByteStream.h"
 #include "TdbCodePage.h"
@@ -95,11 +94,9 @@ void TTdbDataFile::WriteData(int64_t pos, uint8_t* buffer, size_t size, bool enc
 }
 
 int64_t TTdbDataFile::FileLength() const {
-  TTdbPageManager& pageManager = FStorage->PageManager();
-  std::lock_guard<TdwCriticalSection> guard(pageManager.CriticalSection());
   try {
-    return FStorage->FileSystem().GetFileSize(pageManager.Storage(FStorage->StorageHdl()).FFileHdl);
-  } catch (const std::exception&) {
+    return FStorage->FileLength();
+  } catch (const ETdbPageManager&) {
     RaiseReadError();
   }
 }

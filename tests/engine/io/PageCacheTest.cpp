@@ -321,8 +321,10 @@ TEST_F(PageCacheTest, PageCountFitsTheFile) {
   EXPECT_EQ(client->PageCount(), 0);
   client->NewPage(4)->WriteInt8(0, 9);
   EXPECT_EQ(client->PageCount(), 6) << "whole tiles";
+  EXPECT_EQ(client->FileLength(), 0) << "the new tiles are not in the file yet";
   client->Flush();
   EXPECT_EQ(FDir.ReadFile("g.dat").size(), 3u * kTile);
+  EXPECT_EQ(client->FileLength(), 3 * kTile);
   auto site = client->ReadPage(5);
   client->SetPageCount(2);
   EXPECT_EQ(client->PageCount(), 2);
@@ -333,6 +335,13 @@ TEST_F(PageCacheTest, PageCountFitsTheFile) {
   site->LoadPage(4);
   EXPECT_EQ(site->ReadInt8(0), 0) << "cut bytes do not come back";
   client->Close();
+
+  FDir.WriteFile("odd.dat", std::string(100, 'x'));
+  auto odd = Client("odd.dat", 4096);
+  odd->Open(true, false);
+  EXPECT_EQ(odd->FileLength(), 100);
+  EXPECT_EQ(odd->Size(), kTile);
+  odd->Close();
 }
 
 TEST_F(PageCacheTest, DirectTransfersAgreeWithTheCache) {
