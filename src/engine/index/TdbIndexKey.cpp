@@ -5,10 +5,10 @@
 
 #include "TdbCollation.h"
 #include "TdbError.h"
-#include "TdbLittleEndian.h"
 #include "TdbStringType.h"
 #include "TdbText.h"
 #include "TdbTypes.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -31,7 +31,9 @@ TStringPart StringPartOf(const uint8_t* part, const TTdbSortLevel& level, int16_
   const int32_t indicatorLast = nullable && !indicatorFirst ? 1 : 0;
   const int32_t prefix = type.PrefixWidth();
   const uint8_t* p = part + indicatorFirst;
-  const int64_t stored = prefix == 1 ? p[0] : prefix == 2 ? ReadU16(p) : int64_t{ReadU32(p)};
+  const int64_t stored = prefix == 1   ? p[0]
+                         : prefix == 2 ? TdwMemory::ReadUInt16(p, 0)
+                                       : int64_t{TdwMemory::ReadUInt32(p, 0)};
   const int32_t fit = std::max(0, (level.Size - indicatorFirst - indicatorLast - prefix) / type.CharSize());
   return {indicatorFirst + prefix, static_cast<int32_t>(std::clamp<int64_t>(stored, 0, fit))};
 }
@@ -152,9 +154,13 @@ void StoreBound(uint8_t* record, const TTdbSortLevel& level, bool maximum) {
 
 }  // namespace
 
-int32_t TTdbLongIndexInfo::RecordNo() const { return ReadI32(FBytes.data()); }
+int32_t TTdbLongIndexInfo::RecordNo() const {
+  return TdwMemory::ReadInt32(FBytes.data(), 0);
+}
 
-void TTdbLongIndexInfo::SetRecordNo(int32_t recordNo) { WriteI32(FBytes.data(), recordNo); }
+void TTdbLongIndexInfo::SetRecordNo(int32_t recordNo) {
+  TdwMemory::WriteInt32(FBytes.data(), 0, recordNo);
+}
 
 int32_t CalcIndexInfo(const uint8_t* record, TTdbSortDef& def, int32_t recordNo, TTdbLongIndexInfo& item) {
   PrepareItem(def, recordNo, item);
@@ -172,12 +178,12 @@ int32_t CalcIndexInfo(const uint8_t* record, TTdbSortDef& def, int32_t recordNo,
       const bool wide = level.ColumnType == ctWideString;
       const int32_t width = wide || level.Size > (nullable ? 257 : 256) ? 2 : 1;
       const int32_t fit = (level.Size - width - (nullable ? 1 : 0)) / (wide ? 2 : 1);
-      const int32_t stored = width == 1 ? part[0] : ReadU16(part);
+      const int32_t stored = width == 1 ? part[0] : TdwMemory::ReadUInt16(part, 0);
       if (stored > fit) {
         if (width == 1) {
           part[0] = static_cast<uint8_t>(std::max(fit, 0));
         } else {
-          WriteU16(part, static_cast<uint16_t>(std::max(fit, 0)));
+          TdwMemory::WriteUInt16(part, 0, static_cast<uint16_t>(std::max(fit, 0)));
         }
       }
     }
@@ -207,7 +213,7 @@ bool IndexLess(const uint8_t* x, const uint8_t* y, const TTdbSortDef& def, TStrC
     oy += py.Used;
   }
   unique = false;
-  return ReadI32(x) < ReadI32(y);
+  return TdwMemory::ReadInt32(x, 0) < TdwMemory::ReadInt32(y, 0);
 }
 
 void StringToIndex(TTdbSortDef& def, std::u16string_view text, int32_t recordNo, char16_t separator,

@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "TdbError.h"
-#include "TdbLittleEndian.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
 TTdbSortVector SortDefToVector(const TTdbSortDef& def) {
   TTdbSortVector v{};
   if (def.IsCalculated) {
-    WriteI16(v.data(), -1);
-    WriteI16(v.data() + 2, static_cast<int16_t>(def.KeySize()));
+    TdwMemory::WriteInt16(v.data(), 0, -1);
+    TdwMemory::WriteInt16(v.data() + 2, 0, static_cast<int16_t>(def.KeySize()));
     v[4] = static_cast<uint8_t>(def.Items.empty() ? 0 : def.Items[0].ColumnType);
     std::u16string_view source = def.FSource;
     if (source.size() >= 2 && source.front() == u'(' && source.back() == u')') source = source.substr(1, source.size() - 2);
@@ -26,8 +26,9 @@ TTdbSortVector SortDefToVector(const TTdbSortDef& def) {
   for (int i = 0; i < def.LevelCount; ++i) {
     const TTdbSortLevel& level = def.Items[static_cast<size_t>(i)];
     uint8_t* entry = v.data() + 5 * i;
-    WriteU16(entry, static_cast<uint16_t>(level.ColumnNo | (level.Descending ? 0x8000 : 0)));
-    WriteI16(entry + 2, static_cast<int16_t>(level.Size));
+    TdwMemory::WriteUInt16(entry, 0,
+                           static_cast<uint16_t>(level.ColumnNo | (level.Descending ? 0x8000 : 0)));
+    TdwMemory::WriteInt16(entry + 2, 0, static_cast<int16_t>(level.Size));
     entry[4] = static_cast<uint8_t>(level.ColumnType);
   }
   if (def.LevelCount < 10) v[5 * static_cast<size_t>(def.LevelCount) + 4] = def.IsUnique ? 0xFF : 0;
@@ -37,10 +38,10 @@ TTdbSortVector SortDefToVector(const TTdbSortDef& def) {
 std::unique_ptr<TTdbSortDef> SortVectorToDef(const TTdbSortVector& v, int16_t tableLevel) {
   auto def = std::make_unique<TTdbSortDef>();
   def->FTableLevel = tableLevel;
-  if (ReadI16(v.data()) == -1) {
+  if (TdwMemory::ReadInt16(v.data(), 0) == -1) {
     def->IsCalculated = true;
     def->LevelCount = 1;
-    const int16_t keySize = ReadI16(v.data() + 2);
+    const int16_t keySize = TdwMemory::ReadInt16(v.data() + 2, 0);
     def->Items.push_back(TTdbSortLevel{static_cast<int16_t>(v[4]), 0, keySize, false, 0, keySize, nullptr});
     def->FSize = keySize + 4;
     const size_t length = std::min<size_t>(v[5], 44);
@@ -51,12 +52,12 @@ std::unique_ptr<TTdbSortDef> SortVectorToDef(const TTdbSortVector& v, int16_t ta
   int i = 0;
   for (; i < 10; ++i) {
     const uint8_t* entry = v.data() + 5 * i;
-    const uint16_t column = ReadU16(entry);
+    const uint16_t column = TdwMemory::ReadUInt16(entry, 0);
     if ((column & 0x7FFF) == 0) {
       def->IsUnique = entry[4] == 0xFF;
       break;
     }
-    const int16_t size = ReadI16(entry + 2);
+    const int16_t size = TdwMemory::ReadInt16(entry + 2, 0);
     def->Items.push_back(TTdbSortLevel{static_cast<int16_t>(entry[4]), static_cast<int16_t>(column & 0x7FFF), size,
                                        (column & 0x8000) != 0, 0, 0, nullptr});
     keySize += size;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TdbLittleEndian.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -17,10 +17,13 @@ const TTdbDataType* TTdbBinaryType::WithNullLevel(bool nullable, int16_t level) 
   return GetBinaryType(ColumnType(), nullable, FMaxLength, level);
 }
 
-bool TTdbBinaryType::IsNullValue(const uint8_t* value) const { return ReadU32(value) == 0; }
+bool TTdbBinaryType::IsNullValue(const uint8_t* value) const {
+  return TdwMemory::ReadUInt32(value, 0) == 0;
+}
 
 int32_t TTdbBinaryType::GetSize(const TTdbDataValue& cell) const {
-  return 4 + static_cast<int32_t>(std::min<uint32_t>(ReadU32(Bytes(cell)), static_cast<uint32_t>(FMaxLength)));
+  return 4 + static_cast<int32_t>(std::min<uint32_t>(TdwMemory::ReadUInt32(Bytes(cell), 0),
+                                                     static_cast<uint32_t>(FMaxLength)));
 }
 
 void TTdbBinaryType::SetBytes(TTdbDataValue& cell, std::span<const uint8_t> part1,
@@ -28,13 +31,14 @@ void TTdbBinaryType::SetBytes(TTdbDataValue& cell, std::span<const uint8_t> part
   const size_t total = std::min<size_t>(part1.size() + part2.size(), static_cast<size_t>(FMaxLength));
   const size_t first = std::min(part1.size(), total);
   uint8_t* p = cell.Prepare(ColumnType(), 4 + total);
-  WriteU32(p, static_cast<uint32_t>(total));
+  TdwMemory::WriteUInt32(p, 0, static_cast<uint32_t>(total));
   if (first > 0) std::memmove(p + 4, part1.data(), first);
   if (total > first) std::memmove(p + 4 + first, part2.data(), total - first);
 }
 
 std::vector<uint8_t> TTdbBinaryType::BytesAt(const uint8_t* bytes) const {
-  const size_t length = std::min<uint32_t>(ReadU32(bytes), static_cast<uint32_t>(FMaxLength));
+  const size_t length =
+      std::min<uint32_t>(TdwMemory::ReadUInt32(bytes, 0), static_cast<uint32_t>(FMaxLength));
   return std::vector<uint8_t>(bytes + 4, bytes + 4 + length);
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "TdbTypeCodes.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -24,7 +25,7 @@ struct TLeUnits {
   size_t Count = 0;
   size_t size() const { return Count; }
   char16_t operator[](size_t i) const {
-    return static_cast<char16_t>(Bytes[2 * i] | (Bytes[2 * i + 1] << 8));
+    return static_cast<char16_t>(TdwMemory::ReadUInt16(Bytes, 2 * i));
   }
 };
 

@@ -4,8 +4,8 @@
 
 #include "TdbDate.h"
 #include "TdbError.h"
-#include "TdbLittleEndian.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -86,9 +86,9 @@ void TTdbDateTimeType::SetTime(TTdbDataValue& cell, int64_t ticks) const {
     case ctTime: {
       uint8_t* p = PrepareValue(cell);
       if (FValueSize == 2) {
-        WriteI16(p, static_cast<int16_t>(ticks / kTicksPerMinute));
+        TdwMemory::WriteInt16(p, 0, static_cast<int16_t>(ticks / kTicksPerMinute));
       } else {
-        WriteI32(p, static_cast<int32_t>(ticks / kTicksPerMillisecond));
+        TdwMemory::WriteInt32(p, 0, static_cast<int32_t>(ticks / kTicksPerMillisecond));
       }
       return;
     }
@@ -103,9 +103,10 @@ int64_t TTdbDateTimeType::TimeAt(const uint8_t* bytes) const {
   const uint8_t* p = bytes + ValuePos();
   switch (ColumnType()) {
     case ctTime:
-      return FValueSize == 2 ? ReadI16(p) * kTicksPerMinute : ReadI32(p) * kTicksPerMillisecond;
+      return FValueSize == 2 ? TdwMemory::ReadInt16(p, 0) * kTicksPerMinute
+                             : TdwMemory::ReadInt32(p, 0) * kTicksPerMillisecond;
     case ctDateTime:
-      return ReadI32(p + 4) * kTicksPerMillisecond;
+      return TdwMemory::ReadInt32(p + 4, 0) * kTicksPerMillisecond;
     default:
       RaiseMismatch("GetTime");
   }
@@ -113,7 +114,8 @@ int64_t TTdbDateTimeType::TimeAt(const uint8_t* bytes) const {
 
 void TTdbDateTimeType::SetDate(TTdbDataValue& cell, int32_t packedDate) const {
   switch (ColumnType()) {
-    case ctDate: return WriteI32(PrepareValue(cell), packedDate);
+    case ctDate:
+      return TdwMemory::WriteInt32(PrepareValue(cell), 0, packedDate);
     case ctDateTime: return SetTimeStamp(cell, {packedDate, 0});
     default: RaiseMismatch("SetDate");
   }
@@ -121,15 +123,15 @@ void TTdbDateTimeType::SetDate(TTdbDataValue& cell, int32_t packedDate) const {
 
 int32_t TTdbDateTimeType::DateAt(const uint8_t* bytes) const {
   if (ColumnType() == ctTime) RaiseMismatch("GetDate");
-  return ReadI32(bytes + ValuePos());
+  return TdwMemory::ReadInt32(bytes + ValuePos(), 0);
 }
 
 void TTdbDateTimeType::SetTimeStamp(TTdbDataValue& cell, const TTdbTimeStamp& value) const {
   switch (ColumnType()) {
     case ctDateTime: {
       uint8_t* p = PrepareValue(cell);
-      WriteI32(p, value.Date);
-      WriteI32(p + 4, value.Time);
+      TdwMemory::WriteInt32(p, 0, value.Date);
+      TdwMemory::WriteInt32(p + 4, 0, value.Time);
       return;
     }
     case ctDate: return SetDate(cell, value.Date);
@@ -140,16 +142,20 @@ void TTdbDateTimeType::SetTimeStamp(TTdbDataValue& cell, const TTdbTimeStamp& va
 TTdbTimeStamp TTdbDateTimeType::TimeStampAt(const uint8_t* bytes) const {
   const uint8_t* p = bytes + ValuePos();
   switch (ColumnType()) {
-    case ctDateTime: return {ReadI32(p), ReadI32(p + 4)};
-    case ctDate: return {ReadI32(p), 0};
+    case ctDateTime:
+      return {TdwMemory::ReadInt32(p, 0), TdwMemory::ReadInt32(p + 4, 0)};
+    case ctDate:
+      return {TdwMemory::ReadInt32(p, 0), 0};
     default: return {0, static_cast<int32_t>(TimeAt(bytes) / kTicksPerMillisecond)};
   }
 }
 
 bool TTdbDateTimeType::IsNullValue(const uint8_t* value) const {
   switch (ColumnType()) {
-    case ctDate: return ReadI32(value) == 0;
-    case ctDateTime: return ReadI32(value) == 0 && ReadI32(value + 4) == 0;
+    case ctDate:
+      return TdwMemory::ReadInt32(value, 0) == 0;
+    case ctDateTime:
+      return TdwMemory::ReadInt32(value, 0) == 0 && TdwMemory::ReadInt32(value + 4, 0) == 0;
     default: return false;
   }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "PlatformCodePage.h"
-#include "TdbLittleEndian.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -34,7 +34,7 @@ bool ReadNumber(const uint8_t* record, const TTdbFieldPlace& p, T& value, Read r
     value = T{};
     return false;
   }
-  value = read(record + ValueOffset(p));
+  value = read(record, static_cast<size_t>(ValueOffset(p)));
   return true;
 }
 
@@ -48,7 +48,7 @@ void AnsiShape(const TTdbFieldPlace& p, int32_t& prefix, int32_t& capacity) {
 }  // namespace
 
 bool ReadByteField(const uint8_t* record, const TTdbFieldPlace& p, uint8_t& value, bool zeroIsNull) {
-  const bool has = ReadNumber(record, p, value, [](const uint8_t* v) { return v[0]; });
+  const bool has = ReadNumber(record, p, value, TdwMemory::ReadUInt8);
   if (has && zeroIsNull && value == 0) return false;
   return has;
 }
@@ -58,69 +58,70 @@ void WriteByteField(uint8_t* record, const TTdbFieldPlace& p, uint8_t value, boo
 }
 
 bool ReadInt16Field(const uint8_t* record, const TTdbFieldPlace& p, int16_t& value) {
-  return ReadNumber(record, p, value, ReadI16);
+  return ReadNumber(record, p, value, TdwMemory::ReadInt16);
 }
 void WriteInt16Field(uint8_t* record, const TTdbFieldPlace& p, int16_t value, bool isNull) {
   MarkValue(record, p, isNull);
-  WriteI16(record + ValueOffset(p), value);
+  TdwMemory::WriteInt16(record + ValueOffset(p), 0, value);
 }
 
 bool ReadInt32Field(const uint8_t* record, const TTdbFieldPlace& p, int32_t& value) {
-  return ReadNumber(record, p, value, ReadI32);
+  return ReadNumber(record, p, value, TdwMemory::ReadInt32);
 }
 void WriteInt32Field(uint8_t* record, const TTdbFieldPlace& p, int32_t value, bool isNull) {
   MarkValue(record, p, isNull);
-  WriteI32(record + ValueOffset(p), value);
+  TdwMemory::WriteInt32(record + ValueOffset(p), 0, value);
 }
 
 bool ReadInt64Field(const uint8_t* record, const TTdbFieldPlace& p, int64_t& value) {
-  return ReadNumber(record, p, value, ReadI64);
+  return ReadNumber(record, p, value, TdwMemory::ReadInt64);
 }
 void WriteInt64Field(uint8_t* record, const TTdbFieldPlace& p, int64_t value, bool isNull) {
   MarkValue(record, p, isNull);
-  WriteI64(record + ValueOffset(p), value);
+  TdwMemory::WriteInt64(record + ValueOffset(p), 0, value);
 }
 
 bool ReadDoubleField(const uint8_t* record, const TTdbFieldPlace& p, double& value) {
-  return ReadNumber(record, p, value, ReadDouble);
+  return ReadNumber(record, p, value, TdwMemory::ReadDouble);
 }
 void WriteDoubleField(uint8_t* record, const TTdbFieldPlace& p, double value, bool isNull) {
   MarkValue(record, p, isNull);
-  WriteDouble(record + ValueOffset(p), value);
+  TdwMemory::WriteDouble(record + ValueOffset(p), 0, value);
 }
 
 bool ReadGuidField(const uint8_t* record, const TTdbFieldPlace& p, TTdbGuid& value) {
-  return ReadNumber(record, p, value, [](const uint8_t* v) {
-    TTdbGuid g{ReadU32(v), ReadU16(v + 4), ReadU16(v + 6), {}};
-    std::memcpy(g.D4.data(), v + 8, 8);
+  return ReadNumber(record, p, value, [](const uint8_t* v, size_t at) {
+    TTdbGuid g{TdwMemory::ReadUInt32(v, at), TdwMemory::ReadUInt16(v, at + 4),
+               TdwMemory::ReadUInt16(v, at + 6), {}};
+    std::memcpy(g.D4.data(), v + at + 8, 8);
     return g;
   });
 }
 void WriteGuidField(uint8_t* record, const TTdbFieldPlace& p, const TTdbGuid& value, bool isNull) {
   MarkValue(record, p, isNull);
   uint8_t* v = record + ValueOffset(p);
-  WriteU32(v, value.D1);
-  WriteU16(v + 4, value.D2);
-  WriteU16(v + 6, value.D3);
+  TdwMemory::WriteUInt32(v, 0, value.D1);
+  TdwMemory::WriteUInt16(v + 4, 0, value.D2);
+  TdwMemory::WriteUInt16(v + 6, 0, value.D3);
   std::memcpy(v + 8, value.D4.data(), 8);
 }
 
 bool ReadRecordIdField(const uint8_t* record, const TTdbFieldPlace& p, int32_t& value) {
-  value = ReadI32(record + p.Position);
+  value = TdwMemory::ReadInt32(record + p.Position, 0);
   return !(p.HasNullIndicator && value == 0);
 }
 void WriteRecordIdField(uint8_t* record, const TTdbFieldPlace& p, int32_t value, bool isNull) {
-  WriteI32(record + p.Position, isNull ? 0 : value);
+  TdwMemory::WriteInt32(record + p.Position, 0, isNull ? 0 : value);
 }
 
 bool ReadTimeField(const uint8_t* record, const TTdbFieldPlace& p, int64_t& ticks) {
   ticks = 0;
   if (ValueSize(p) < 2) return false;
-  return ReadNumber(record, p, ticks, [&p](const uint8_t* v) -> int64_t {
+  return ReadNumber(record, p, ticks, [&p](const uint8_t* v, size_t at) -> int64_t {
     const int32_t s = ValueSize(p);
-    if (s >= 8) return ReadI64(v);
-    if (s >= 4) return ReadI32(v) * kTicksPerMillisecond;
-    return ReadI16(v) * kTicksPerMinute;
+    if (s >= 8) return TdwMemory::ReadInt64(v, at);
+    if (s >= 4) return TdwMemory::ReadInt32(v, at) * kTicksPerMillisecond;
+    return TdwMemory::ReadInt16(v, at) * kTicksPerMinute;
   });
 }
 void WriteTimeField(uint8_t* record, const TTdbFieldPlace& p, int64_t ticks, bool isNull) {
@@ -129,17 +130,17 @@ void WriteTimeField(uint8_t* record, const TTdbFieldPlace& p, int64_t ticks, boo
   uint8_t* v = record + ValueOffset(p);
   const int32_t s = ValueSize(p);
   if (s >= 8) {
-    WriteI64(v, ticks);
+    TdwMemory::WriteInt64(v, 0, ticks);
   } else if (s >= 4) {
-    WriteI32(v, static_cast<int32_t>(ticks / kTicksPerMillisecond));
+    TdwMemory::WriteInt32(v, 0, static_cast<int32_t>(ticks / kTicksPerMillisecond));
   } else {
-    WriteI16(v, static_cast<int16_t>(ticks / kTicksPerMinute));
+    TdwMemory::WriteInt16(v, 0, static_cast<int16_t>(ticks / kTicksPerMinute));
   }
 }
 
 bool ReadTimeStampField(const uint8_t* record, const TTdbFieldPlace& p, TTdbTimeStamp& value) {
   const uint8_t* v = record + ValueOffset(p);
-  value = {ReadI32(v), ReadI32(v + 4)};
+  value = {TdwMemory::ReadInt32(v, 0), TdwMemory::ReadInt32(v + 4, 0)};
   if (HasValue(record, p) && (value.Date != 0 || value.Time != 0)) return true;
   value = {};
   return false;
@@ -148,8 +149,8 @@ void WriteTimeStampField(uint8_t* record, const TTdbFieldPlace& p, const TTdbTim
   MarkValue(record, p, isNull);
   uint8_t* v = record + ValueOffset(p);
   const TTdbTimeStamp stored = isNull && !p.HasNullIndicator ? TTdbTimeStamp{} : value;
-  WriteI32(v, stored.Date);
-  WriteI32(v + 4, stored.Time);
+  TdwMemory::WriteInt32(v, 0, stored.Date);
+  TdwMemory::WriteInt32(v + 4, 0, stored.Time);
 }
 
 bool ReadAnsiStringField(const uint8_t* record, const TTdbFieldPlace& p, std::string& value) {
@@ -162,7 +163,7 @@ bool ReadAnsiStringField(const uint8_t* record, const TTdbFieldPlace& p, std::st
     if (capacity == 1 && v[0] != 0) value.assign(1, static_cast<char>(v[0]));
     return true;
   }
-  const int32_t stored = prefix == 1 ? v[0] : ReadU16(v);
+  const int32_t stored = prefix == 1 ? v[0] : TdwMemory::ReadUInt16(v, 0);
   value.assign(reinterpret_cast<const char*>(v + prefix), static_cast<size_t>(std::min(stored, capacity)));
   return true;
 }
@@ -174,7 +175,7 @@ void WriteAnsiStringField(uint8_t* record, const TTdbFieldPlace& p, std::string_
   const auto length = static_cast<int32_t>(std::min<size_t>(value.size(), static_cast<size_t>(capacity)));
   std::memset(v, 0, static_cast<size_t>(ValueSize(p)));
   if (prefix == 1) v[0] = static_cast<uint8_t>(length);
-  if (prefix == 2) WriteU16(v, static_cast<uint16_t>(length));
+  if (prefix == 2) TdwMemory::WriteUInt16(v, 0, static_cast<uint16_t>(length));
   std::memcpy(v + prefix, value.data(), static_cast<size_t>(length));
 }
 
@@ -184,9 +185,10 @@ bool ReadWideStringField(const uint8_t* record, const TTdbFieldPlace& p, std::u1
   if (ValueSize(p) < 2) return true;
   const uint8_t* v = record + ValueOffset(p);
   const int32_t capacity = std::max(0, (ValueSize(p) - 2) / 2);
-  const int32_t length = std::min<int32_t>(ReadU16(v), capacity);
+  const int32_t length = std::min<int32_t>(TdwMemory::ReadUInt16(v, 0), capacity);
   value.resize(static_cast<size_t>(length));
-  for (int32_t i = 0; i < length; ++i) value[static_cast<size_t>(i)] = static_cast<char16_t>(ReadU16(v + 2 + 2 * i));
+  for (int32_t i = 0; i < length; ++i)
+    value[static_cast<size_t>(i)] = static_cast<char16_t>(TdwMemory::ReadUInt16(v + 2 + 2 * i, 0));
   return true;
 }
 void WriteWideStringField(uint8_t* record, const TTdbFieldPlace& p, std::u16string_view value, bool isNull) {
@@ -196,8 +198,9 @@ void WriteWideStringField(uint8_t* record, const TTdbFieldPlace& p, std::u16stri
   const int32_t capacity = std::max(0, (ValueSize(p) - 2) / 2);
   const auto length = static_cast<int32_t>(std::min<size_t>(value.size(), static_cast<size_t>(capacity)));
   std::memset(v, 0, static_cast<size_t>(ValueSize(p)));
-  WriteU16(v, static_cast<uint16_t>(length));
-  for (int32_t i = 0; i < length; ++i) WriteU16(v + 2 + 2 * i, value[static_cast<size_t>(i)]);
+  TdwMemory::WriteUInt16(v, 0, static_cast<uint16_t>(length));
+  for (int32_t i = 0; i < length; ++i)
+    TdwMemory::WriteUInt16(v + 2 + 2 * i, 0, value[static_cast<size_t>(i)]);
 }
 
 bool ReadCharField(const uint8_t* record, const TTdbFieldPlace& p, char& value) {
@@ -224,9 +227,15 @@ bool IsNullField(const uint8_t* record, const TTdbFieldPlace& p, int16_t columnT
   if (p.HasNullIndicator) return record[IndicatorOffset(p)] == 0;
   const uint8_t* v = record + p.Position;
   switch (columnType) {
-    case ctDate: case ctMemo: case ctLink: case ctBlob: case ctWideMemo: return ReadI32(v) == 0;
+    case ctDate:
+    case ctMemo:
+    case ctLink:
+    case ctBlob:
+    case ctWideMemo:
+      return TdwMemory::ReadInt32(v, 0) == 0;
     case ctEnum: return v[0] == 0;
-    case ctDateTime: return ReadI32(v) == 0 && ReadI32(v + 4) == 0;
+    case ctDateTime:
+      return TdwMemory::ReadInt32(v, 0) == 0 && TdwMemory::ReadInt32(v + 4, 0) == 0;
     default: return false;
   }
 }
@@ -238,9 +247,15 @@ void SetNullField(uint8_t* record, const TTdbFieldPlace& p, int16_t columnType) 
   }
   uint8_t* v = record + p.Position;
   switch (columnType) {
-    case ctDate: case ctRecordId: case ctLink: WriteI32(v, 0); break;
+    case ctDate:
+    case ctRecordId:
+    case ctLink:
+      TdwMemory::WriteInt32(v, 0, 0);
+      break;
     case ctEnum: v[0] = 0; break;
-    case ctDateTime: WriteU64(v, 0); break;
+    case ctDateTime:
+      TdwMemory::WriteUInt64(v, 0, 0);
+      break;
     default: break;
   }
 }

@@ -5,8 +5,8 @@
 #include "TdbDate.h"
 #include "TdbError.h"
 #include "TdbIntegerType.h"
-#include "TdbLittleEndian.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -48,9 +48,13 @@ void TTdbFloatType::GetMinimum(TTdbDataValue& cell) const {
   }
 }
 
-void TTdbFloatType::SetDouble(TTdbDataValue& cell, double value) const { WriteDouble(PrepareValue(cell), value); }
+void TTdbFloatType::SetDouble(TTdbDataValue& cell, double value) const {
+  TdwMemory::WriteDouble(PrepareValue(cell), 0, value);
+}
 
-double TTdbFloatType::DoubleAt(const uint8_t* bytes) const { return ReadDouble(bytes + ValuePos()); }
+double TTdbFloatType::DoubleAt(const uint8_t* bytes) const {
+  return TdwMemory::ReadDouble(bytes + ValuePos(), 0);
+}
 
 bool TTdbFloatType::CanCompareTo(const TTdbDataType& other) const {
   return other.ColumnType() == ctNone || IsNumericCode(other.ColumnType());

@@ -1,7 +1,7 @@
 #include "TdbGuidType.h"
 
 #include "TdbError.h"
-#include "TdbLittleEndian.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -78,15 +78,18 @@ void TTdbGuidType::GetMaximum(TTdbDataValue& cell) const {
 
 void TTdbGuidType::SetGuid(TTdbDataValue& cell, const TTdbGuid& value) const {
   uint8_t* p = PrepareValue(cell);
-  WriteU32(p, value.D1);
-  WriteU16(p + 4, value.D2);
-  WriteU16(p + 6, value.D3);
+  TdwMemory::WriteUInt32(p, 0, value.D1);
+  TdwMemory::WriteUInt16(p + 4, 0, value.D2);
+  TdwMemory::WriteUInt16(p + 6, 0, value.D3);
   for (size_t i = 0; i < 8; ++i) p[8 + i] = value.D4[i];
 }
 
 TTdbGuid TTdbGuidType::GuidAt(const uint8_t* bytes) const {
   const uint8_t* p = bytes + ValuePos();
-  TTdbGuid g{ReadU32(p), ReadU16(p + 4), ReadU16(p + 6), {}};
+  TTdbGuid g{TdwMemory::ReadUInt32(p, 0),
+             TdwMemory::ReadUInt16(p + 4, 0),
+             TdwMemory::ReadUInt16(p + 6, 0),
+             {}};
   for (size_t i = 0; i < 8; ++i) g.D4[i] = p[8 + i];
   return g;
 }
@@ -96,8 +99,10 @@ int TTdbGuidType::CompareValues(const uint8_t* a, const uint8_t* b, const TTdbDa
   const uint8_t* x = a + ValuePos();
   const uint8_t* y = b + bType.ValuePos();
   // D1, D2, D3, then bytes 8..9 as one little-endian number, then bytes 15 down to 10.
-  const uint64_t keysX[] = {ReadU32(x), ReadU16(x + 4), ReadU16(x + 6), ReadU16(x + 8)};
-  const uint64_t keysY[] = {ReadU32(y), ReadU16(y + 4), ReadU16(y + 6), ReadU16(y + 8)};
+  const uint64_t keysX[] = {TdwMemory::ReadUInt32(x, 0), TdwMemory::ReadUInt16(x + 4, 0),
+                            TdwMemory::ReadUInt16(x + 6, 0), TdwMemory::ReadUInt16(x + 8, 0)};
+  const uint64_t keysY[] = {TdwMemory::ReadUInt32(y, 0), TdwMemory::ReadUInt16(y + 4, 0),
+                            TdwMemory::ReadUInt16(y + 6, 0), TdwMemory::ReadUInt16(y + 8, 0)};
   for (size_t i = 0; i < 4; ++i) {
     if (keysX[i] != keysY[i]) return keysX[i] < keysY[i] ? ccLess : ccGreater;
   }

@@ -6,8 +6,8 @@
 #include "TdbCollation.h"
 #include "TdbDate.h"
 #include "TdbError.h"
-#include "TdbLittleEndian.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -111,9 +111,15 @@ void TTdbIntegerType::SetInteger(TTdbDataValue& cell, int64_t value) const {
   uint8_t* p = PrepareValue(cell);
   switch (FValueSize) {
     case 1: p[0] = static_cast<uint8_t>(value); break;
-    case 2: WriteI16(p, static_cast<int16_t>(value)); break;
-    case 4: WriteI32(p, static_cast<int32_t>(value)); break;
-    default: WriteI64(p, value); break;
+    case 2:
+      TdwMemory::WriteInt16(p, 0, static_cast<int16_t>(value));
+      break;
+    case 4:
+      TdwMemory::WriteInt32(p, 0, static_cast<int32_t>(value));
+      break;
+    default:
+      TdwMemory::WriteInt64(p, 0, value);
+      break;
   }
 }
 
@@ -121,18 +127,21 @@ int64_t TTdbIntegerType::IntegerAt(const uint8_t* bytes) const {
   const uint8_t* p = bytes + ValuePos();
   switch (FValueSize) {
     case 1: return p[0];
-    case 2: return ReadI16(p);
-    case 4: return ReadI32(p);
-    default: return ReadI64(p);
+    case 2:
+      return TdwMemory::ReadInt16(p, 0);
+    case 4:
+      return TdwMemory::ReadInt32(p, 0);
+    default:
+      return TdwMemory::ReadInt64(p, 0);
   }
 }
 
 bool TTdbIntegerType::IsNullValue(const uint8_t* value) const {
-  return HasNoIndicator(ColumnType()) && ReadI32(value) == 0;
+  return HasNoIndicator(ColumnType()) && TdwMemory::ReadInt32(value, 0) == 0;
 }
 
 void TTdbIntegerType::StoreNullValue(uint8_t* value) const {
-  if (HasNoIndicator(ColumnType())) WriteI32(value, 0);
+  if (HasNoIndicator(ColumnType())) TdwMemory::WriteInt32(value, 0, 0);
 }
 
 bool TTdbIntegerType::CanCompareTo(const TTdbDataType& other) const { return IsIntegerCode(other.ColumnType()); }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TdbLittleEndian.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -45,12 +45,15 @@ size_t TTdbStringType::CellSize() const {
 
 bool TTdbStringType::IsNullValue(const uint8_t* value) const {
   // A memo text without indicator is NULL when it is empty.
-  return !HasNullByte() && (ColumnType() == ctMemo || ColumnType() == ctWideMemo) && ReadU32(value) == 0;
+  return !HasNullByte() && (ColumnType() == ctMemo || ColumnType() == ctWideMemo) &&
+         TdwMemory::ReadUInt32(value, 0) == 0;
 }
 
 int32_t TTdbStringType::GetLength(const uint8_t* bytes) const {
   const uint8_t* p = bytes + ValuePos();
-  const int64_t stored = FPrefixWidth == 1 ? p[0] : FPrefixWidth == 2 ? ReadU16(p) : int64_t{ReadU32(p)};
+  const int64_t stored = FPrefixWidth == 1   ? p[0]
+                         : FPrefixWidth == 2 ? TdwMemory::ReadUInt16(p, 0)
+                                             : int64_t{TdwMemory::ReadUInt32(p, 0)};
   return static_cast<int32_t>(std::clamp<int64_t>(stored, 0, FMaxLength));
 }
 
@@ -66,9 +69,9 @@ void TTdbStringType::SetLength(TTdbDataValue& cell, int32_t length) const {
   if (FPrefixWidth == 1) {
     p[0] = static_cast<uint8_t>(length);
   } else if (FPrefixWidth == 2) {
-    WriteU16(p, static_cast<uint16_t>(length));
+    TdwMemory::WriteUInt16(p, 0, static_cast<uint16_t>(length));
   } else {
-    WriteU32(p, static_cast<uint32_t>(length));
+    TdwMemory::WriteUInt32(p, 0, static_cast<uint32_t>(length));
   }
 }
 
@@ -130,7 +133,7 @@ void TTdbStringType::SetWideString(TTdbDataValue& cell, std::u16string_view char
   }
   const size_t length = std::min<size_t>(chars.size(), static_cast<size_t>(FMaxLength));
   std::vector<uint8_t> units(length * 2);
-  for (size_t i = 0; i < length; ++i) WriteU16(&units[2 * i], chars[i]);
+  for (size_t i = 0; i < length; ++i) TdwMemory::WriteUInt16(&units[2 * i], 0, chars[i]);
   StoreChars(cell, units.data(), static_cast<int32_t>(length));
 }
 

@@ -19,14 +19,6 @@ size_t CutLength(size_t length, int maxLen, size_t negativeLimit) {
 
 }  // namespace
 
-double TdwMemory::ReadDouble(const void* mem, size_t offset) {
-  return std::bit_cast<double>(ReadUnsigned<uint64_t>(mem, offset));
-}
-
-void TdwMemory::WriteDouble(void* mem, size_t offset, double value) {
-  WriteUnsigned<uint64_t>(mem, offset, std::bit_cast<uint64_t>(value));
-}
-
 double TdwMemory::ReadReal48(const void* mem, size_t offset) {
   const uint8_t* bytes = Bytes(mem) + offset;
   if (bytes[0] == 0) return 0.0;

@@ -1,10 +1,12 @@
 // Byte access on memory blocks: every multi-byte value little-endian, at any offset (no
-// alignment). Strings: 8-bit text is std::string (bytes of a code page), 16-bit text
+// alignment). It sits at the bottom of the layers so that file pages, table headers, record
+// buffers, value cells and index keys all read and write their numbers through it. Strings: 8-bit text is std::string (bytes of a code page), 16-bit text
 // std::u16string. The Write routines answer the number of bytes they stored.
 //
 // REQUIRES for every routine: the block holds the bytes read or written at the offset.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,14 +37,37 @@ class TdwMemory {
   static void WriteInt32(void* mem, size_t offset, int32_t value) {
     WriteUnsigned<uint32_t>(mem, offset, static_cast<uint32_t>(value));
   }
+  static uint16_t ReadUInt16(const void* mem, size_t offset) {
+    return ReadUnsigned<uint16_t>(mem, offset);
+  }
+  static void WriteUInt16(void* mem, size_t offset, uint16_t value) {
+    WriteUnsigned(mem, offset, value);
+  }
+  static uint32_t ReadUInt32(const void* mem, size_t offset) {
+    return ReadUnsigned<uint32_t>(mem, offset);
+  }
+  static void WriteUInt32(void* mem, size_t offset, uint32_t value) {
+    WriteUnsigned(mem, offset, value);
+  }
+  static uint64_t ReadUInt64(const void* mem, size_t offset) {
+    return ReadUnsigned<uint64_t>(mem, offset);
+  }
+  static void WriteUInt64(void* mem, size_t offset, uint64_t value) {
+    WriteUnsigned(mem, offset, value);
+  }
   static int64_t ReadInt64(const void* mem, size_t offset) {
     return static_cast<int64_t>(ReadUnsigned<uint64_t>(mem, offset));
   }
   static void WriteInt64(void* mem, size_t offset, int64_t value) {
     WriteUnsigned<uint64_t>(mem, offset, static_cast<uint64_t>(value));
   }
-  static double ReadDouble(const void* mem, size_t offset);
-  static void WriteDouble(void* mem, size_t offset, double value);
+  // IEEE 754 binary64.
+  static double ReadDouble(const void* mem, size_t offset) {
+    return std::bit_cast<double>(ReadUnsigned<uint64_t>(mem, offset));
+  }
+  static void WriteDouble(void* mem, size_t offset, double value) {
+    WriteUnsigned<uint64_t>(mem, offset, std::bit_cast<uint64_t>(value));
+  }
 
   // 6-byte Real48: byte 0 the exponent biased by 129 (0: the value is zero), bytes 1..5 the
   // mantissa below the implicit leading 1, least significant first, the sign in the top bit of
@@ -99,12 +124,14 @@ class TdwMemory {
   template <class T>
   static T ReadUnsigned(const void* mem, size_t offset) {
     T value = 0;
-    for (size_t i = sizeof(T); i-- > 0;) value = static_cast<T>((value << 8) | Bytes(mem)[offset + i]);
+    for (size_t i = sizeof(T); i-- > 0;)
+      value = static_cast<T>((value << 8) | Bytes(mem)[offset + i]);
     return value;
   }
   template <class T>
   static void WriteUnsigned(void* mem, size_t offset, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i) Bytes(mem)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i)
+      Bytes(mem)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
   }
 };
 
