@@ -167,6 +167,26 @@ TTdbStorage& TTdbPageManager::Storage(TTdbStorageHdl storageHdl) {
   return *FStorages[static_cast<size_t>(storageHdl - 1)];
 }
 
+std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
+    TdwFileSystem* fileSystem, const std::string& name, const std::string& fullName,
+    int32_t handle, uint32_t mode, const TdwCryptor* cryptor, int32_t pageSize) {
+  auto storage = std::make_unique<TTdbStorage>();
+  storage->FName = name;
+  storage->FFullName = fullName;
+  storage->FFileSystem = fileSystem;
+  storage->FFileHdl = handle;
+  storage->FFileMode = mode;
+  storage->FPageSize = pageSize;
+  storage->FRefCounter = 1;
+  if (IsEncrypting(cryptor)) {
+    storage->FEncrypted = true;
+    storage->FEncryptionMethod = cryptor->EncryptionMethod();
+    storage->FEncryptionKey = cryptor->Key();
+  }
+  if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
+  return storage;
+}
+
 TTdbStorageHdl TTdbPageManager::AddStorage(std::unique_ptr<TTdbStorage> storage) {
   for (size_t slot = FStorages.size(); slot-- > 0;) {
     if (!FStorages[slot]) {
@@ -252,22 +272,9 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
     throw ETdbPageManager("Cannot open storage " + quoted + ": " +
                           fileSystem->GetErrorMessage(error));
   }
-  auto storage = std::make_unique<TTdbStorage>();
-  storage->FName = name;
-  storage->FFullName = fullName;
-  storage->FFileSystem = fileSystem;
+  auto storage = NewStorageRecord(fileSystem, name, fullName, handle, mode, cryptor, pageSize);
   storage->FReadOnly = readOnly;
   storage->FExclusive = exclusive;
-  storage->FFileHdl = handle;
-  storage->FFileMode = mode;
-  storage->FPageSize = pageSize;
-  storage->FRefCounter = 1;
-  if (IsEncrypting(cryptor)) {
-    storage->FEncrypted = true;
-    storage->FEncryptionMethod = cryptor->EncryptionMethod();
-    storage->FEncryptionKey = cryptor->Key();
-  }
-  if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
   try {
     RecountTiles(*storage);
   } catch (...) {
@@ -288,20 +295,9 @@ TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const s
   if (!TdwFileSystem::IsValidHandle(handle))
     throw ETdbPageManager("Cannot create storage " + name + ". Error " +
                           std::to_string(fileSystem->GetLastError()));
-  auto storage = std::make_unique<TTdbStorage>();
-  storage->FName = name;
-  storage->FFullName = fileSystem->ExpandFileName(name);
-  storage->FFileSystem = fileSystem;
-  storage->FFileHdl = handle;
-  storage->FFileMode = fmOpenReadWrite | fmShareExclusive;  // what CreateFile gives
-  storage->FPageSize = pageSize;
-  storage->FRefCounter = 1;
-  if (IsEncrypting(cryptor)) {
-    storage->FEncrypted = true;
-    storage->FEncryptionMethod = cryptor->EncryptionMethod();
-    storage->FEncryptionKey = cryptor->Key();
-  }
-  if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
+  // The mode is what CreateFile gives.
+  auto storage = NewStorageRecord(fileSystem, name, fileSystem->ExpandFileName(name), handle,
+                                  fmOpenReadWrite | fmShareExclusive, cryptor, pageSize);
   UpdatePageCount(*storage);
   return AddStorage(std::move(storage));
 }

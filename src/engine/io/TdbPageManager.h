@@ -144,6 +144,12 @@ class TTdbPageManager {
   static int64_t FileLength(const TTdbStorage& storage);
   void RecountTiles(TTdbStorage& storage);
   static void UpdatePageCount(TTdbStorage& storage);
+  // The record of a file just opened or created with `handle` (one reference, not yet listed).
+  static std::unique_ptr<TTdbStorage> NewStorageRecord(TdwFileSystem* fileSystem,
+                                                       const std::string& name,
+                                                       const std::string& fullName, int32_t handle,
+                                                       uint32_t mode, const TdwCryptor* cryptor,
+                                                       int32_t pageSize);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
   // The tile, found or read (creating: made beyond the end); REQUIRES the lock.
   TTdbStoragePage* FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount,

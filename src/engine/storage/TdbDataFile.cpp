@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "TdbByteStream.h"
-#include "TdbCodePage.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 #include "TdbOldTableLayout.h"
+#include "TdbText.h"
 
 namespace tdb {
 
@@ -125,7 +125,7 @@ void TTdbDataFile::WriteIndexNames() {
   const size_t maxLength = newLayout ? newlayout::kMaxIndexNameLength : oldlayout::kMaxIndexNameLength;
   if (FIndexNames.size() > slots) throw ETdbEngine(kTooManyIndexes);
   for (const std::u16string& name : FIndexNames) {
-    if (name.size() > maxLength) throw ETdbEngine(kInvalidName, {ToUtf8(name)});
+    if (name.size() > maxLength) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
   }
   std::vector<uint8_t> table(static_cast<size_t>(GetIndexNamesSize()));
   if (newLayout) {

@@ -13,6 +13,9 @@ namespace tdb {
 
 // The capacity a table is sized for when the file does not say.
 constexpr int32_t kDefaultCapacity = 10'000'000;
+// Limits of every table file: columns of a schema and bytes of a record.
+constexpr int kMaxColumns = 1000;
+constexpr int kMaxRecordSize = 32767;
 
 struct TTdbTableSchema {
   std::u16string CollationName;  // the table collation; levels 3 and 4 hold a 3-character code

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "TdbByteStream.h"
-#include "TdbCodePage.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 #include "TdbTableFiles.h"
+#include "TdbText.h"
 
 namespace tdb {
 
@@ -23,8 +23,6 @@ constexpr int kUnsupported = 117;
 constexpr int kOldVersion = 124;
 constexpr int kCorrupt = 134;
 constexpr int kBadPassword = 186;
-constexpr int kMaxColumns = 1000;
-constexpr int kMaxRecordSize = 32767;
 // The first bytes read of an old-layout header; more are read when the schema is longer.
 constexpr int64_t kOldHeaderProbe = 65536;
 
@@ -34,7 +32,7 @@ constexpr std::u16string_view kMarkerBlowfish = u"_en:bf_";
 constexpr std::u16string_view kMarkerRijndael = u"_en:rj_";
 
 bool SameInAnsi(const std::u16string& stored, const std::u16string& expected) {
-  return stored == FromAnsi(ToAnsi(expected.substr(0, oldlayout::kMarkerLength)));
+  return stored == Widen1252(Narrow1252(expected.substr(0, oldlayout::kMarkerLength)));
 }
 
 }  // namespace
@@ -115,7 +113,7 @@ void TTdbHeapDataFile::ReadHeader(const std::u16string& key, TTdbTableSchema& sc
     ReadOldHeader(key, schema);
 
   // A link to "@" is a link to the table itself.
-  const std::u16string self = FromAnsi(TdbStandardTableName(FStorage->Name()));
+  const std::u16string self = Widen1252(TdbStandardTableName(FStorage->Name()));
   for (int i = 0; i < schema.Columns.Count(); ++i) {
     if (auto* link = dynamic_cast<TTdbAdlColumnDef*>(&schema.Columns[i]); link && link->LinkedTable() == u"@")
       link->SetLinkedTable(self);

@@ -2,11 +2,11 @@
 
 #include <cassert>
 
-#include "TdbByteStream.h"
-#include "TdbCodePage.h"
-#include "TdbError.h"
 #include "PlatformRandom.h"
+#include "TdbByteStream.h"
+#include "TdbError.h"
 #include "TdbPasswordScramble.h"
+#include "TdbText.h"
 
 namespace tdb {
 
@@ -16,8 +16,6 @@ using namespace newlayout;
 
 constexpr int kCorrupt = 134;
 constexpr int kBadCredentials = 38;
-constexpr int kMaxColumns = 1000;
-constexpr int kMaxRecordSize = 32767;
 
 bool CheckTextValid(const std::u16string& text) {
   return text.size() == kCheckTextLength && text[7] == u't' && text[24] == u'd' && text[37] == u'b';
@@ -183,7 +181,7 @@ TTdbDecodedDefinitions DecodeDefinitionBlock(int level, std::span<const uint8_t>
   std::u16string stored = credentials.WideString();
   if (stored.size() > kPasswordFieldLength) credentials.Fail();
   credentials.Skip(2 * (kPasswordFieldLength - stored.size()));
-  const std::u16string expected = level >= 6 ? password : FromAnsi(ToAnsi(password));
+  const std::u16string expected = level >= 6 ? password : Widen1252(Narrow1252(password));
   if (ScramblePassword(stored, level) != expected) credentials.Fail();
 
   TTdbByteReader in(block.subspan(credentials.Position()), kCorrupt);

@@ -4,10 +4,10 @@
 
 #include "PlatformRandom.h"
 #include "TdbByteStream.h"
-#include "TdbCodePage.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 #include "TdbPasswordScramble.h"
+#include "TdbText.h"
 
 namespace tdb {
 
@@ -16,8 +16,6 @@ namespace {
 using namespace oldlayout;
 
 constexpr int kCorrupt = 134;
-constexpr int kMaxColumns = 1000;
-constexpr int kMaxRecordSize = 32767;
 constexpr size_t kEntrySize2 = 46;
 constexpr size_t kEntrySize3 = 54;
 constexpr size_t kNameField = 41;      // length byte + 40 characters
@@ -30,7 +28,7 @@ constexpr int kOldTimeExtra = 5;
 
 bool IsLink(uint16_t type) { return type == ctLink || type == ctRelation; }
 
-std::string Ansi(const std::u16string& text, size_t maxLength) { return ToAnsi(text).substr(0, maxLength); }
+std::string Ansi(const std::u16string& text, size_t maxLength) { return Narrow1252(text).substr(0, maxLength); }
 
 // "name(table)" of Link and Relation columns at levels 2 and 3.
 void SplitLinkName(TTdbColumnDef& column, const std::u16string& stored) {
@@ -80,12 +78,12 @@ void WriteColumn(TTdbByteWriter& out, const TTdbColumnDef& column, int level) {
   const uint16_t type = column.ColumnType();
   const int sizeMinusOne = type == ctRelation ? 0 : column.Size() - 1;
   if (level == 4) {
-    out.AnsiString(ToAnsi(column.Name()));
+    out.AnsiString(Narrow1252(column.Name()));
     out.I16(static_cast<int16_t>(sizeMinusOne));
     out.U8(static_cast<uint8_t>(type));
     out.U32(column.Options() | colopt::kNewStyle);
     if (IsLink(type))
-      out.AnsiString(ToAnsi(static_cast<const TTdbAdlColumnDef&>(column).LinkedTable()));
+      out.AnsiString(Narrow1252(static_cast<const TTdbAdlColumnDef&>(column).LinkedTable()));
     else if (type == ctFloat || type == ctTime || type == ctEnum)
       out.I16(static_cast<int16_t>(ExtraField(column, level)));
     return;
@@ -94,7 +92,7 @@ void WriteColumn(TTdbByteWriter& out, const TTdbColumnDef& column, int level) {
   if (IsLink(type)) name += u"(" + static_cast<const TTdbAdlColumnDef&>(column).LinkedTable() + u")";
   const uint32_t options = NewToOldOptions(column.Options());
   out.Zeros(2);
-  WriteName41(out, ToAnsi(name), level == 2 && IsLink(type) ? kLinkNameLevel2 : kNameField - 1);
+  WriteName41(out, Narrow1252(name), level == 2 && IsLink(type) ? kLinkNameLevel2 : kNameField - 1);
   if (level == 2) {
     out.U8(static_cast<uint8_t>(sizeMinusOne));
     out.U8(static_cast<uint8_t>(ExtraField(column, level)));
@@ -125,7 +123,7 @@ TStoredEntry ReadColumn(TTdbByteReader& in, int level) {
   uint32_t storedOptions = 0;
   bool newStyle = false;
   if (level == 4) {
-    name = FromAnsi(in.AnsiString());
+    name = Widen1252(in.AnsiString());
     sizeMinusOne = in.I16();
     entry.Type = in.U8();
     storedOptions = in.U32();
@@ -133,7 +131,7 @@ TStoredEntry ReadColumn(TTdbByteReader& in, int level) {
   } else {
     in.Skip(2);
     const auto field = in.Bytes(kNameField);
-    name = FromAnsi(std::string(reinterpret_cast<const char*>(field.data()) + 1, std::min<size_t>(field[0], 40)));
+    name = Widen1252(std::string(reinterpret_cast<const char*>(field.data()) + 1, std::min<size_t>(field[0], 40)));
     if (level == 2) {
       sizeMinusOne = in.U8();
       extra = in.U8();
@@ -151,7 +149,7 @@ TStoredEntry ReadColumn(TTdbByteReader& in, int level) {
   if (!coltype::IsKnown(entry.Type) && !coltype::IsObsolete(entry.Type)) Corrupt();
   if (level == 4 && IsLink(entry.Type)) {
     entry.Column = TTdbColumnDef::New(entry.Type);
-    static_cast<TTdbAdlColumnDef&>(*entry.Column).SetLinkedTable(FromAnsi(in.AnsiString()));
+    static_cast<TTdbAdlColumnDef&>(*entry.Column).SetLinkedTable(Widen1252(in.AnsiString()));
   } else if (level == 4 && (entry.Type == ctFloat || entry.Type == ctTime || entry.Type == ctEnum)) {
     extra = in.I16();
   }
@@ -233,7 +231,7 @@ std::vector<std::u16string> DecodeOldIndexNames(int level, std::span<const uint8
   std::vector<std::u16string> names;
   for (int i = 0; i < count; ++i) {
     const uint8_t* slot = &table[2 + kIndexNameSlotSize * i];
-    names.push_back(FromAnsi(std::string(reinterpret_cast<const char*>(slot + 1), std::min<size_t>(slot[0], 44))));
+    names.push_back(Widen1252(std::string(reinterpret_cast<const char*>(slot + 1), std::min<size_t>(slot[0], 44))));
   }
   return names;
 }
@@ -273,7 +271,7 @@ std::vector<uint8_t> EncodeOldTableHeader(const TTdbOldHeader& header, const TTd
   EncodeOldIndexNames(level, header.IndexNames, std::span(out.Buffer()).subspan(namesAt));
   for (int i = 0; i < columns.Count(); ++i) WriteColumn(out, columns[i], level);
 
-  const std::string marker = ToAnsi(ScrambleAnsi(header.Marker.substr(0, kMarkerLength)));
+  const std::string marker = Narrow1252(ScrambleAnsi(header.Marker.substr(0, kMarkerLength)));
   out.ShortAnsiString(marker);
   out.Zeros(kMarkerLength - marker.size());
   if (level == 4) {
@@ -317,18 +315,18 @@ std::vector<uint8_t> EncodeOldTableHeader(const TTdbOldHeader& header, const TTd
     out.I16(static_cast<int16_t>(schema.KeyDefs.size()));
     for (const TTdbCandidateKeyDef& key : schema.KeyDefs) {
       out.U8(key.Primary ? 1 : 0);
-      out.AnsiString(ToAnsi(key.Name));
-      out.AnsiString(ToAnsi(WrapKeyColumns(key.ColumnNames)));
+      out.AnsiString(Narrow1252(key.Name));
+      out.AnsiString(Narrow1252(WrapKeyColumns(key.ColumnNames)));
     }
     out.I16(static_cast<int16_t>(schema.CheckDefs.size()));
     for (const TTdbCheckDef& check : schema.CheckDefs) {
-      out.AnsiString(ToAnsi(check.Name));
+      out.AnsiString(Narrow1252(check.Name));
       out.WideString(check.Condition);
     }
     out.I16(static_cast<int16_t>(schema.ForeignKeyDefs.size()));
     for (const TTdbForeignKeyDef& rule : schema.ForeignKeyDefs) {
-      out.AnsiString(ToAnsi(rule.Name));
-      out.AnsiString(ToAnsi(rule.ParentTable));
+      out.AnsiString(Narrow1252(rule.Name));
+      out.AnsiString(Narrow1252(rule.ParentTable));
       out.WideString(rule.ParentColumnNames);
       out.WideString(rule.ColumnNames);
       out.U8(static_cast<uint8_t>(rule.UpdateAction));
@@ -355,7 +353,7 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
   schema = TTdbTableSchema();
   if (level >= 3) {
     const auto code = in.Bytes(4);
-    schema.CollationName = FromAnsi(std::string(reinterpret_cast<const char*>(code.data()) + 1, std::min<size_t>(code[0], 3)));
+    schema.CollationName = Widen1252(std::string(reinterpret_cast<const char*>(code.data()) + 1, std::min<size_t>(code[0], 3)));
   }
   header.RecordCount = in.I32();
   header.RecordSize = in.U16();
@@ -388,7 +386,7 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
 
   const auto marker = in.Bytes(kMarkerLength + 1);
   if (marker[0] > kMarkerLength) Corrupt();
-  header.Marker = ScrambleAnsi(FromAnsi(std::string(reinterpret_cast<const char*>(marker.data()) + 1, marker[0])));
+  header.Marker = ScrambleAnsi(Widen1252(std::string(reinterpret_cast<const char*>(marker.data()) + 1, marker[0])));
   if (level == 4) {
     if (in.I16() != static_cast<int16_t>(kCheckBlockChars)) Corrupt();
     const auto block = in.Bytes(2 * kCheckBlockChars);
@@ -399,7 +397,7 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
     std::vector<std::u16string> names;
     for (int v = 0; v < entries[i].EnumValues; ++v) {
       const auto field = in.Bytes(kEnumValueField);
-      names.push_back(FromAnsi(std::string(reinterpret_cast<const char*>(field.data()) + 1,
+      names.push_back(Widen1252(std::string(reinterpret_cast<const char*>(field.data()) + 1,
                                            std::min<size_t>(field[0], kEnumValueField - 1))));
     }
     static_cast<TTdbEnumColumnDef&>(schema.Columns[kept[i]]).SetValueNames(std::move(names));
@@ -418,7 +416,7 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
       if ((entries[i].Options & colopt::kComputed) == 0) continue;
       const auto field = in.Bytes(kOldCalculationField);
       if (kept[i] >= 0)
-        schema.Columns[kept[i]].SetCalculation(FromAnsi(std::string(reinterpret_cast<const char*>(field.data()) + 1, field[0])));
+        schema.Columns[kept[i]].SetCalculation(Widen1252(std::string(reinterpret_cast<const char*>(field.data()) + 1, field[0])));
     }
   }
   for (int i = 0; i < storedColumns; ++i) {
@@ -435,15 +433,15 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
     for (int k = 0; k < keyCount; ++k) {
       TTdbCandidateKeyDef key;
       key.Primary = in.U8() == 1;
-      key.Name = FromAnsi(in.AnsiString());
-      key.ColumnNames = UnwrapKeyColumns(FromAnsi(in.AnsiString()));
+      key.Name = Widen1252(in.AnsiString());
+      key.ColumnNames = UnwrapKeyColumns(Widen1252(in.AnsiString()));
       schema.KeyDefs.push_back(std::move(key));
     }
     const int16_t checkCount = in.I16();
     if (checkCount < 0) Corrupt();
     for (int c = 0; c < checkCount; ++c) {
       TTdbCheckDef check;
-      check.Name = FromAnsi(in.AnsiString());
+      check.Name = Widen1252(in.AnsiString());
       check.Condition = in.WideString();
       schema.CheckDefs.push_back(std::move(check));
     }
@@ -451,8 +449,8 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
     if (ruleCount < 0) Corrupt();
     for (int r = 0; r < ruleCount; ++r) {
       TTdbForeignKeyDef rule;
-      rule.Name = FromAnsi(in.AnsiString());
-      rule.ParentTable = FromAnsi(in.AnsiString());
+      rule.Name = Widen1252(in.AnsiString());
+      rule.ParentTable = Widen1252(in.AnsiString());
       rule.ParentColumnNames = in.WideString();
       rule.ColumnNames = in.WideString();
       in.U8();  // a copy of the update action

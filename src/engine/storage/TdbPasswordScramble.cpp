@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TdbCodePage.h"
+#include "TdbText.h"
 
 namespace tdb {
 
@@ -13,10 +13,10 @@ std::u16string ScrambleWide(const std::u16string& password) {
 }
 
 std::u16string ScrambleAnsi(const std::u16string& password) {
-  std::string bytes = ToAnsi(password);
+  std::string bytes = Narrow1252(password);
   std::reverse(bytes.begin(), bytes.end());
   for (char& byte : bytes) byte = static_cast<char>(~byte);
-  return FromAnsi(bytes);
+  return Widen1252(bytes);
 }
 
 std::u16string ScramblePassword(const std::u16string& password, int level) {
