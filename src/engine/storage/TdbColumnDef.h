@@ -1,7 +1,7 @@
 // Column definitions: what a table file says about one column. The raw stored fields (type
 // code, size, options, calculation and the type's tail) are kept as read, so a schema can be
 // written back unchanged. The data type object that encodes the column's values is attached
-// later by the layer that owns the data types (`SetDataType`); this layer never needs it.
+// when a table file is opened or created (AssignDataTypes, TdbColumnDataTypes.h).
 //
 // Kinds by type: text (Char, String, Memo, WideString, WideMemo), number (Float), time (Time),
 // enumeration (Enum), link (Link, Relation), record id (RecordId); every other type uses the

@@ -51,12 +51,13 @@ class TTdbDataFile {
   virtual int64_t GetRecordCountOffset() const = 0;
   virtual int64_t GetNextRecordIdOffset() const = 0;
 
-  // Opens the file and reads header and schema into `schema`. `key` is the key text given by
-  // the user; the method comes from the file. Errors 2, 38, 124, 134; the file is closed again.
+  // Opens the file and reads header and schema into `schema`, every column with its data type.
+  // `key` is the key text given by the user; the method comes from the file. Errors 2, 38, 124,
+  // 134, 138 (a collation this system does not know); the file is closed again.
   virtual void Open(bool readOnly, bool exclusive, const std::u16string& key, TTdbTableSchema& schema) = 0;
   // Creates the file at `level` with the method and key of `cryptor` and writes `schema` (whose
-  // positions then describe the new file; the heap organisation drops user types). Errors 3,
-  // 59, 72, 117, 186.
+  // positions and data types then describe the new file; the heap organisation drops user
+  // types). Errors 3, 59, 72, 117, 138, 186, 189 (a string column without room for a character).
   virtual void NewFile(int level, const TdwCryptor& cryptor, TTdbTableSchema& schema) = 0;
   virtual void Close() = 0;
   virtual void Clear() = 0;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "TdbByteStream.h"
+#include "TdbColumnDataTypes.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 #include "TdbTableFiles.h"
@@ -22,6 +23,7 @@ constexpr int kExists = 72;
 constexpr int kUnsupported = 117;
 constexpr int kOldVersion = 124;
 constexpr int kCorrupt = 134;
+constexpr int kUnknownCollation = 138;
 constexpr int kBadPassword = 186;
 // The first bytes read of an old-layout header; more are read when the schema is longer.
 constexpr int64_t kOldHeaderProbe = 65536;
@@ -111,6 +113,13 @@ void TTdbHeapDataFile::ReadHeader(const std::u16string& key, TTdbTableSchema& sc
     ReadNewHeader(key, schema);
   else
     ReadOldHeader(key, schema);
+  try {
+    AssignDataTypes(schema.Columns, schema.CollationName, FLevel);
+  } catch (const ETdbEngine& e) {
+    // A collation this system does not know is reported as such; any other misfit is damage.
+    if (e.Code() == kUnknownCollation) throw;
+    throw ETdbEngine(kCorrupt);
+  }
 
   // A link to "@" is a link to the table itself.
   const std::u16string self = Widen1252(TdbStandardTableName(FStorage->Name()));
@@ -226,6 +235,7 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   const int recordSize = schema.Columns.RecordSize();
   if (schema.Columns.Count() < 1 || schema.Columns.Count() > kMaxColumns || recordSize < 1 || recordSize > kMaxRecordSize)
     throw ETdbEngine(kTooLarge);
+  AssignDataTypes(schema.Columns, schema.CollationName, level);
   if (FStorage->FileSystem().FileExists(name)) throw ETdbEngine(kExists, {name});
   FStorage->SetPageSize(kPageSize);
   try {
