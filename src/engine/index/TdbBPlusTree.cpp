@@ -124,8 +124,6 @@ void TTdbBPlusTree::Preload() {
 }
 
 void TTdbBPlusTree::Clear() {
-  // Written out first: cutting the file must not drop tiles that are still dirty.
-  Flush();
   Close();
   WriteHeader(hfHeight, 0);
   WriteHeader(hfRoot, 1);
@@ -413,15 +411,12 @@ int32_t TTdbBPlusTree::AppendPage(TTdbStoragePageSite& site) {
 void TTdbBPlusTree::FreePage(int32_t pageNo) {
   const int32_t pageCount = PageCount();
   if (pageNo == pageCount - 1) {
-    // The page stays pinned while the file is cut, so its (dirty) tile leaves the cache as a
-    // stale tile instead of being dropped while still listed as dirty.
-    FWork2->LoadPage(pageNo);
-    WriteHeader(hfPageCount, pageCount - 1);
-    FStorage->SetPageCount(pageCount - 1);
     for (TLevel& level : FPages)
       if (level.Site && level.Site->PageNo() == pageNo) level.Site->UnloadPage();
     if (FWorkPageSite->PageNo() == pageNo) FWorkPageSite->UnloadPage();
-    FWork2->UnloadPage();
+    if (FWork2->PageNo() == pageNo) FWork2->UnloadPage();
+    WriteHeader(hfPageCount, pageCount - 1);
+    FStorage->SetPageCount(pageCount - 1);
     return;
   }
   FWork2->LoadPage(pageNo);

@@ -186,8 +186,6 @@ void TTdbBTree::Preload() {
 }
 
 void TTdbBTree::Clear() {
-  // Written out first: cutting the file must not drop tiles that are still dirty.
-  Flush();
   Close();
   WriteHeader(hfHeight, 0);
   WriteHeader(hfPageCount, 0);

@@ -227,6 +227,36 @@ TEST(BPlusTreeTest, SequenceNumbersCountTheSmallerItems) {
         << key;
 }
 
+TEST(BPlusTreeTest, ClearCutsTheFileToOnePage) {
+  BPlusFixture f(TKeyKind::kkInt);
+  for (int32_t key = 0; key < 3000; ++key) f.Insert(IntItem(key, key));  // not flushed
+  ASSERT_GT(f.Tree().PageCount(), 4);
+  f.Tree().Clear();
+  EXPECT_EQ(f.Tree().GetHeight(), 0);
+  EXPECT_EQ(f.Tree().PageCount(), 1);
+  EXPECT_EQ(f.Tree().FreeHead(), 0);
+  EXPECT_LE(f.Tree().GetSize(), 8192);
+  for (int32_t key = 0; key < 10; ++key) f.Insert(IntItem(key, key));
+  f.Reopen();
+  int64_t count = 0, wrong = 0;
+  f.Tree().Check(count, wrong);
+  EXPECT_EQ(count, 10);
+}
+
+TEST(BPlusTreeTest, UndoDropsChangesSinceTheLastFlush) {
+  BPlusFixture f(TKeyKind::kkInt);
+  for (int32_t key = 0; key < 1000; ++key) f.Insert(IntItem(key, key));
+  f.Tree().Flush();
+  for (int32_t key = 1000; key < 5000; ++key) f.Insert(IntItem(key, key));
+  for (int32_t key = 0; key < 500; ++key) ASSERT_TRUE(f.Tree().Delete(IntItem(key, key).data()));
+  f.Tree().Undo();
+  int64_t count = 0, wrong = 0;
+  f.Tree().Check(count, wrong);
+  EXPECT_EQ(count, 1000);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(f.ChainItemCount(), 1000);
+}
+
 TEST(BPlusTreeTest, ItemsTooLargeForAQuarterPageAreRefused) {
   TTreeFile file;
   TTdbBPlusTree tree(file.Create(), 6, LessOf(TKeyKind::kkInt), 2000);

@@ -234,6 +234,20 @@ TEST(BTreeTest, UpdateRereadsWhatAnotherProcessChanged) {
   otherStorage.Close();
 }
 
+TEST(BTreeTest, UndoDropsChangesSinceTheLastFlush) {
+  BTreeFixture f(6, TKeyKind::kkInt, 4096);
+  for (int32_t key = 0; key < 1000; ++key) f.Insert(key);
+  f.Tree().Flush();
+  for (int32_t key = 1000; key < 3000; ++key) f.Insert(key);
+  f.Tree().Undo();
+  uint8_t out[8];
+  ASSERT_EQ(f.Tree().FindLast(out, 8), 0);
+  EXPECT_EQ(TdwMemory::ReadInt32(out, 4), 999);
+  int64_t count = 0, wrong = 0;
+  f.Tree().Check(count, wrong);
+  EXPECT_EQ(count, 1000);
+}
+
 TEST(BTreeTest, SequenceNumbersAreExactForSmallTrees) {
   BTreeFixture f(6, TKeyKind::kkInt, 256);
   EXPECT_EQ(f.Tree().CalcItemSequenceNo(IntItem(1, 1).data()), 0);
