@@ -391,6 +391,24 @@ int32_t TTdbBTree::AllocatePage(TTdbStoragePageSite& site) {
   return pageNo;
 }
 
+// A split cascade that ran out of page numbers halfway would lose the item moving up, so the
+// pages it may take are counted before anything changes: one per full page on the path from
+// the leaf up, and one more when the root splits.
+void TTdbBTree::EnsurePagesForSplits(int32_t height) {
+  int32_t needed = 0;
+  for (int32_t level = height; level >= 1 && Count(Level(level)) >= FPageCapacity; --level)
+    needed += level == 1 ? 2 : 1;
+  const int32_t fresh = MaxPageCount() - PageCount();
+  if (needed <= fresh) return;
+  int32_t freePages = 0;
+  for (int32_t pageNo = FreeHead(); pageNo != 0 && freePages < needed - fresh; ++freePages) {
+    LoadTreePage(*FWork, pageNo);
+    pageNo = -Child(*FWork, 0);
+  }
+  if (fresh + freePages < needed)
+    throw ETdbTreeError(kTreeErrorCapacity, "The maximum capacity of the index is reached");
+}
+
 void TTdbBTree::FreePage(int32_t pageNo) {
   if (!KeepsFreeList()) return;  // versions 1 and 2 lose the page until a rebuild
   FWork2->LoadPage(pageNo);
@@ -463,6 +481,7 @@ void TTdbBTree::Insert(const uint8_t* item, int32_t itemSize) {
     return;
   }
   if (SearchPath(u.data() + 4) != 0) return;
+  EnsurePagesForSplits(height);
   uint8_t* current = u.data();
   uint8_t* moving = v.data();
   for (int32_t level = height;; --level) {

@@ -125,6 +125,7 @@ class TTdbBTree : public TTdbTreeBase {
   int ClimbPrev(int32_t fromLevel, uint8_t* dest, int32_t size);
 
   int32_t AllocatePage(TTdbStoragePageSite& site);
+  void EnsurePagesForSplits(int32_t height);
   void FreePage(int32_t pageNo);
   // Inserts in-memory item u at position pos + 1 of a full page; the item moving up goes to v.
   void SplitPage(TTdbStoragePageSite& page, int32_t pos, const uint8_t* u, uint8_t* v);

@@ -413,6 +413,32 @@ TEST(IndexFileTest, WriteFailuresGiveErrors4And90And10) {
   EXPECT_EQ(lost.Errors[0], "Cannot insert into index \"Idx\"");
 }
 
+// Levels 1 to 3 number pages in 16 bits: a tree of 32766 pages takes no more.
+TEST(IndexFileTest, AFullOldIndexReportsItsCapacity) {
+  const TTable table(3, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("full.ind"));
+  auto definition = CalcIndexDefinition(u"Name", false, table.Columns(), 3, false, nullptr);
+  index.File().SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+  index.File().SetIndexDefinition(std::move(definition));
+  ASSERT_EQ(index.File().NewStorage(3, 256), 0);  // small pages of few items
+  int16_t rc = 0;
+  int32_t i = 0;
+  while (rc == 0 && i < 200000) {
+    ++i;
+    std::u16string name = IntToText(1000000 + i);
+    auto [item, used] = index.Item(table.Record(name, 0), i);
+    rc = index.File().Add_Index(item.data(), used);
+  }
+  EXPECT_EQ(rc, -171);
+  ASSERT_FALSE(index.Errors.empty());
+  EXPECT_EQ(index.Errors.back(), "The maximimum capacity for \"Idx\" is reached");
+  EXPECT_EQ(index.File().GetItemCount(), i - 1) << "the refused item is not counted";
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, i - 1) << "the tree is whole after the refusal";
+}
+
 TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
   class TProcedural : public TTestCalculation {
    public:
