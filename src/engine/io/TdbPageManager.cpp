@@ -174,6 +174,7 @@ std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
   storage->FName = name;
   storage->FFullName = fullName;
   storage->FFileSystem = fileSystem;
+  storage->FTileSize = fileSystem->GetPageSize();
   storage->FFileHdl = handle;
   storage->FFileMode = mode;
   storage->FPageSize = pageSize;
@@ -386,8 +387,8 @@ TTdbPageManager::TTdbPinnedPage TTdbPageManager::PinPage(TTdbStorageHdl storageH
   if (pageNo < 0 || (!creating && pageNo >= storage.FPageCount.load()))
     throw ETdbPageManager("Page no is invalid", "Loading page " + std::to_string(pageNo) +
                                                     " of storage \"" + storage.FName + "\"");
-  const int64_t tileSize = storage.FFileSystem->GetPageSize();
-  const int64_t pageSize = storage.FPageSize.load();
+  const int32_t tileSize = storage.FTileSize;
+  const int32_t pageSize = storage.FPageSize.load();
   TTdbPinnedPage pinned;
   pinned.Storage = &storage;
   int32_t tileNo = 0;
@@ -403,15 +404,20 @@ TTdbPageManager::TTdbPinnedPage TTdbPageManager::PinPage(TTdbStorageHdl storageH
   if (current != nullptr && current->FStorageHdl == storageHdl && current->FTileNo == tileNo &&
       !current->IsStale()) {
     pinned.Tile = current;
+    pinned.Memory = current->FMemory.get() + pinned.Offset;
     return pinned;
   }
-  if (static_cast<size_t>(tileNo) < storage.FCachedPages.size()) {
+  if (static_cast<size_t>(tileNo) < storage.FCachedPages.size() &&
+      storage.FCachedPages[static_cast<size_t>(tileNo)].Tile) {
     // Warm tile: start fetching the page's first bytes while the tile's record is loaded.
-    if (const uint8_t* memory = storage.FCachedPages[static_cast<size_t>(tileNo)].Memory) {
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(memory + pinned.Offset + 64 * line);
-    }
+    const TTdbStorage::TTileSlot& slot = storage.FCachedPages[static_cast<size_t>(tileNo)];
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(slot.Memory + pinned.Offset + 64 * line);
+    pinned.Tile = slot.Tile.get();
+    pinned.Memory = slot.Memory + pinned.Offset;
+  } else {
+    pinned.Tile = FetchTile(storageHdl, tileNo, tileCount, creating, &pinned.WasRead);
+    pinned.Memory = pinned.Tile->FMemory.get() + pinned.Offset;
   }
-  pinned.Tile = FetchTile(storageHdl, tileNo, tileCount, creating, &pinned.WasRead);
   ++pinned.Tile->FLocks;
   if (current != nullptr) Unpin(current);
   return pinned;

@@ -101,6 +101,7 @@ class TTdbPageManager {
   struct TTdbPinnedPage {
     TTdbStoragePage* Tile = nullptr;
     TTdbStorage* Storage = nullptr;
+    uint8_t* Memory = nullptr;  // the page's first byte
     int32_t Offset = 0;
     bool WasRead = false;
   };

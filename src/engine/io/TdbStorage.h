@@ -32,7 +32,8 @@ class TTdbPageManager;
 constexpr int32_t kTileClean = 0;
 constexpr int32_t kTileStale = -1;
 
-struct TTdbStoragePage {
+// One cache line, so that a page change touches one line of the tile's record.
+struct alignas(64) TTdbStoragePage {
   TTdbPageManager* FPageManager = nullptr;
   TdwMemory::TBlock FMemory;
   std::atomic<int32_t> FClientHdl{kTileClean};
@@ -45,6 +46,7 @@ struct TTdbStoragePage {
   bool IsDirty() const { return FClientHdl.load(std::memory_order_relaxed) > 0; }
   bool IsStale() const { return FClientHdl.load(std::memory_order_relaxed) == kTileStale; }
 };
+static_assert(sizeof(TTdbStoragePage) == 64);
 
 struct TTdbStorage {
   std::string FName;      // as the client gave it
@@ -60,6 +62,7 @@ struct TTdbStorage {
   TdwEncryptionMethod FEncryptionMethod = TdwEncryptionMethod::emNone;
   std::u16string FEncryptionKey;
   std::vector<const TdwCryptor*> FCryptors;
+  int32_t FTileSize = 0;  // the file system's page size, fixed for the storage's life
   int32_t FTileCount = 0;
   std::atomic<int32_t> FPageSize{0};
   std::atomic<int32_t> FPageCount{0};  // ceil(FTileCount * T / FPageSize)

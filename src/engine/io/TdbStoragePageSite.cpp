@@ -29,7 +29,22 @@ void TTdbStoragePageSite::UnloadPage() {
   FPageNo = -1;
 }
 
+bool TTdbStoragePageSite::MoveWithinTile(int32_t pageNo) {
+  if (FStorageTile == nullptr || FStorageTile->IsStale() || pageNo < 0 ||
+      pageNo >= FStorage->FPageCount.load(std::memory_order_relaxed))
+    return false;
+  const int64_t pageSize = FStorage->FPageSize.load(std::memory_order_relaxed);
+  const int64_t start = int64_t{FStorageTile->FTileNo} * FStorage->FTileSize;
+  const int64_t byte = pageNo * pageSize;
+  if (byte < start || byte + pageSize > start + FStorageTile->FMemorySize) return false;
+  FPageNo = pageNo;
+  FTileOffset = static_cast<int32_t>(byte - start);
+  FMemory = FStorageTile->FMemory.get() + FTileOffset;
+  return true;
+}
+
 void TTdbStoragePageSite::Load(int32_t pageNo, bool creating) {
+  if (MoveWithinTile(pageNo)) return;
   if (FClientStorage == nullptr || !FClientStorage->IsOpen())
     throw ETdbPageManager("Storage is not open", "Loading page " + std::to_string(pageNo));
   TTdbClientStorage& client = *FClientStorage;
@@ -40,7 +55,7 @@ void TTdbStoragePageSite::Load(int32_t pageNo, bool creating) {
   FStorage = pinned.Storage;
   FPageNo = pageNo;
   FTileOffset = pinned.Offset;
-  FMemory = FStorageTile->FMemory.get() + pinned.Offset;
+  FMemory = pinned.Memory;
 }
 
 void TTdbStoragePageSite::ModifyTile() {

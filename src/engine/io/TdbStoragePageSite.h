@@ -2,9 +2,11 @@
 // page's bytes stay in memory while the site is on it. Sites are made by and for one client
 // storage and used by one thread at a time; the client unloads them when it closes.
 //
-// Fast path: LoadPage of the page the site is already on, while its tile is not stale and the
-// page is still inside the storage, touches neither the page manager's lock nor its lookup
-// table; GetAddress is a pointer addition. Everything else runs under the page manager's lock.
+// Fast path: LoadPage of the page the site is already on, or of another page inside the tile it
+// holds, while that tile is not stale and the page is still inside the storage, touches neither
+// the page manager's lock nor its lookup table (the site's pin keeps the tile alive, and a page
+// size change makes every pinned tile stale, so the tile's geometry holds); GetAddress is a
+// pointer addition. Everything else runs under the page manager's lock.
 //
 // Modify must be called before the page's bytes change (the Write helpers call it).
 #pragma once
@@ -73,6 +75,8 @@ class TTdbStoragePageSite {
            pageNo < FStorage->FPageCount.load(std::memory_order_relaxed);
   }
   void Load(int32_t pageNo, bool creating);
+  // Moves to pageNo when it lies inside the held tile; false when the lock is needed.
+  bool MoveWithinTile(int32_t pageNo);
   void ModifyTile();
   void CheckRange(int32_t offset, int64_t length, const char* what) const;
 

@@ -146,6 +146,36 @@ TEST_F(PageCacheTest, PageGeometry) {
   EXPECT_THROW(client->SetPageSize(20000), ETdbPageManager);
 }
 
+TEST_F(PageCacheTest, ASiteMovesWithinItsTileUntilTheTileGoesStale) {
+  MakeFile("m.dat", 2);
+  auto client = Client("m.dat", 2048);
+  client->Open(false, false);
+  TTdbStoragePageSite& site = client->WorkPage();
+  site.LoadPage(1);
+  uint8_t* const tile = site.Memory() - 2048;
+  for (int32_t page : {3, 0, 2}) {
+    site.LoadPage(page);
+    EXPECT_EQ(site.Memory(), tile + page * 2048) << page;
+    EXPECT_EQ(static_cast<uint8_t>(site.ReadInt8(7)), Pattern(page * 2048 + 7)) << page;
+  }
+  EXPECT_EQ(client->ReadCount(), 1);
+  site.LoadPage(4);
+  EXPECT_EQ(static_cast<uint8_t>(site.ReadInt8(7)), Pattern(4 * 2048 + 7)) << "the next tile";
+  site.LoadPage(5);
+  EXPECT_EQ(client->ReadCount(), 2);
+
+  // A stale tile is read again, also for a move inside it.
+  auto other = client->ReadPage(0);
+  client->Invalidate();
+  other->LoadPage(0);
+  EXPECT_EQ(client->ReadCount(), 3);
+  client->SetPageSize(4096);  // pinned tiles go stale: the offsets change
+  other->LoadPage(1);
+  EXPECT_EQ(static_cast<uint8_t>(other->ReadInt8(7)), Pattern(4096 + 7));
+  EXPECT_EQ(client->ReadCount(), 4);
+  client->Close();
+}
+
 TEST_F(PageCacheTest, TrimmingKeepsMemoryNearTheLimit) {
   TTdbPageManager pageManager;
   pageManager.RegisterClient(1, 1024);  // 1 MB
