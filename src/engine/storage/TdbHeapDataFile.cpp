@@ -358,7 +358,11 @@ void TTdbHeapDataFile::Flush() {
   }
 }
 
-void TTdbHeapDataFile::Undo() { FStorage->Undo(); }
+void TTdbHeapDataFile::Undo() {
+  // The record count goes back with the header page, so the slots stay in step with it.
+  FStorage->Undo();
+  FFileSize = ReadInt32At(GetRecordCountOffset());
+}
 
 void TTdbHeapDataFile::UpdateDir() { FStorage->UpdateDir(); }
 

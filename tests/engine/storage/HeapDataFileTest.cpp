@@ -277,6 +277,22 @@ TEST_F(HeapDataFileTest, DeletingShrinksTheStorageOnlyWhenItsLastTileEmpties) {
   EXPECT_EQ(file->Storage().PageCount(), 4);
 }
 
+TEST_F(HeapDataFileTest, UndoTakesBackUnflushedAppends) {
+  CreateTable("U.tdbt", 6, M::emNone, u"", 3);
+  auto file = OpenTable("U.tdbt", u"");
+  for (int i = 4; i <= 5; ++i) file->InsertRecord(Record(148, i).data());
+  file->Undo();
+  EXPECT_EQ(file->GetRecordCount(), 3);
+  EXPECT_EQ(file->InsertRecord(Record(148, 9).data()), 4);
+  file->Flush();
+  file->Close();
+  file = OpenTable("U.tdbt", u"");
+  ASSERT_EQ(file->GetRecordCount(), 4);
+  std::vector<uint8_t> record(148);
+  file->ReadRecord(4, record.data());
+  EXPECT_EQ(record, Record(148, 9));
+}
+
 TEST_F(HeapDataFileTest, RecordIdCounter) {
   for (int level : {4, 6}) {
     SCOPED_TRACE(level);
