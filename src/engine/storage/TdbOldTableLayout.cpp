@@ -16,8 +16,6 @@ namespace {
 using namespace oldlayout;
 
 constexpr int kCorrupt = 134;
-constexpr size_t kEntrySize2 = 46;
-constexpr size_t kEntrySize3 = 54;
 constexpr size_t kNameField = 41;      // length byte + 40 characters
 constexpr size_t kLinkNameLevel2 = 35;  // level 2 cuts "name(table)" to 35 characters
 constexpr size_t kEnumValueField = 21;  // length byte + 20 characters
