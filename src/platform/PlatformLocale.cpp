@@ -1,10 +1,13 @@
 #include "PlatformLocale.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,6 +104,54 @@ struct TCollatorCloser {
 struct TSetCloser {
   void operator()(USet* s) const { uset_close(s); }
 };
+struct TElementsCloser {
+  void operator()(UCollationElements* e) const { ucol_closeElements(e); }
+};
+
+// The first primary weight of a text's collation elements; 0 when there is none. The elements
+// come in the 32-bit form: the upper half of the primary in the upper 16 bits (never 0 for a
+// weight that is not 0), and a continuation element (low byte marked 0xC0) carrying the lower
+// half when there is one.
+uint32_t FirstPrimary(const UCollator* collator, const UChar* text, int32_t length) {
+  UErrorCode error = U_ZERO_ERROR;
+  std::unique_ptr<UCollationElements, TElementsCloser> elements(ucol_openElements(collator, text, length, &error));
+  if (U_FAILURE(error)) return 0;
+  for (int32_t element = ucol_next(elements.get(), &error); element != UCOL_NULLORDER && U_SUCCESS(error);
+       element = ucol_next(elements.get(), &error)) {
+    const auto bits = static_cast<uint32_t>(element);
+    if ((bits & 0xC0) == 0xC0 || (bits & 0xFFFF0000) == 0) continue;
+    const auto next = static_cast<uint32_t>(ucol_next(elements.get(), &error));
+    if (U_FAILURE(error)) return 0;
+    const bool continued = next != static_cast<uint32_t>(UCOL_NULLORDER) && (next & 0xC0) == 0xC0;
+    return (bits & 0xFFFF0000) | (continued ? next >> 16 : 0);
+  }
+  return 0;
+}
+
+// The code points before which a comparison may not start after an identical prefix: those that
+// continue a contraction or a prefix context (every code point of one but its first), and
+// those that take part in canonical reordering. (ICU's own unsafe set is the opposite one: the
+// code points a contraction may continue after.)
+USet* UnsafeBackwardSet(const UCollator* collator, UErrorCode& error) {
+  USet* unsafe = uset_openEmpty();
+  uset_applyPattern(unsafe, u"[[:^tccc=0:][:^lccc=0:]]", -1, USET_IGNORE_SPACE, &error);
+  std::unique_ptr<USet, TSetCloser> contractions(uset_openEmpty());
+  ucol_getContractionsAndExpansions(collator, contractions.get(), nullptr, true, &error);
+  const int32_t items = uset_getItemCount(contractions.get());
+  for (int32_t i = 0; i < items && U_SUCCESS(error); ++i) {
+    UChar32 first = 0, last = 0;
+    UChar text[64];
+    const int32_t length = uset_getItem(contractions.get(), i, &first, &last, text, 64, &error);
+    int32_t k = 0;
+    UChar32 c = 0;
+    if (length > 0) U16_NEXT(text, k, length, c);
+    while (k < length) {
+      U16_NEXT(text, k, length, c);
+      uset_add(unsafe, c);
+    }
+  }
+  return unsafe;
+}
 
 }  // namespace
 
@@ -147,8 +198,7 @@ class TCollatorCache {
     ucol_setAttribute(c, UCOL_STRENGTH, strength, &error);
     ucol_setAttribute(c, UCOL_CASE_LEVEL, caseSensitive && !accentSensitive ? UCOL_ON : UCOL_OFF, &error);
     if (U_FAILURE(error)) return nullptr;
-    result->Unsafe.reset(uset_openEmpty());
-    ucol_getUnsafeSet(c, result->Unsafe.get(), &error);
+    result->Unsafe.reset(UnsafeBackwardSet(c, error));
     result->SkipsPrefix = U_SUCCESS(error) && ucol_getAttribute(c, UCOL_FRENCH_COLLATION, &error) != UCOL_ON &&
                           ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &error) != UCOL_ON && U_SUCCESS(error);
     return result;
@@ -184,6 +234,10 @@ std::optional<std::u16string> MapCase(std::u16string_view text, uint32_t localeI
     return out;
   }
   return std::nullopt;
+}
+
+bool IsUnsafeBackward(const TLocaleCollator& collator, char16_t unit) {
+  return (unit >= 0xD800 && unit < 0xE000) || uset_contains(collator.Unsafe.get(), unit);
 }
 
 }  // namespace
@@ -237,10 +291,53 @@ int CollatorCompare(const TLocaleCollator& collator, std::u16string_view a, std:
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-bool SkipsIdenticalPrefix(const TLocaleCollator& collator) { return collator.SkipsPrefix; }
-
-bool IsUnsafeBackward(const TLocaleCollator& collator, char16_t unit) {
-  return (unit >= 0xD800 && unit < 0xE000) || uset_contains(collator.Unsafe.get(), unit);
+void DescribeSingleByteCollation(const TLocaleCollator& collator, const std::array<char16_t, 256>& units,
+                                 TSingleByteCollation& description) {
+  description = TSingleByteCollation{};
+  description.SkipsPrefix = collator.SkipsPrefix;
+  for (size_t b = 0; b < 256; ++b) description.UnsafeBackward[b] = IsUnsafeBackward(collator, units[b]);
+  const UCollator* c = collator.Collator.get();
+  UErrorCode error = U_ZERO_ERROR;
+  const bool plain = ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &error) == UCOL_OFF &&
+                     ucol_getAttribute(c, UCOL_ALTERNATE_HANDLING, &error) == UCOL_NON_IGNORABLE &&
+                     ucol_getReorderCodes(c, nullptr, 0, &error) == 0 && U_SUCCESS(error);
+  if (!plain) return;
+  std::array<uint32_t, 256> low{};
+  std::array<uint32_t, 256> high{};
+  std::array<bool, 256> tellsNothing{};
+  auto include = [&](size_t b, uint32_t primary) {
+    if (primary == 0) {
+      tellsNothing[b] = true;
+    } else if (low[b] == 0) {
+      low[b] = high[b] = primary;
+    } else {
+      low[b] = std::min(low[b], primary);
+      high[b] = std::max(high[b], primary);
+    }
+  };
+  for (size_t b = 0; b < 256; ++b) include(b, FirstPrimary(c, reinterpret_cast<const UChar*>(&units[b]), 1));
+  // A character that starts a contraction may begin a text whose first weight is the
+  // contraction's.
+  std::unique_ptr<USet, TSetCloser> contractions(uset_openEmpty());
+  ucol_getContractionsAndExpansions(c, contractions.get(), nullptr, false, &error);
+  if (U_FAILURE(error)) return;
+  const int32_t items = uset_getItemCount(contractions.get());
+  for (int32_t i = 0; i < items; ++i) {
+    UChar32 first = 0, last = 0;
+    UChar text[64];
+    const int32_t length = uset_getItem(contractions.get(), i, &first, &last, text, 64, &error);
+    if (U_FAILURE(error)) return;  // a contraction longer than the buffer: decide nothing
+    if (length == 0) continue;     // a range of single code points: no contraction
+    const uint32_t primary = FirstPrimary(c, text, length);
+    for (size_t b = 0; b < 256; ++b) {
+      if (units[b] == text[0]) include(b, primary);
+    }
+  }
+  for (size_t b = 0; b < 256; ++b) {
+    if (tellsNothing[b]) continue;
+    description.Low[b] = low[b];
+    description.High[b] = high[b];
+  }
 }
 
 std::optional<int> LocaleCompare(std::u16string_view a, std::u16string_view b, uint32_t localeId,

@@ -7,6 +7,7 @@
 // pair and kept for the life of the process; every function may be called from any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,11 +33,26 @@ struct TLocaleCollator;
 const TLocaleCollator* FindLocaleCollator(uint32_t localeId, bool caseSensitive, bool accentSensitive);
 // -1, 0 or 1.
 int CollatorCompare(const TLocaleCollator& collator, std::u16string_view a, std::u16string_view b);
-// Two texts that agree in their first n units compare like their remainders from n on, when the
-// collator allows skipping identical prefixes and neither unit at n nor, after backing up, the
-// unit there is unsafe (the middle of a contraction or a combining sequence).
-bool SkipsIdenticalPrefix(const TLocaleCollator& collator);
-bool IsUnsafeBackward(const TLocaleCollator& collator, char16_t unit);
+// What a collator makes of the 256 characters of a single-byte code page (units[byte]), so that
+// texts of the code page compare without widening what does not matter.
+struct TSingleByteCollation {
+  // Two texts that agree in their first n characters compare like their remainders from n on,
+  // when SkipsPrefix holds and neither character at n, nor (after backing up) the one there, is
+  // UnsafeBackward (it continues a contraction, a context or a combining sequence).
+  bool SkipsPrefix = false;
+  std::array<bool, 256> UnsafeBackward{};
+  // What a text's first character tells about its first primary weight: Low[byte] <= that
+  // weight <= High[byte], whatever follows (a contraction the character starts included). Both
+  // are 0 when the character tells nothing: it may be ignorable at primary strength, or the
+  // collator weighs text in ways one character cannot foresee (numeric collation, shifted
+  // alternates, reordered scripts). Primary weights decide before every other level, so two
+  // texts that agree up to a position where the collator may start and continue with x and y
+  // where High[x] < Low[y] compare as less, whatever the strength and case level.
+  std::array<uint32_t, 256> Low{};
+  std::array<uint32_t, 256> High{};
+};
+void DescribeSingleByteCollation(const TLocaleCollator& collator, const std::array<char16_t, 256>& units,
+                                 TSingleByteCollation& description);
 
 // -1, 0 or 1 under the locale; nullopt when the locale cannot compare. Case-insensitive
 // comparison ignores case differences, accent-insensitive comparison ignores accents.

@@ -49,6 +49,32 @@ TWideningTables& WideningTables() {
   return tables;
 }
 
+// What each collator makes of a single-byte code page's characters, worked out once per
+// collator and table.
+class TSingleByteCollations {
+ public:
+  const platform::TSingleByteCollation& Get(const platform::TLocaleCollator& collator,
+                                            const std::array<char16_t, 256>& table) {
+    std::lock_guard lock(FMutex);
+    auto& description = FDescriptions[{&collator, &table}];
+    if (!description) {
+      description = std::make_unique<platform::TSingleByteCollation>();
+      platform::DescribeSingleByteCollation(collator, table, *description);
+    }
+    return *description;
+  }
+
+ private:
+  using TKey = std::pair<const platform::TLocaleCollator*, const std::array<char16_t, 256>*>;
+  std::mutex FMutex;
+  std::map<TKey, std::unique_ptr<platform::TSingleByteCollation>> FDescriptions;
+};
+
+TSingleByteCollations& SingleByteCollations() {
+  static TSingleByteCollations descriptions;
+  return descriptions;
+}
+
 // UTF-16 form of 8-bit text, kept on the stack when short.
 class TWidened {
  public:
@@ -93,6 +119,24 @@ Text DropLast(const Text& t) {
   return t.substr(0, t.size() - 1);
 }
 
+// The length of the identical beginning of two 8-bit texts that the collator may skip: equal
+// bytes widen to equal units, and the collator may start after them as long as that does not
+// cut a contraction or a combining sequence. 0 when the collator must see the whole texts.
+size_t IdenticalPrefix(std::string_view a, std::string_view b, const platform::TSingleByteCollation& collation) {
+  if (!collation.SkipsPrefix) return 0;
+  const size_t shorter = std::min(a.size(), b.size());
+  size_t common = static_cast<size_t>(
+      std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shorter), b.begin()).first - a.begin());
+  auto unsafe = [&](std::string_view s, size_t i) {
+    return i < s.size() && collation.UnsafeBackward[static_cast<uint8_t>(s[i])];
+  };
+  if (common > 0 && (unsafe(a, common) || unsafe(b, common))) {
+    while (--common > 0 && unsafe(a, common)) {
+    }
+  }
+  return common;
+}
+
 // Plain comparison (no prefix rule) of two runs of the same character width.
 int PlainCompare(std::string_view a, std::string_view b, TStrCmpOptions options, uint32_t localeId) {
   if (IsBuiltin(localeId)) return BuiltinCompare8(a, b, options);
@@ -102,36 +146,37 @@ int PlainCompare(std::string_view a, std::string_view b, TStrCmpOptions options,
   thread_local uint32_t codePage = 0;
   thread_local const std::array<char16_t, 256>* table = nullptr;
   thread_local const platform::TLocaleCollator* collator = nullptr;
+  thread_local const platform::TSingleByteCollation* collation = nullptr;
   if (localeId != lastLocaleId || options != lastOptions) {
     codePage = LocaleCodePage(localeId);
     table = WideningTables().Get(codePage == 0 ? 1252 : codePage);
     collator = platform::FindLocaleCollator(localeId, (options & scoCaseSensitive) != 0,
                                             (options & scoAccentSensitive) != 0);
+    collation = collator && table ? &SingleByteCollations().Get(*collator, *table) : nullptr;
     lastLocaleId = localeId;
     lastOptions = options;
   }
   if (!collator) RaiseUnsupportedLocale(localeId);
-  if (table && a.size() <= 256 && b.size() <= 256) {
-    // Equal bytes widen to equal units; the collator may start after an identical prefix as
-    // long as it does not cut a contraction or a combining sequence.
-    size_t common = 0;
-    if (platform::SkipsIdenticalPrefix(*collator)) {
-      const size_t shorter = std::min(a.size(), b.size());
-      common = static_cast<size_t>(std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shorter),
-                                                 b.begin()).first - a.begin());
-      auto unsafe = [&](std::string_view s, size_t i) {
-        return i < s.size() && platform::IsUnsafeBackward(*collator, (*table)[static_cast<uint8_t>(s[i])]);
-      };
-      if (common > 0 && (unsafe(a, common) || unsafe(b, common))) {
-        while (--common > 0 && unsafe(a, common)) {
-        }
+  if (table) {
+    const size_t common = IdenticalPrefix(a, b, *collation);
+    // Where the first differing characters already part in their primary weights, nothing else
+    // can change the answer, and nothing needs widening.
+    if (common < a.size() && common < b.size()) {
+      const auto x = static_cast<uint8_t>(a[common]);
+      const auto y = static_cast<uint8_t>(b[common]);
+      if (collation->Low[x] != 0 && collation->Low[y] != 0) {
+        if (collation->High[x] < collation->Low[y]) return -1;
+        if (collation->High[y] < collation->Low[x]) return 1;
       }
     }
-    char16_t wa[256];
-    char16_t wb[256];
-    for (size_t i = common; i < a.size(); ++i) wa[i] = (*table)[static_cast<uint8_t>(a[i])];
-    for (size_t i = common; i < b.size(); ++i) wb[i] = (*table)[static_cast<uint8_t>(b[i])];
-    return platform::CollatorCompare(*collator, {wa + common, a.size() - common}, {wb + common, b.size() - common});
+    if (a.size() <= 256 && b.size() <= 256) {
+      char16_t wa[256];
+      char16_t wb[256];
+      for (size_t i = common; i < a.size(); ++i) wa[i] = (*table)[static_cast<uint8_t>(a[i])];
+      for (size_t i = common; i < b.size(); ++i) wb[i] = (*table)[static_cast<uint8_t>(b[i])];
+      return platform::CollatorCompare(*collator, {wa + common, a.size() - common},
+                                       {wb + common, b.size() - common});
+    }
   }
   const TWidened wa(a, codePage, table);
   const TWidened wb(b, codePage, table);

@@ -160,24 +160,50 @@ TEST(TdbCollation, HungarianLocale) {
 }
 
 TEST(TdbCollation, LocaleComparisonOfCodePageBytesMatchesTheCollator) {
-  // 8-bit comparison skips the identical prefix of both texts; it must agree with the collator
-  // on the whole widened texts, contractions ("cs", "dzs", "ssz") and accents included.
-  const uint32_t id = ResolveCollation(u"Hungarian")->LocaleId;
-  const std::string letters = "cCsSzZdDgGyYlLnNtT\xE1\xE9\xF5\xFB\xF6 -1";
+  // 8-bit comparison skips the identical prefix of both texts and decides by the first differing
+  // characters' primary weights where it can; it must agree with the collator on the whole
+  // widened texts, contractions ("cs", "dzs", "ssz", Slovak "ch" after "h") and accents included.
+  // Texts mix the letters that make contractions with any byte but NUL.
   std::mt19937 random(7);
-  for (int i = 0; i < 3000; ++i) {
-    std::string prefix, a, b;
-    for (int k = static_cast<int>(random() % 5); k > 0; --k) prefix += letters[random() % letters.size()];
-    for (int k = static_cast<int>(random() % 4); k > 0; --k) a += letters[random() % letters.size()];
-    for (int k = static_cast<int>(random() % 4); k > 0; --k) b += letters[random() % letters.size()];
-    a = prefix + a;
-    b = prefix + b;
-    for (const TStrCmpOptions options : {TStrCmpOptions{0}, scoAccentSensitive, TStrCmpOptions{scoCaseSensitive | scoAccentSensitive}}) {
-      const int expected = *platform::LocaleCompare(WidenText(a, 1250), WidenText(b, 1250), id,
-                                                     (options & scoCaseSensitive) != 0, (options & scoAccentSensitive) != 0);
-      ASSERT_EQ(Compare8(a, b, options, id), expected) << a << " / " << b << " options " << int{options};
+  for (const char16_t* language : {u"Hungarian", u"Slovak", u"Polish", u"Vietnamese", u"Thai"}) {
+    const uint32_t id = ResolveCollation(language)->LocaleId;
+    const uint32_t codePage = LocaleCodePage(id);
+    const std::string letters = "cCsSzZdDgGyYlLnNtThH\xE1\xE9\xF5\xFB\xF6 -1";
+    auto character = [&] {
+      return random() % 2 ? letters[random() % letters.size()] : static_cast<char>(1 + random() % 255);
+    };
+    for (int i = 0; i < 4000; ++i) {
+      std::string prefix, a, b;
+      for (int k = static_cast<int>(random() % 5); k > 0; --k) prefix += character();
+      for (int k = static_cast<int>(random() % 4); k > 0; --k) a += character();
+      for (int k = static_cast<int>(random() % 4); k > 0; --k) b += character();
+      a = prefix + a;
+      b = prefix + b;
+      for (const TStrCmpOptions options : {TStrCmpOptions{0}, scoAccentSensitive, scoCaseSensitive,
+                                           TStrCmpOptions{scoCaseSensitive | scoAccentSensitive}}) {
+        const int expected =
+            *platform::LocaleCompare(WidenText(a, codePage), WidenText(b, codePage), id,
+                                     (options & scoCaseSensitive) != 0, (options & scoAccentSensitive) != 0);
+        ASSERT_EQ(Compare8(a, b, options, id), expected)
+            << Utf16ToUtf8(language) << ": " << a << " / " << b << " options " << int{options};
+      }
     }
   }
+}
+
+TEST(TdbCollation, ContractionsThatSortAwayFromTheirFirstLetter) {
+  // A first letter alone does not tell where a text sorts when it starts a contraction.
+  const uint32_t slovak = ResolveCollation(u"Slovak")->LocaleId;
+  EXPECT_EQ(Compare8("chlieb", "dom", scoAccentSensitive, slovak), 1);
+  EXPECT_EQ(Compare8("hora", "chata", scoAccentSensitive, slovak), -1);
+  EXPECT_EQ(Compare8("ch", "i", 0, slovak), -1);
+  // Nor may a comparison start inside one after an identical beginning.
+  EXPECT_EQ(Compare8("ch", "ci", scoAccentSensitive, slovak), 1);
+  EXPECT_EQ(Compare8("dch", "dci", scoAccentSensitive, slovak), 1);
+  const uint32_t hungarian = ResolveCollation(u"Hungarian")->LocaleId;
+  EXPECT_EQ(Compare8("cz", "csa", scoAccentSensitive, hungarian), -1);
+  EXPECT_EQ(Compare8("Nyak", "Nz", scoAccentSensitive, hungarian), 1);
+  EXPECT_EQ(Compare8("Mez\xF5", "Nez\xF5", scoAccentSensitive, hungarian), -1);
 }
 
 TEST(TdbCollation, UnknownLocaleCannotCompare) {
