@@ -2,13 +2,8 @@
 // an open index is walked forwards and backwards, searched, checked and changed, and every
 // operation answers a result code (errors 90, 91 or 171 for a damaged tree) - never a crash,
 // a hang or a read outside a page.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,21 +11,11 @@
 #include "TdbIndexFile.h"
 #include "TdbPageManager.h"
 #include "dwOSFileSystem.h"
+#include "FuzzScratchFile.h"
 
 namespace {
 
-const std::string& Directory() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_index_file_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return path;
-}
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using vilkora::fuzz::Check;
 
 bool IsResult(int16_t rc, std::initializer_list<int16_t> allowed) {
   for (int16_t a : allowed)
@@ -42,17 +27,8 @@ bool IsResult(int16_t rc, std::initializer_list<int16_t> allowed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static tdb::TdwOSFileSystem fileSystem;
-  static const bool registered = [] {
-    tdb::TTdbPageManager::Instance().RegisterClient(1, 16384);
-    return true;
-  }();
-  (void)registered;
-  const std::string path = Directory() + "/F!Idx.tdbi";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  tdb::TTdbClientStorage storage(tdb::TTdbPageManager::Instance(), fileSystem, 1);
+  const std::string path = vilkora::fuzz::WriteScratchFile("F!Idx.tdbi", data, size);
+  tdb::TTdbClientStorage storage(tdb::TTdbPageManager::Instance(), fileSystem, vilkora::fuzz::kFuzzClient);
   storage.SetName(path);
   tdb::TTdbIndexFile index(6, storage);
   index.SetName(u"Idx");

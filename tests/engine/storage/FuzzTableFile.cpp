@@ -1,13 +1,8 @@
 // Fuzz target: arbitrary bytes as a table file. Opening must end in the file's data or one of
 // the errors of a bad table file (2, 38, 124, 134), and reading every record of a file that
 // opened must either succeed or fail with error 2 - never crash, hang or read outside a buffer.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,52 +11,15 @@
 #include "TdbHeapDataFile.h"
 #include "TdbPageManager.h"
 #include "dwOSFileSystem.h"
+#include "FuzzScratchFile.h"
 
-namespace {
-
-// The process's scratch directory, removed when the process ends.
-class TScratchDirectory {
- public:
-  TScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_table_file_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    FPath = pattern;
-  }
-  ~TScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
-const std::string& Directory() {
-  static const TScratchDirectory directory;
-  return directory.Path();
-}
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using vilkora::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static tdb::TdwOSFileSystem fileSystem;
-  static const bool registered = [] {
-    tdb::TTdbPageManager::Instance().RegisterClient(1, 16384);
-    return true;
-  }();
-  (void)registered;
-  const std::string path = Directory() + "/F.tdbt";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string path = vilkora::fuzz::WriteScratchFile("F.tdbt", data, size);
   for (const std::u16string key : {u"", u"k", u"pw;42"}) {
-    auto storage = std::make_unique<tdb::TTdbClientStorage>(tdb::TTdbPageManager::Instance(), fileSystem, 1, nullptr);
+    auto storage = std::make_unique<tdb::TTdbClientStorage>(tdb::TTdbPageManager::Instance(), fileSystem, vilkora::fuzz::kFuzzClient, nullptr);
     storage->SetName(path);
     tdb::TTdbHeapDataFile file(std::move(storage));
     tdb::TTdbTableSchema schema;
