@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <functional>
 
@@ -86,6 +87,16 @@ class TWorkingDirectory {
  private:
   QTemporaryDir FDir;
   QString FPrevious;
+};
+
+// Receives what the windows ask the desktop to open (installed with
+// QDesktopServices::setUrlHandler(scheme, &recorder, "Open")).
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> Opened;
+ public slots:
+  void Open(const QUrl& url) { Opened << url; }
 };
 
 }  // namespace vilkora::test

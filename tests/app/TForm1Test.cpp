@@ -21,15 +21,6 @@ const QString kEndQuestion = QStringLiteral("Biztosan be kívánja fejezni a pro
 
 }  // namespace
 
-// Receives what the windows ask the desktop to open.
-class TUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> Opened;
- public slots:
-  void Open(const QUrl& url) { Opened << url; }
-};
-
 class TForm1Test : public QObject {
   Q_OBJECT
 

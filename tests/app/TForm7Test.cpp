@@ -16,14 +16,6 @@
 using namespace vilkora;
 using namespace vilkora::test;
 
-class TUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> Opened;
- public slots:
-  void Open(const QUrl& url) { Opened << url; }
-};
-
 // Sets an environment variable for the lifetime of the object.
 class TEnvironmentVariable {
  public:

@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <fstream>
-#include <functional>
 
 #include "DataFileFixture.h"
 #include "FaultFileSystem.h"
 #include "SchemaFixture.h"
+#include "ErrorOf.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 
@@ -14,15 +14,6 @@ namespace tdb {
 namespace {
 
 using M = TdwEncryptionMethod;
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ETdbEngine& e) {
-    return e.Code();
-  }
-  return 0;
-}
 
 std::unique_ptr<TdwCryptor> Cryptor(M method, const std::u16string& key) {
   auto cryptor = std::make_unique<TdwCryptor>();

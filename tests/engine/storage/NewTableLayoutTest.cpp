@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
+#include "ErrorOf.h"
 #include "SchemaFixture.h"
 #include "TdbByteStream.h"
 #include "TdbError.h"
@@ -11,15 +11,6 @@
 
 namespace tdb {
 namespace {
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ETdbEngine& e) {
-    return e.Code();
-  }
-  return 0;
-}
 
 TEST(NewTableLayout, DefinitionBlockRoundTrip) {
   for (int level : {5, 6}) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TdbEnumType.h"
+#include "ErrorOf.h"
 #include "TdbError.h"
 #include "TdbIntegerType.h"
 #include "TdbStringType.h"
@@ -9,15 +10,6 @@
 
 namespace tdb {
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ETdbEngine& e) {
-    return e.Code();
-  }
-  return 0;
-}
 
 std::string MessageOf(const std::function<void()>& f) {
   try {
