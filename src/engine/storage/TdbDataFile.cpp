@@ -122,10 +122,9 @@ void TTdbDataFile::ReadIndexNames() {
 void TTdbDataFile::WriteIndexNames() {
   const bool newLayout = FLevel >= 5;
   const size_t slots = newLayout ? newlayout::kIndexNameSlots : (GetIndexNamesSize() - 2) / oldlayout::kIndexNameSlotSize;
-  const size_t maxLength = newLayout ? newlayout::kMaxIndexNameLength : oldlayout::kMaxIndexNameLength;
   if (FIndexNames.size() > slots) throw ETdbEngine(kTooManyIndexes);
   for (const std::u16string& name : FIndexNames) {
-    if (name.size() > maxLength) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
+    if (name.size() > kMaxIndexNameLength) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
   }
   std::vector<uint8_t> table(static_cast<size_t>(GetIndexNamesSize()));
   if (newLayout) {

@@ -2,6 +2,7 @@
 // types, gathered as the schema of one table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ constexpr int32_t kDefaultCapacity = 10'000'000;
 // Limits of every table file: columns of a schema and bytes of a record.
 constexpr int kMaxColumns = 1000;
 constexpr int kMaxRecordSize = 32767;
+// Characters an index-name slot of the table file holds, at every level.
+constexpr size_t kMaxIndexNameLength = 44;
 
 struct TTdbTableSchema {
   std::u16string CollationName;  // the table collation; levels 3 and 4 hold a 3-character code

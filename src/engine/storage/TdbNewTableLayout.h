@@ -44,7 +44,6 @@ constexpr size_t kIndexNamesOffset = 23;
 constexpr size_t kIndexNamesSize = 4502;
 constexpr size_t kIndexNameSlots = 50;
 constexpr size_t kIndexNameSlotSize = 90;
-constexpr size_t kMaxIndexNameLength = 44;
 constexpr size_t kDefinitionLengthOffset = 4525;
 constexpr size_t kDefinitionBlockOffset = 4529;
 constexpr size_t kRecordAreaAlignment = 8192;

@@ -39,7 +39,6 @@ size_t RecordCountOffset(int level);
 size_t IndexNamesOffset(int level);
 size_t IndexNamesSize(int level);
 constexpr size_t kIndexNameSlotSize = 45;
-constexpr size_t kMaxIndexNameLength = 44;
 constexpr size_t kMarkerLength = 10;
 constexpr size_t kCheckBlockChars = 40;
 constexpr size_t kSortVectorSize = 50;
