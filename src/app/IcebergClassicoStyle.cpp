@@ -16,6 +16,7 @@ const QColor kFrost(223, 233, 242);      // window background
 const QColor kIceButton(208, 224, 238);  // buttons, menu bar
 const QColor kDeepWater(16, 36, 60);     // text
 const QColor kGlacier(61, 122, 184);     // selection
+const QColor kFrostSelection(178, 204, 229);  // selected but disabled menu item
 
 void FillFrostGradient(QPainter* painter, const QRect& rect) {
   QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
@@ -74,6 +75,20 @@ void TIcebergClassicoStyle::drawControl(ControlElement element, const QStyleOpti
       plain.palette.setBrush(QPalette::Button, Qt::transparent);
       drawItemText(painter, plain.rect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
                    plain.palette, plain.state & State_Enabled, plain.text, QPalette::ButtonText);
+      return;
+    }
+  }
+  if (element == CE_MenuItem && (option->state & State_Selected) &&
+      !(option->state & State_Enabled)) {
+    // The base style highlights only enabled items; a disabled one reached with the keyboard
+    // gets a paler bar, so the user sees where the keyboard is while its hint shows.
+    painter->fillRect(option->rect, kFrostSelection);
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+      QStyleOptionMenuItem plain(*item);
+      plain.state &= ~State_Selected;
+      plain.palette.setBrush(QPalette::Window, Qt::transparent);
+      plain.palette.setBrush(QPalette::Base, Qt::transparent);
+      QProxyStyle::drawControl(element, &plain, painter, widget);
       return;
     }
   }

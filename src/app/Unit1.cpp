@@ -2,18 +2,18 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
-#include <QUrl>
 
 #include "Application.h"
+#include "DocumentOpener.h"
 #include "Forms.h"
 #include "Hint.h"
+#include "Manual.h"
 #include "PlainMessageBox.h"
 #include "UpdateRequest.h"
 #include "WindowPlacement.h"
@@ -28,7 +28,6 @@ constexpr int kStatusBarHeight = 20;
 const QString kEndHint = QStringLiteral("Program használatának befejezése !");
 const QString kEndQuestion = QStringLiteral("Biztosan be kívánja fejezni a program használatát ?");
 const QString kEndCaption = QStringLiteral("Program vége:");
-const QString kManual = QStringLiteral("Leírás.pdf");
 
 QMenu* AddMenu(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
   auto* menu = new QMenu(caption, parent);
@@ -63,7 +62,7 @@ QLabel* AddCornerLabel(QWidget* parent, const char* name, const QString& text, i
 
 }  // namespace
 
-TForm1::TForm1(TForms& forms) : FForms(forms) {
+TForm1::TForm1(TForms& forms) : FForms(forms), FManualOpener(new TDocumentOpener(this)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vilkora - V2.0.0.0"));
   setWindowIcon(QIcon(QStringLiteral(":/art/vilkora-256.png")));
@@ -134,6 +133,10 @@ void TForm1::BuildMenu() {
   bar->addMenu(operations);
   bar->addMenu(information);
   bar->addMenu(exit);
+  // F10 takes the keyboard to the menu bar, as on the desktop the program was designed for.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, bar,
+          [bar] { bar->setActiveAction(bar->actions().constFirst()); });
 }
 
 void TForm1::EnableTableWindows() {
@@ -174,14 +177,14 @@ void TForm1::Befejezs1Click() {
 }
 
 void TForm1::Lers1Click() {
-  // A missing document counts as a failure of the shell, as it would on the desktop the
-  // message was written for; a present one fails when no viewer takes it.
-  const QString path = QDir::current().absoluteFilePath(kManual);
-  if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+  // A missing document fails as well as one that no viewer takes; the answer comes when the
+  // opener has tried.
+  FManualOpener->Open(FindManual(), [this] {
     ShowMessage(this,
                 QStringLiteral("Leírás.pdf állomány nem található vagy nincs telepítve Acrobat "
                                "olvasó program !!!"),
                 QStringLiteral("Hiba történt:"));
+  });
 }
 
 void TForm1::Keress3Click() {
@@ -193,10 +196,24 @@ void TForm1::Keress3Click() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget) return QMainWindow::eventFilter(watched, event);
   if (event->type() == QEvent::StatusTip) {
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() != this)
-      statusBar()->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    // A tip travels up from the widget that has the attention through its parents; the first
+    // receiver is its source.
+    const bool travelling = FHintSource && widget->isAncestorOf(FHintSource) && tip == FHint;
+    if (!travelling) {
+      FHintSource = widget;
+      FHint = tip;
+    }
+    if (widget->window() != this) statusBar()->showMessage(tip);
+  } else if (event->type() == QEvent::Hide && FHintSource &&
+             (widget == FHintSource || widget->isAncestorOf(FHintSource))) {
+    // A widget that goes away (a window closed by its own button) gets no leave event, so its
+    // hint would stay behind, shown for whatever the mouse meets next.
+    if (statusBar()->currentMessage() == FHint) statusBar()->clearMessage();
+    FHintSource = nullptr;
   }
   return QMainWindow::eventFilter(watched, event);
 }

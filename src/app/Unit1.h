@@ -2,17 +2,20 @@
 // menu from which every other window is opened, and the status bar that shows the long part of
 // the hint of whatever has the user's attention, in this window or in any other of the program.
 // Closing the window asks for confirmation; "Befejezés" ends the program after the same
-// question without closing the window first; "Leírás" opens the manual "Leírás.pdf" of the
-// current directory; "Frissítés" / "Keresés" hands over to the updater and ends the program.
+// question without closing the window first; "Leírás" opens the manual "Leírás.pdf" (of the
+// current directory, or the one installed with the program); F10 opens the menu;
+// "Frissítés" / "Keresés" hands over to the updater and ends the program.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QMenu;
 
 namespace vilkora {
 
+class TDocumentOpener;
 struct TForms;
 
 class TForm1 : public QMainWindow {
@@ -39,6 +42,10 @@ class TForm1 : public QMainWindow {
   QAction* FAdatkarbantarts1 = nullptr;
   QAction* FKeress1 = nullptr;
   QAction* FSzrs1 = nullptr;
+  TDocumentOpener* FManualOpener;
+  // The widget whose hint the status bar shows, and that hint.
+  QPointer<QWidget> FHintSource;
+  QString FHint;
   bool FPlaced = false;
 };
 

@@ -137,12 +137,14 @@ void TForm7::BuildButtons() {
   SetHint(FBitBtn2, QStringLiteral("Rendszerinformáció megjelenítése !"));
   connect(FBitBtn2, &QPushButton::clicked, this, &TForm7::BitBtn2Click);
 
-  auto* finish = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                 QStringLiteral("Befejezés"), this);
-  finish->setObjectName(QStringLiteral("BitBtn1"));
-  finish->setGeometry(190, 374, 100, 30);
-  SetHint(finish, QStringLiteral("Befejezés !"));
-  connect(finish, &QPushButton::clicked, this, &QDialog::reject);
+  FBitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                             QStringLiteral("Befejezés"), this);
+  FBitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  FBitBtn1->setGeometry(190, 374, 100, 30);
+  SetHint(FBitBtn1, QStringLiteral("Befejezés !"));
+  // Enter closes the window; it must never start another program.
+  FBitBtn1->setDefault(true);
+  connect(FBitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm7::showEvent(QShowEvent* event) {
@@ -150,6 +152,7 @@ void TForm7::showEvent(QShowEvent* event) {
   CentreOnScreen(this);
   FillSystemInformation();
   FBitBtn2->setEnabled(!QStandardPaths::findExecutable(kSystemInformationTool).isEmpty());
+  FBitBtn1->setFocus();
 }
 
 void TForm7::FillSystemInformation() {

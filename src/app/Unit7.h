@@ -44,6 +44,7 @@ class TForm7 : public QDialog {
   void BitBtn2Click();
 
   std::vector<QLabel*> FValueLabels;  // Label13 .. Label17
+  QPushButton* FBitBtn1 = nullptr;  // "Befejezés", the default button
   QPushButton* FBitBtn2 = nullptr;
   // Measurements still running; each is joined before the window goes away. Only the result
   // of the latest showing is displayed.

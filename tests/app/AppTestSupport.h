@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,6 +88,44 @@ class TWorkingDirectory {
  private:
   QTemporaryDir FDir;
   QString FPrevious;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class TEnvironmentVariable {
+ public:
+  TEnvironmentVariable(const char* name, const QByteArray& value)
+      : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
+    qputenv(FName, value);
+  }
+  ~TEnvironmentVariable() {
+    if (FHad)
+      qputenv(FName, FOld);
+    else
+      qunsetenv(FName);
+  }
+
+ private:
+  const char* FName;
+  QByteArray FOld;
+  bool FHad;
+};
+
+// A PATH of one fresh directory for the lifetime of the object, into which a test puts the
+// programs the windows start (shell scripts standing in for the desktop's tools).
+class TProgramsOnPath {
+ public:
+  TProgramsOnPath() : FPath("PATH", FDir.path().toLocal8Bit()) {}
+  void Add(const QString& name, const QByteArray& script) {
+    QFile program(FDir.filePath(name));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n" + script + "\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+  }
+
+ private:
+  QTemporaryDir FDir;
+  TEnvironmentVariable FPath;
 };
 
 // Receives what the windows ask the desktop to open (installed with

@@ -10,6 +10,8 @@
 
 #include "AppTestSupport.h"
 #include "Forms.h"
+#include "Manual.h"
+#include "WindowPlacement.h"
 
 using namespace vilkora;
 using namespace vilkora::test;
@@ -177,18 +179,90 @@ class TForm1Test : public QObject {
     QCOMPARE(answerer.Seen[0].ButtonTexts, QStringList{QStringLiteral("OK")});
   }
 
+  // The manual is handed to the desktop's opener; only the opener's answer tells whether a
+  // program could show it.
+  void PresentManualIsOpenedByTheDesktop_data() {
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<bool>("failureShown");
+    QTest::newRow("xdg-open shows it") << QByteArray("xdg-open") << false;
+    QTest::newRow("gio shows it") << QByteArray("gio") << false;
+    QTest::newRow("no viewer for PDF") << QByteArray("xdg-open") << true;
+  }
   void PresentManualIsOpenedByTheDesktop() {
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, failureShown);
     TWorkingDirectory directory;
     QFile manual(directory.FilePath(QStringLiteral("Leírás.pdf")));
     QVERIFY(manual.open(QIODevice::WriteOnly));
     manual.close();
-    TUrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
-    TModalAnswerer answerer;
+    TProgramsOnPath programs;
+    programs.Add(QString::fromLatin1(opener),
+                 "printf '%s\\n' \"$@\" > \"$PWD/opened\"; exit " + QByteArray(failureShown ? "3" : "0"));
+    TModalAnswerer answerer{QMessageBox::Ok};
     Action("Lers1")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(recorder.Opened, QList<QUrl>{QUrl::fromLocalFile(manual.fileName())});
-    QVERIFY(answerer.Seen.empty());
+    QFile opened(directory.FilePath(QStringLiteral("opened")));
+    QTRY_VERIFY_WITH_TIMEOUT(opened.exists(), 10000);
+    QTest::qWait(300);  // the answer arrives when the opener has ended
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    const QStringList arguments = QString::fromUtf8(opened.readAll()).split(QLatin1Char('\n'),
+                                                                           Qt::SkipEmptyParts);
+    const QStringList expected =
+        opener == "gio" ? QStringList{QStringLiteral("open"), manual.fileName()}
+                        : QStringList{manual.fileName()};
+    QCOMPARE(arguments, expected);
+    QCOMPARE(answerer.Seen.size(), size_t{failureShown ? 1u : 0u});
+    if (failureShown) QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Hiba történt:"));
+  }
+
+  // Without any opener installed the manual cannot be shown either.
+  void ManualWithoutOpenerShowsMessage() {
+    TWorkingDirectory directory;
+    QFile manual(directory.FilePath(QStringLiteral("Leírás.pdf")));
+    QVERIFY(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    TProgramsOnPath programs;
+    TModalAnswerer answerer{QMessageBox::Ok};
+    Action("Lers1")->trigger();
+    QTRY_COMPARE(answerer.Seen.size(), size_t{1});
+  }
+
+  // The manual beside the table files comes first; an installed program finds its own in the
+  // documentation directory beside its bin directory.
+  void ManualPlacesStartInTheCurrentDirectory() {
+    const QStringList places = ManualPlaces(QStringLiteral("/data/db"), QStringLiteral("/opt/v/bin"));
+    QCOMPARE(places, (QStringList{QStringLiteral("/data/db/Leírás.pdf"),
+                                  QStringLiteral("/opt/v/bin/Leírás.pdf"),
+                                  QStringLiteral("/opt/v/share/doc/vilkora/Leírás.pdf")}));
+  }
+
+  // A window is centred with its frame: the frame of a window not yet framed counts as none
+  // until the window system reports it, and the window is then centred again.
+  void CentringCountsTheFrame() {
+    const QRect screen(0, 0, 1024, 768);
+    QCOMPARE(CentredFramePosition(QSize(298, 412), QMargins(), screen), QPoint(363, 178));
+    QCOMPARE(CentredFramePosition(QSize(298, 412), QMargins(4, 18, 4, 0), screen),
+             QPoint(359, 169));
+    QCOMPARE(CentredFramePosition(QSize(298, 412), QMargins(4, 18, 4, 0), screen.translated(100, 50)),
+             QPoint(459, 219));
+  }
+
+  // F10 takes the keyboard to the menu bar, and a disabled item reached with the keyboard is
+  // highlighted while its hint shows.
+  void KeyboardShowsWhereItIs() {
+    QTest::keyClick(Form1(), Qt::Key_F10);
+    auto* operations = Form1()->findChild<QMenu*>(QStringLiteral("Mveletek1"));
+    QTRY_VERIFY(operations->isVisible());
+    QCOMPARE(Form1()->menuBar()->activeAction(), operations->menuAction());
+    QVERIFY(!Action("Adatkarbantarts1")->isEnabled());
+    const QRect item = operations->actionGeometry(Action("Adatkarbantarts1"));
+    const QColor idle = operations->grab().toImage().pixelColor(item.left() + 3, item.center().y());
+    QTest::keyClick(operations, Qt::Key_Down);
+    QCOMPARE(operations->activeAction(), Action("Adatkarbantarts1"));
+    QCOMPARE(StatusText(), QStringLiteral("Adatok karbantartása !"));
+    const QColor active =
+        operations->grab().toImage().pixelColor(item.left() + 3, item.center().y());
+    QVERIFY2(active != idle, qPrintable(active.name()));
+    operations->close();
   }
 
   // The table windows' items are disabled until their window exists, then show it modally.

@@ -16,26 +16,6 @@
 using namespace vilkora;
 using namespace vilkora::test;
 
-// Sets an environment variable for the lifetime of the object.
-class TEnvironmentVariable {
- public:
-  TEnvironmentVariable(const char* name, const QByteArray& value)
-      : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name)) {
-    qputenv(FName, value);
-  }
-  ~TEnvironmentVariable() {
-    if (FHad)
-      qputenv(FName, FOld);
-    else
-      qunsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  QByteArray FOld;
-  bool FHad;
-};
-
 class TForm7Test : public QObject {
   Q_OBJECT
 
@@ -203,25 +183,38 @@ class TForm7Test : public QObject {
 
   // "MS Info" is enabled exactly when the tool is on PATH, and starts it.
   void MsInfoFollowsTheSystemInformationTool() {
-    QTemporaryDir toolDirectory;
+    TProgramsOnPath programs;
     TWorkingDirectory directory;
-    TEnvironmentVariable path("PATH", toolDirectory.path().toLocal8Bit());
     TForm7 form;
     auto* msInfo = form.findChild<QPushButton*>(QStringLiteral("BitBtn2"));
     form.show();
     QVERIFY(!msInfo->isEnabled());
     form.hide();
 
-    QFile tool(toolDirectory.filePath(kSystemInformationTool));
-    QVERIFY(tool.open(QIODevice::WriteOnly));
-    tool.write("#!/bin/sh\n: > \"$PWD/tool-started\"\n");
-    tool.close();
-    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+    programs.Add(kSystemInformationTool, ": > \"$PWD/tool-started\"");
     form.show();
     QVERIFY(msInfo->isEnabled());
     QTest::mouseClick(msInfo, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(directory.FilePath(QStringLiteral("tool-started"))),
                              10000);
+  }
+
+  // Enter closes the window: "Befejezés" is the default button and has the focus, whatever
+  // "MS Info" would start.
+  void EnterClosesTheWindow() {
+    TProgramsOnPath programs;
+    programs.Add(kSystemInformationTool, ": > \"$PWD/tool-started\"");
+    TWorkingDirectory directory;
+    TForm7 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* finish = form.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    QVERIFY(finish->isDefault());
+    QCOMPARE(QApplication::focusWidget(), finish);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!form.isVisible());
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(directory.FilePath(QStringLiteral("tool-started"))));
   }
 
   void ContactLinesOpenMailAndBrowser() {
@@ -270,6 +263,22 @@ class TForm7Test : public QObject {
              QStringLiteral("E-mail küldése a szerzőnek !"));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(mail, &leave);
+    QCOMPARE(forms.Form1->statusBar()->currentMessage(), QString());
+  }
+
+  // Closing the window with its button gives the button no leave event; its hint must not stay
+  // in the status bar for the picture the mouse meets next.
+  void HintGoesWithTheClosedWindow() {
+    TForms forms;
+    forms.Create();
+    forms.Form1->show();
+    forms.Form7->show();
+    auto* finish = forms.Form7->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), finish->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(finish, &enter);
+    QCOMPARE(forms.Form1->statusBar()->currentMessage(), QStringLiteral("Befejezés !"));
+    QTest::mouseClick(finish, Qt::LeftButton);
+    QVERIFY(!forms.Form7->isVisible());
     QCOMPARE(forms.Form1->statusBar()->currentMessage(), QString());
   }
 };
