@@ -1,8 +1,8 @@
 #include "WindowPlacement.h"
 
-#include <QEvent>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,28 +15,26 @@ QMargins KnownFrame(const QWidget* window) {
   return handle && window->isVisible() ? handle->frameMargins() : QMargins();
 }
 
-// A window shown for the first time has no frame yet: it was centred by its client area, and
-// the frame the window system then puts around it would leave it off centre. This centres it
-// again as soon as its frame is known, and goes away after the first paint, because a window
-// system that draws no frames never reports one.
-class TRecentreWhenFramed : public QObject {
- public:
-  explicit TRecentreWhenFramed(QWidget* window) : QObject(window), FWindow(window) {
-    window->installEventFilter(this);
-  }
+// The frame of another shown window of the program; the window system frames them all alike.
+QMargins FrameOfAnotherWindow(const QWidget* window) {
+  for (const QWidget* other : QApplication::topLevelWidgets())
+    if (other != window)
+      if (const QMargins frame = KnownFrame(other); !frame.isNull()) return frame;
+  return {};
+}
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::Move && event->type() != QEvent::Paint) return false;
-    const bool framed = !KnownFrame(FWindow).isNull();
-    if (framed || event->type() == QEvent::Paint) deleteLater();
-    if (framed) CentreOnScreen(FWindow);
-    return false;
-  }
-
- private:
-  QWidget* FWindow;
-};
+// The first window of the program has no other to learn the frame from: it is centred again
+// once the window system has framed it, which happens just after it is mapped (a window system
+// that draws no frames never does, so the watch gives up after a second).
+void RecentreWhenFramed(QWidget* window) {
+  auto* watch = new QTimer(window);
+  auto tries = std::make_shared<int>(40);
+  QObject::connect(watch, &QTimer::timeout, window, [window, watch, tries] {
+    if (!KnownFrame(window).isNull()) CentreOnScreen(window);
+    if (!KnownFrame(window).isNull() || --*tries == 0) watch->deleteLater();
+  });
+  watch->start(25);
+}
 
 }  // namespace
 
@@ -56,14 +54,17 @@ QPoint CentredFramePosition(const QSize& client, const QMargins& frame, const QR
 void CentreOnScreen(QWidget* window) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QMargins frame = KnownFrame(window);
-  if (frame.isNull() &&
-      !window->findChild<TRecentreWhenFramed*>(QString(), Qt::FindDirectChildrenOnly))
-    new TRecentreWhenFramed(window);
-  const QPoint target = CentredFramePosition(window->size(), frame, screen->availableGeometry());
-  // A top-level window's position is that of its frame; moving it to where it is already
-  // would still cost a round trip to the window system.
-  if (window->pos() != target) window->move(target);
+  // The client area is placed, not the frame: what a requested frame position means differs
+  // between window managers and between a window's first and later showings.
+  const QMargins known = KnownFrame(window);
+  const QMargins frame = known.isNull() ? FrameOfAnotherWindow(window) : known;
+  if (frame.isNull()) RecentreWhenFramed(window);
+  const QPoint client = CentredFramePosition(window->size(), frame, screen->availableGeometry()) +
+                        QPoint(frame.left(), frame.top());
+  if (QWindow* handle = window->windowHandle())
+    handle->setPosition(client);
+  else
+    window->move(client);
 }
 
 }  // namespace vilkora

@@ -16,8 +16,8 @@ namespace vilkora {
 void SetFixedSingleBorder(QWidget* window, Qt::WindowFlags buttons);
 
 // Centres the window, frame included, on the available area of its screen. A window not yet
-// framed by the window system is centred again once its frame is known, so it stands at its
-// first showing where it stands later.
+// framed by the window system is placed as if it had the frame of the program's other windows,
+// so it stands at its first showing where it stands later.
 void CentreOnScreen(QWidget* window);
 
 // Where the frame of a window with the given client size and frame goes to be centred.
