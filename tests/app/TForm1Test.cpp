@@ -235,8 +235,8 @@ class TForm1Test : public QObject {
                                   QStringLiteral("/opt/v/share/doc/vilkora/Leírás.pdf")}));
   }
 
-  // A window is centred with its frame: the frame of a window not yet framed counts as none
-  // until the window system reports it, and the window is then centred again.
+  // A window is centred with its frame (checked by hand under a window manager: the About
+  // window stands at the same place at its first and later showings).
   void CentringCountsTheFrame() {
     const QRect screen(0, 0, 1024, 768);
     QCOMPARE(CentredFramePosition(QSize(298, 412), QMargins(), screen), QPoint(363, 178));
