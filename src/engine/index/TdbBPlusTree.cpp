@@ -69,9 +69,12 @@ int32_t TTdbBPlusTree::Root() {
   return root;
 }
 
-int64_t TTdbBPlusTree::GetItemCount() { return ReadHeader(hfCounter); }
+int64_t TTdbBPlusTree::GetItemCount() { return static_cast<uint32_t>(ReadHeader(hfCounter)); }
 
-void TTdbBPlusTree::CountOperation() { WriteHeader(hfCounter, ReadHeader(hfCounter) + 1); }
+// The counter only tells that the tree changed: it runs through all 2^32 values and wraps.
+void TTdbBPlusTree::CountOperation() {
+  WriteHeader(hfCounter, static_cast<int32_t>(static_cast<uint32_t>(ReadHeader(hfCounter)) + 1u));
+}
 
 void TTdbBPlusTree::New(int32_t /*pageSize*/) {
   Close();

@@ -10,7 +10,7 @@
 //   +10     4     head of the list of freed pages (0: none); a freed page's first 4 bytes
 //                 hold the next one
 //   +14     4     page size (always 4096)
-//   +18     4     operation counter: +1 for every insert and delete
+//   +18     4     operation counter: +1 for every insert and delete, unsigned, wrapping
 //
 // Page layout (entries numbered from 0):
 //   page size - 2        Int16 entry count n
@@ -49,7 +49,7 @@ class TTdbBPlusTree : public TTdbTreeBase {
 
   uint16_t GetVersion() const override { return 6; }
   int32_t GetHeight() override;
-  int64_t GetItemCount() override;  // the operation counter
+  int64_t GetItemCount() override;  // the operation counter, 0 to 2^32 - 1
   int32_t GetHeaderSize() const override { return 22; }
   int32_t GetPageSize() const override { return kPageSize; }
   int32_t CalcCapacity() const override { return 2147483647; }

@@ -17,10 +17,10 @@ class BPlusFixture {
   std::unique_ptr<TTdbBPlusTree> Make(TTdbClientStorage& storage) {
     return std::make_unique<TTdbBPlusTree>(storage, 6, LessOf(FKind), ItemSizeOf(FKind));
   }
-  void Reopen() {
+  void Reopen(const std::function<void(std::string& bytes)>& change = {}) {
     FTree->Flush();
     FTree->Close();
-    FTree = Make(FFile.Reopen());
+    FTree = Make(FFile.Reopen(change));
     FTree->Open();
   }
   TTdbBPlusTree& Tree() { return *FTree; }
@@ -188,6 +188,20 @@ TEST(BPlusTreeTest, DeletingTheLastItemEmptiesTheTreeAndCountsOperations) {
   EXPECT_EQ(f.Tree().GetHeight(), 1);
   EXPECT_EQ(f.Tree().FindFirst(out, 8), 0);
   EXPECT_EQ(TdwMemory::ReadInt32(out, 4), 7);
+}
+
+TEST(BPlusTreeTest, TheOperationCounterWrapsAsUnsigned) {
+  BPlusFixture f(TKeyKind::kkInt);
+  f.Insert(IntItem(1, 1));
+  auto setCounter = [&](uint32_t value) {
+    f.Reopen([value](std::string& bytes) { TdwMemory::WriteUInt32(bytes.data(), 6 + 18, value); });
+  };
+  setCounter(2147483647u);
+  f.Insert(IntItem(2, 2));
+  EXPECT_EQ(f.Tree().GetItemCount(), 2147483648);
+  setCounter(4294967295u);
+  ASSERT_TRUE(f.Tree().Delete(IntItem(2, 2).data()));
+  EXPECT_EQ(f.Tree().GetItemCount(), 0);
 }
 
 TEST(BPlusTreeTest, AFreedPageInTheMiddleIsNotReusedBySplits) {
