@@ -60,9 +60,20 @@ bool TTdbFloatType::CanCompareTo(const TTdbDataType& other) const {
   return other.ColumnType() == ctNone || IsNumericCode(other.ColumnType());
 }
 
+int TTdbFloatType::OrderDoubles(double a, double b) {
+  const bool nanA = std::isnan(a);
+  const bool nanB = std::isnan(b);
+  if (nanA || nanB) return nanA == nanB ? 0 : nanA ? 1 : -1;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
 int TTdbFloatType::CompareDoubles(double a, double b) {
+  // The relative tolerance means nothing for infinity and NaN: they take their exact places.
+  if (!std::isfinite(a) || !std::isfinite(b)) return OrderDoubles(a, b);
   const double sum = std::fabs(a) + std::fabs(b);
-  if (sum <= kEpsilon || std::fabs(a - b) / sum <= kEpsilon) return 0;
+  if (sum <= kEpsilon) return 0;
+  // Halved, the difference and the sum of the largest doubles stay finite.
+  if (std::fabs(a / 2 - b / 2) / (std::fabs(a) / 2 + std::fabs(b) / 2) <= kEpsilon) return 0;
   return a < b ? -1 : 1;
 }
 

@@ -1,5 +1,5 @@
-// TTdbFloatType ("Float"): an 8-byte IEEE-754 double. Two values are equal when they agree to
-// 15 significant digits.
+// TTdbFloatType ("Float"): an 8-byte IEEE-754 double. Two finite values are equal when they
+// agree to 15 significant digits.
 #pragma once
 
 #include "TdbNumericType.h"
@@ -35,8 +35,12 @@ class TTdbFloatType : public TTdbNumericType {
   void CalculateWith(TTdbDataUnaryOperator op, TTdbDataValue& result, const TTdbDataValue& argument,
                      const TTdbDataType& argumentType) const override;
 
-  // -1, 0 or 1 with the 15-digit tolerance.
+  // -1, 0 or 1 with the 15-digit tolerance between finite values. Infinities equal themselves;
+  // NaN equals NaN and sorts after every number, +infinity included.
   static int CompareDoubles(double a, double b);
+  // -1, 0 or 1 exactly, with NaN placed as above: a total order of all doubles in which -0.0
+  // equals 0.0 and all NaNs are one value.
+  static int OrderDoubles(double a, double b);
 
  protected:
   const TTdbDataType* WithNullLevel(bool nullable, int16_t level) const override;

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "IndexTestTable.h"
+#include "TdbBTree.h"
 #include "TdbCollation.h"
 #include "TdbIndexKey.h"
 #include "TdbIndexSpecification.h"
 #include "TdbSortVector.h"
 #include "TestCalculation.h"
+#include "TreeModel.h"
 
 namespace tdb {
 namespace {
@@ -30,6 +34,104 @@ TTdbLongIndexInfo Item(TTdbSortDef& def, const std::vector<uint8_t>& record, int
 bool Less(const TTdbLongIndexInfo& a, const TTdbLongIndexInfo& b, const TTdbSortDef& def) {
   bool unique = true;
   return IndexLess(a.Data(), b.Data(), def, 0, unique);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Writes a double into column `number` (from 1) of a record.
+void SetDouble(const TIndexTestTable& table, std::vector<uint8_t>& record, int number, double value) {
+  const TTdbKeyColumn& column = table.Columns()[static_cast<size_t>(number - 1)];
+  TTdbDataValue cell;
+  column.DataType->SetReference(cell, record.data() + column.Position);
+  column.DataType->SetDouble(cell, value);
+}
+
+// A one-level Float index of a table level in a real B-tree ordered by IndexLess.
+class TFloatIndexTree {
+ public:
+  TFloatIndexTree(int16_t level, bool nullable)
+      : FTable({{u"F", ctFloat, 0, nullable}}, level), FDef(Define(u"F", FTable)) {
+    FTree = std::make_unique<TTdbBTree>(FFile.Create(), static_cast<uint16_t>(level), level >= 4 ? 6 : 0,
+                                        [this](const uint8_t* x, const uint8_t* y) { return Less(x, y); });
+    FTree->SetItemSize(FDef->FSize);
+    FTree->New(4096);
+  }
+
+  TTdbLongIndexInfo ItemOf(double value, int32_t recordNo) {
+    auto record = FTable.NewRecord();
+    SetDouble(FTable, record, 1, value);
+    return Item(*FDef, record, recordNo);
+  }
+  void Insert(double value, int32_t recordNo) { FTree->Insert(ItemOf(value, recordNo).Data(), FDef->FSize); }
+  bool Delete(double value, int32_t recordNo) { return FTree->Delete(ItemOf(value, recordNo).Data()); }
+
+  // Record numbers in key order, walked forwards (and checked against the backward walk).
+  std::vector<int32_t> Walk(size_t limit) {
+    std::vector<uint8_t> item(static_cast<size_t>(FDef->FSize));
+    std::vector<int32_t> forward, backward;
+    for (int rc = FTree->FindFirst(item.data(), FDef->FSize); rc == 0 && forward.size() <= limit;
+         rc = FTree->FindNext(std::vector<uint8_t>(item).data(), item.data(), FDef->FSize))
+      forward.push_back(TdwMemory::ReadInt32(item.data(), 0));
+    for (int rc = FTree->FindLast(item.data(), FDef->FSize); rc == 0 && backward.size() <= limit;
+         rc = FTree->FindPrev(std::vector<uint8_t>(item).data(), item.data(), FDef->FSize))
+      backward.insert(backward.begin(), TdwMemory::ReadInt32(item.data(), 0));
+    EXPECT_EQ(forward, backward);
+    return forward;
+  }
+  int64_t CheckedCount() {
+    int64_t count = 0, wrong = 0;
+    FTree->Check(count, wrong);
+    EXPECT_EQ(wrong, 0);
+    return count;
+  }
+
+ private:
+  bool Less(const uint8_t* x, const uint8_t* y) const {
+    bool unique = true;
+    return IndexLess(x, y, *FDef, 0, unique);
+  }
+
+  TIndexTestTable FTable;
+  std::unique_ptr<TTdbSortDef> FDef;
+  test::TTreeFile FFile;
+  std::unique_ptr<TTdbBTree> FTree;
+};
+
+struct TFloatTreeCase {
+  int16_t Level;
+  bool Nullable;
+};
+constexpr TFloatTreeCase kFloatTreeCases[] = {{4, true}, {4, false}, {6, true}, {6, false}};
+
+TEST(TdbIndexKey, InfiniteKeysKeepTheirItems) {
+  for (const TFloatTreeCase c : kFloatTreeCases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.Level << (c.Nullable ? " nullable" : ""));
+    TFloatIndexTree tree(c.Level, c.Nullable);
+    const double values[] = {kInf, kInf, 5, kInf, -kInf, 1};
+    for (int32_t r = 1; r <= 6; ++r) tree.Insert(values[r - 1], r);
+    EXPECT_EQ(tree.Walk(6), (std::vector<int32_t>{5, 6, 3, 1, 2, 4}));
+    EXPECT_TRUE(tree.Delete(kInf, 4));
+    EXPECT_FALSE(tree.Delete(kInf, 4));
+    EXPECT_EQ(tree.Walk(6), (std::vector<int32_t>{5, 6, 3, 1, 2}));
+  }
+}
+
+TEST(TdbIndexKey, ANaNKeyHasOnePlaceAfterEveryNumber) {
+  for (const TFloatTreeCase c : kFloatTreeCases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.Level << (c.Nullable ? " nullable" : ""));
+    TFloatIndexTree tree(c.Level, c.Nullable);
+    for (int32_t r = 1; r <= 2000; ++r) tree.Insert(r == 1000 ? kNaN : (r * 7919 % 2000) - 1000.0, r);
+    tree.Insert(kInf, 2001);
+    tree.Insert(-kNaN, 2002);
+    EXPECT_EQ(tree.CheckedCount(), 2002);
+    const std::vector<int32_t> order = tree.Walk(2002);
+    ASSERT_EQ(order.size(), 2002u);
+    EXPECT_EQ(std::vector<int32_t>(order.end() - 3, order.end()), (std::vector<int32_t>{2001, 1000, 2002}));
+    EXPECT_TRUE(tree.Delete(kNaN, 1000));
+    EXPECT_TRUE(tree.Delete(kNaN, 2002));
+    EXPECT_EQ(tree.CheckedCount(), 2000);
+  }
 }
 
 TEST(TdbIndexKey, VariableLengthPartsFollowEachOther) {
