@@ -1,6 +1,7 @@
 #include "TdbFloatType.h"
 
 #include <cmath>
+#include <limits>
 
 #include "TdbDate.h"
 #include "TdbError.h"
@@ -40,11 +41,15 @@ const TTdbDataType* TTdbFloatType::WithNullLevel(bool nullable, int16_t level) c
   return GetFloatType(ctFloat, nullable, Scale(), level);
 }
 
+void TTdbFloatType::GetMaximum(TTdbDataValue& cell) const {
+  SetDouble(cell, std::numeric_limits<double>::quiet_NaN());
+}
+
 void TTdbFloatType::GetMinimum(TTdbDataValue& cell) const {
   if (Nullable() && Level() > 3) {
     SetNull(cell);
   } else {
-    SetDouble(cell, -1e16);
+    SetDouble(cell, -std::numeric_limits<double>::infinity());
   }
 }
 
@@ -80,6 +85,10 @@ int TTdbFloatType::CompareDoubles(double a, double b) {
 int TTdbFloatType::CompareValues(const uint8_t* a, const uint8_t* b, const TTdbDataType& bType,
                                  TStrCmpOptions) const {
   return CompareDoubles(DoubleAt(a), bType.DoubleAt(b)) + 2;
+}
+
+int TTdbFloatType::OrderValues(const uint8_t* a, const uint8_t* b, TStrCmpOptions) const {
+  return OrderDoubles(DoubleAt(a), DoubleAt(b));
 }
 
 bool TTdbFloatType::CanConvertTo(const TTdbDataType& other, bool explicitly) const {

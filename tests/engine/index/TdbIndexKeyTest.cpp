@@ -134,6 +134,100 @@ TEST(TdbIndexKey, ANaNKeyHasOnePlaceAfterEveryNumber) {
   }
 }
 
+// Irreflexive, transitive, and incomparability transitive, over every triple of items.
+void ExpectStrictWeakOrder(const std::vector<TTdbLongIndexInfo>& items, const TTdbSortDef& def) {
+  const size_t n = items.size();
+  auto less = [&](size_t i, size_t j) { return Less(items[i], items[j], def); };
+  auto same = [&](size_t i, size_t j) { return !less(i, j) && !less(j, i); };
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_FALSE(less(i, i)) << i;
+    for (size_t j = 0; j < n; ++j)
+      for (size_t k = 0; k < n; ++k) {
+        EXPECT_TRUE(!(less(i, j) && less(j, k)) || less(i, k)) << i << " < " << j << " < " << k;
+        EXPECT_TRUE(!(same(i, j) && same(j, k)) || same(i, k)) << i << " ~ " << j << " ~ " << k;
+      }
+  }
+}
+
+TEST(TdbIndexKey, FloatKeysAreAStrictWeakOrder) {
+  const double values[] = {kNaN,  -kNaN, -kInf, -1e300, -1.0,       -0.0,       0.0,  1e-300, 1e-20,
+                           2e-20, 1.0,   1 + 1e-15, 1 + 2e-15, 1 + 3e-15, 1e16, 1e20, 1e300,  kInf};
+  for (const int16_t level : {int16_t{3}, int16_t{4}, int16_t{6}}) {
+    for (const bool nullable : {false, true}) {
+      for (const char16_t* spec : {u"F", u"-F"}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << (nullable ? " nullable " : " ") << "spec "
+                                        << (spec[0] == u'-' ? "-F" : "F"));
+        const TIndexTestTable table({{u"F", ctFloat, 0, nullable}}, level);
+        auto def = Define(spec, table);
+        std::vector<TTdbLongIndexInfo> items;
+        for (const double value : values) {
+          auto record = table.NewRecord();
+          SetDouble(table, record, 1, value);
+          items.push_back(Item(*def, record, 7));
+        }
+        if (nullable) {
+          auto record = table.NewRecord();
+          table.Set(record, 1, nullptr);
+          items.push_back(Item(*def, record, 7));
+        }
+        ExpectStrictWeakOrder(items, *def);
+        // Exact: neighbours one unit in the 15th digit differ; -0.0 equals 0.0; NaNs are one value.
+        EXPECT_NE(Less(items[10], items[11], *def), Less(items[11], items[10], *def));
+        EXPECT_FALSE(Less(items[5], items[6], *def) || Less(items[6], items[5], *def));
+        EXPECT_FALSE(Less(items[0], items[1], *def) || Less(items[1], items[0], *def));
+      }
+    }
+  }
+}
+
+TEST(TdbIndexKey, CloseFloatKeysAreDistinctItems) {
+  // 1 + m * 1e-15 for m = 0 .. 1999, inserted in a scattered order: record k + 1 holds m(k).
+  auto m = [](int32_t k) { return k * 7919 % 2000; };
+  TFloatIndexTree tree(6, false);
+  std::vector<int32_t> expected(2000);
+  for (int32_t k = 0; k < 2000; ++k) {
+    tree.Insert(1 + m(k) * 1e-15, k + 1);
+    expected[static_cast<size_t>(m(k))] = k + 1;
+  }
+  EXPECT_EQ(tree.Walk(2000), expected);
+  int deleted = 0;
+  for (int32_t k = 0; k < 2000; ++k) deleted += tree.Delete(1 + m(k) * 1e-15, k + 1) ? 1 : 0;
+  EXPECT_EQ(deleted, 2000);
+  EXPECT_EQ(tree.CheckedCount(), 0);
+}
+
+// Filled levels bracket every key of the given first level, however large or odd its Float.
+TEST(TdbIndexKey, RangeFillingValuesBracketEveryFloat) {
+  for (const int16_t level : {int16_t{3}, int16_t{6}}) {
+    for (const bool nullable : {false, true}) {
+      for (const char16_t* spec : {u"Name, F", u"Name, -F"}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << (nullable ? " nullable " : " ")
+                                        << (spec[6] == u'-' ? "descending" : "ascending"));
+        const TIndexTestTable table({{u"Name", ctString, 10, false}, {u"F", ctFloat, 0, nullable}}, level);
+        auto def = Define(spec, table);
+        TTdbLongIndexInfo lower, upper;
+        StringToIndex(*def, u"a", 1, u';', lower);
+        StringToIndex(*def, u"a", kLastRecordNo, u';', upper);
+        for (const double value : {-kInf, -1e300, -1e20, -1e16, 0.0, 1e16, 1e20, 1e300, kInf, kNaN}) {
+          auto record = table.NewRecord();
+          table.Set(record, 1, u"a");
+          SetDouble(table, record, 2, value);
+          for (const int32_t recordNo : {2, 2147483646}) {
+            const auto item = Item(*def, record, recordNo);
+            EXPECT_TRUE(Less(lower, item, *def)) << value;
+            EXPECT_TRUE(Less(item, upper, *def)) << value;
+          }
+          TTdbLongIndexInfo opened = Item(*def, record, 5);
+          CompleteIndexInfo(opened, *def, 1, true);
+          EXPECT_FALSE(Less(opened, Item(*def, record, 4), *def)) << value;
+          CompleteIndexInfo(opened, *def, 1, false);
+          EXPECT_FALSE(Less(Item(*def, record, 6), opened, *def)) << value;
+        }
+      }
+    }
+  }
+}
+
 TEST(TdbIndexKey, VariableLengthPartsFollowEachOther) {
   for (const bool nullable : {false, true}) {
     const TIndexTestTable table({{u"Name", ctString, 100, nullable}, {u"Count", ctLongInt, 0, false}}, 6);
