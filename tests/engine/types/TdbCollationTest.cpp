@@ -1,7 +1,9 @@
 // The built-in collation, the prefix rule, LIKE matching, case mapping and locale collations.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
+#include <vector>
 
 #include "PlatformLocale.h"
 #include "TdbCollation.h"
@@ -94,6 +96,86 @@ TEST(TdbCollation, LikeMatching) {
   EXPECT_TRUE(Match8(Latin1(u"\u00C9VA"), Latin1(u"ev%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
   EXPECT_TRUE(Match8("Eva", Latin1(u"\u00C9_a"), '%', '_', '!', kDefault, kBuiltinLocaleId));
   EXPECT_FALSE(Match8("Ava", Latin1(u"\u00C9%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
+}
+
+// Plain LIKE over ASCII letters, one pattern character at a time with a table of every
+// (value, pattern) position: what the matcher must answer under the built-in collation.
+bool ReferenceLike(const std::string& value, const std::string& pattern) {
+  enum class TKind { Run, One, Literal };
+  std::vector<std::pair<TKind, char>> tokens;
+  for (size_t p = 0; p < pattern.size(); ++p) {
+    const char c = pattern[p];
+    if (c == '%') {
+      tokens.push_back({TKind::Run, 0});
+    } else if (c == '_') {
+      tokens.push_back({TKind::One, 0});
+    } else if (c == '!') {
+      if (++p == pattern.size()) break;  // a lone escape at the end ends the pattern
+      tokens.push_back({TKind::Literal, pattern[p]});
+    } else {
+      tokens.push_back({TKind::Literal, c});
+    }
+  }
+  // matches[v][t]: value from v on matches tokens from t on.
+  std::vector<std::vector<bool>> matches(value.size() + 1, std::vector<bool>(tokens.size() + 1, false));
+  matches[value.size()][tokens.size()] = true;
+  for (size_t v = value.size() + 1; v-- > 0;) {
+    for (size_t t = tokens.size(); t-- > 0;) {
+      const auto [kind, c] = tokens[t];
+      const bool more = v < value.size();
+      if (kind == TKind::Run) {
+        matches[v][t] = matches[v][t + 1] || (more && matches[v + 1][t]);
+      } else {
+        const bool fits = kind == TKind::One || (more && std::tolower(value[v]) == std::tolower(c));
+        matches[v][t] = more && fits && matches[v + 1][t + 1];
+      }
+    }
+  }
+  return matches[0][0];
+}
+
+TEST(TdbCollation, LikeAgreesWithPlainMatchingOnRandomPatterns) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::string value, pattern;
+    for (size_t n = random() % 12; n > 0; --n) value += "abA"[random() % 3];
+    for (size_t n = random() % 9; n > 0; --n) pattern += "ab%_!"[random() % 5];
+    const bool expected = ReferenceLike(value, pattern);
+    ASSERT_EQ(Match8(value, pattern, '%', '_', '!', kDefault, kBuiltinLocaleId), expected)
+        << value << " LIKE " << pattern;
+    ASSERT_EQ(Match16(Widen1252(value), Widen1252(pattern), u'%', u'_', u'!', kDefault, kBuiltinLocaleId), expected)
+        << value << " LIKE " << pattern << " (16)";
+  }
+}
+
+// Long values against patterns of many multi jokers: answers come from one pass per piece (the
+// old matcher backtracked without end above a table size). Timings live in bench/like.
+TEST(TdbCollation, LikeOnLongInputs) {
+  std::string manyJokers;
+  for (int i = 0; i < 2000; ++i) manyJokers += "%a";
+  manyJokers += "b";
+  struct Case {
+    std::string Value;
+    std::string Pattern;
+    bool Matches;
+  };
+  const Case cases[] = {
+      {std::string(4200, 'a'), manyJokers, false},
+      {std::string(4199, 'a') + "b", manyJokers, true},
+      {std::string(1999, 'a') + "b", manyJokers, false},
+      {std::string(40000, 'a'), "%a%ab", false},
+      {std::string(40000, 'b') + "aab", "%a%ab", true},
+      {std::string(40000, 'a') + "b" + std::string(40000, 'a'), "%a_b_a%", true},
+      {std::string(40000, 'a'), std::string(40000, '_'), true},
+      {std::string(40000, 'a'), std::string(39999, '_'), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match8(c.Value, c.Pattern, '%', '_', '!', kDefault, kBuiltinLocaleId), c.Matches)
+        << c.Value.size() << " LIKE " << c.Pattern.substr(0, 20);
+    EXPECT_EQ(Match16(Widen1252(c.Value), Widen1252(c.Pattern), u'%', u'_', u'!', kDefault, kBuiltinLocaleId),
+              c.Matches)
+        << c.Value.size() << " LIKE " << c.Pattern.substr(0, 20) << " (16)";
+  }
 }
 
 TEST(TdbCollation, BuiltinCaseMapping) {
