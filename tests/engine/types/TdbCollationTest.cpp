@@ -1,7 +1,13 @@
 // The built-in collation, the prefix rule, LIKE matching, case mapping and locale collations.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -239,6 +245,58 @@ TEST(TdbCollation, HungarianLocale) {
   EXPECT_EQ(UpperCase8("\xF5r", id), "\xD5R");
   EXPECT_EQ(ExpandLigatures16(u"\u00E6\uFB01", id), u"aefi");
   EXPECT_TRUE(Match8("\xD5rs\xE9g", "\xF5R%", '%', '_', '!', 0, id));
+}
+
+// The ligature table against ICU: a character expands exactly when it is a Latin letter whose
+// compatibility composition is two or more Latin letters (and then to those), or one of the
+// ligatures Unicode does not decompose. Every code point is tried, the supplementary planes
+// too: the table holds code units of the Basic Multilingual Plane only.
+TEST(TdbCollation, LigaturesAreTheLatinLettersThatComposeToSeveral) {
+  UErrorCode error = U_ZERO_ERROR;
+  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&error);
+  ASSERT_TRUE(U_SUCCESS(error));
+  auto isLatinLetter = [](UChar32 c) {
+    UErrorCode scriptError = U_ZERO_ERROR;
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && uscript_getScript(c, &scriptError) == USCRIPT_LATIN;
+  };
+  auto codePoints = [](const std::u16string& text) {
+    std::vector<UChar32> points;
+    for (size_t i = 0; i < text.size();) {
+      UChar32 c;
+      U16_NEXT(text.data(), i, text.size(), c);
+      points.push_back(c);
+    }
+    return points;
+  };
+  const std::map<UChar32, std::u16string> undecomposed = {
+      {0xC6, u"AE"}, {0xE6, u"ae"}, {0x152, u"OE"}, {0x153, u"oe"}, {0xDF, u"ss"}};
+  int ligatures = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c)) continue;
+    std::u16string text;
+    text += static_cast<char16_t>(c <= 0xFFFF ? c : U16_LEAD(c));
+    if (c > 0xFFFF) text += static_cast<char16_t>(U16_TRAIL(c));
+    std::u16string composed = text;
+    if (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_NONE) {
+      char16_t buffer[32];
+      const int32_t length = unorm2_normalize(nfkc, reinterpret_cast<const UChar*>(text.data()),
+                                              static_cast<int32_t>(text.size()),
+                                              reinterpret_cast<UChar*>(buffer), 32, &error);
+      ASSERT_TRUE(U_SUCCESS(error)) << std::hex << c;
+      composed.assign(buffer, static_cast<size_t>(length));
+    }
+    const std::vector<UChar32> letters = codePoints(composed);
+    const bool ligature = isLatinLetter(c) && letters.size() >= 2 &&
+                          std::all_of(letters.begin(), letters.end(), isLatinLetter);
+    std::u16string expected = ligature ? composed : text;
+    if (const auto it = undecomposed.find(c); it != undecomposed.end()) {
+      EXPECT_TRUE(isLatinLetter(c) && composed == text) << std::hex << c << " has no decomposition";
+      expected = it->second;
+    }
+    EXPECT_EQ(platform::ExpandLigatures(text), expected) << "U+" << std::hex << c;
+    ligatures += expected != text ? 1 : 0;
+  }
+  EXPECT_EQ(ligatures, 26);
 }
 
 TEST(TdbCollation, LocaleComparisonOfCodePageBytesMatchesTheCollator) {
