@@ -355,26 +355,39 @@ std::optional<std::u16string> LocaleLowerCase(std::u16string_view text, uint32_t
   return MapCase(text, localeId, false);
 }
 
+namespace {
+
+// The ligatures: letters that stand for two or more Latin letters. They are exactly the Latin
+// letters whose compatibility composition (NFKC) is two or more Latin letters - the Dutch IJ, the
+// Croatian and Serbian digraphs DZ with caron, LJ, NJ and DZ in their capital, title and small
+// forms, the typographic ff to st - together with the ligatures to which Unicode gives no
+// decomposition: AE, OE and sharp s (read as "ss", as the built-in collation reads it). All lie
+// in the Basic Multilingual Plane. Sorted by code unit.
+constexpr std::pair<char16_t, std::u16string_view> kLigatures[] = {
+    {u'\u00C6', u"AE"},  {u'\u00DF', u"ss"},  {u'\u00E6', u"ae"},        {u'\u0132', u"IJ"},
+    {u'\u0133', u"ij"},  {u'\u0152', u"OE"},  {u'\u0153', u"oe"},        {u'\u01C4', u"D\u017D"},
+    {u'\u01C5', u"D\u017E"}, {u'\u01C6', u"d\u017E"}, {u'\u01C7', u"LJ"}, {u'\u01C8', u"Lj"},
+    {u'\u01C9', u"lj"},  {u'\u01CA', u"NJ"},  {u'\u01CB', u"Nj"},        {u'\u01CC', u"nj"},
+    {u'\u01F1', u"DZ"},  {u'\u01F2', u"Dz"},  {u'\u01F3', u"dz"},        {u'\uFB00', u"ff"},
+    {u'\uFB01', u"fi"},  {u'\uFB02', u"fl"},  {u'\uFB03', u"ffi"},       {u'\uFB04', u"ffl"},
+    {u'\uFB05', u"st"},  {u'\uFB06', u"st"},
+};
+static_assert(std::is_sorted(std::begin(kLigatures), std::end(kLigatures),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }));
+
+}  // namespace
+
 std::u16string ExpandLigatures(std::u16string_view text) {
-  static const std::pair<char16_t, std::u16string_view> kLigatures[] = {
-      {u'\u00C6', u"AE"}, {u'\u00E6', u"ae"}, {u'\u00DF', u"ss"},  {u'\u0152', u"OE"},
-      {u'\u0153', u"oe"}, {u'\u0132', u"IJ"}, {u'\u0133', u"ij"},  {u'\uFB00', u"ff"},
-      {u'\uFB01', u"fi"}, {u'\uFB02', u"fl"}, {u'\uFB03', u"ffi"}, {u'\uFB04', u"ffl"},
-      {u'\uFB05', u"st"}, {u'\uFB06', u"st"}, {u'\u01C4', u"D\u017D"}, {u'\u01C6', u"d\u017E"},
-      {u'\u01C7', u"LJ"}, {u'\u01C9', u"lj"}, {u'\u01CA', u"NJ"},  {u'\u01CC', u"nj"},
-  };
   std::u16string out;
   out.reserve(text.size());
   for (const char16_t c : text) {
-    bool expanded = false;
-    for (const auto& [ligature, letters] : kLigatures) {
-      if (c == ligature) {
-        out += letters;
-        expanded = true;
-        break;
-      }
+    const auto* it = std::lower_bound(std::begin(kLigatures), std::end(kLigatures), c,
+                                      [](const auto& entry, char16_t unit) { return entry.first < unit; });
+    if (it != std::end(kLigatures) && it->first == c) {
+      out += it->second;
+    } else {
+      out += c;
     }
-    if (!expanded) out += c;
   }
   return out;
 }

@@ -63,7 +63,9 @@ std::optional<int> LocaleCompare(std::u16string_view a, std::u16string_view b, u
 std::optional<std::u16string> LocaleUpperCase(std::u16string_view text, uint32_t localeId);
 std::optional<std::u16string> LocaleLowerCase(std::u16string_view text, uint32_t localeId);
 
-// Ligatures replaced by their letters ("æ" -> "ae", "ß" -> "ss", "ﬁ" -> "fi", ...).
+// Ligatures replaced by their letters ("æ" -> "ae", "ß" -> "ss", "ﬁ" -> "fi", "ǅ" -> "Dž", ...):
+// the Latin letters whose compatibility composition is two or more Latin letters, and Æ, æ, Œ,
+// œ, ß, which Unicode does not decompose.
 std::u16string ExpandLigatures(std::u16string_view text);
 
 }  // namespace tdb::platform

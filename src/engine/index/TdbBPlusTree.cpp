@@ -69,9 +69,12 @@ int32_t TTdbBPlusTree::Root() {
   return root;
 }
 
-int64_t TTdbBPlusTree::GetItemCount() { return ReadHeader(hfCounter); }
+int64_t TTdbBPlusTree::GetItemCount() { return static_cast<uint32_t>(ReadHeader(hfCounter)); }
 
-void TTdbBPlusTree::CountOperation() { WriteHeader(hfCounter, ReadHeader(hfCounter) + 1); }
+// The counter only tells that the tree changed: it runs through all 2^32 values and wraps.
+void TTdbBPlusTree::CountOperation() {
+  WriteHeader(hfCounter, static_cast<int32_t>(static_cast<uint32_t>(ReadHeader(hfCounter)) + 1u));
+}
 
 void TTdbBPlusTree::New(int32_t /*pageSize*/) {
   Close();
@@ -170,12 +173,17 @@ int32_t TTdbBPlusTree::KeySize(const TTdbStoragePageSite& page, bool leaf, int32
 
 const uint8_t* TTdbBPlusTree::KeyForCompare(const TTdbStoragePageSite& page, bool leaf,
                                             int32_t k) {
-  const int32_t size = KeySize(page, leaf, k);
+  KeySize(page, leaf, k);
   const int32_t start = Start(page, leaf, k);
   if (start + FMaxItemSize <= kPageSize) return page.GetAddress(start);
+  return PaddedKey(page, leaf, k);
+}
+
+const uint8_t* TTdbBPlusTree::PaddedKey(const TTdbStoragePageSite& page, bool leaf, int32_t k) {
+  const int32_t size = KeySize(page, leaf, k);
   if (static_cast<int32_t>(FCompareBuffer.size()) < size) FCompareBuffer.resize(static_cast<size_t>(size));
   std::fill(FCompareBuffer.begin(), FCompareBuffer.end(), 0);
-  page.CopyTo(FCompareBuffer.data(), start, size);
+  page.CopyTo(FCompareBuffer.data(), Start(page, leaf, k), size);
   return FCompareBuffer.data();
 }
 
@@ -302,6 +310,12 @@ int TTdbBPlusTree::CopyOut(const TTdbStoragePageSite& page, bool leaf, int32_t k
   return 0;
 }
 
+int TTdbBPlusTree::StepOut(const TTdbStoragePageSite& leaf, int32_t k, const uint8_t* from, bool forward,
+                           uint8_t* dest, int32_t size) {
+  CheckStep(from, PaddedKey(leaf, true, k), forward);
+  return CopyOut(leaf, true, k, dest, size);
+}
+
 bool TTdbBPlusTree::Present(const uint8_t* item) {
   const TLevel& leaf = FPages.back();
   return leaf.Pos > 0 && !Less(KeyForCompare(*leaf.Site, true, leaf.Pos - 1), item);
@@ -347,9 +361,9 @@ int TTdbBPlusTree::FindNext(const uint8_t* item, uint8_t* succItem, int32_t succ
   Descend(item);
   if (!Present(item)) return -1;
   TLevel& leaf = FPages.back();
-  if (leaf.Pos < Count(*leaf.Site)) return CopyOut(*leaf.Site, true, leaf.Pos, succItem, succSize);
+  if (leaf.Pos < Count(*leaf.Site)) return StepOut(*leaf.Site, leaf.Pos, item, true, succItem, succSize);
   if (!NextFilledLeaf()) return 1;
-  return CopyOut(*FPages.back().Site, true, 0, succItem, succSize);
+  return StepOut(*FPages.back().Site, 0, item, true, succItem, succSize);
 }
 
 int TTdbBPlusTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize) {
@@ -357,10 +371,10 @@ int TTdbBPlusTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prev
   Descend(item);
   if (!Present(item)) return -1;
   TLevel& leaf = FPages.back();
-  if (leaf.Pos >= 2) return CopyOut(*leaf.Site, true, leaf.Pos - 2, prevItem, prevSize);
+  if (leaf.Pos >= 2) return StepOut(*leaf.Site, leaf.Pos - 2, item, false, prevItem, prevSize);
   if (!PrevFilledLeaf()) return 1;
   TTdbStoragePageSite& previous = *FPages.back().Site;
-  return CopyOut(previous, true, Count(previous) - 1, prevItem, prevSize);
+  return StepOut(previous, Count(previous) - 1, item, false, prevItem, prevSize);
 }
 
 int64_t TTdbBPlusTree::CalcItemSequenceNo(const uint8_t* key) {

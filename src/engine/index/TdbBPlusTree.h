@@ -10,7 +10,7 @@
 //   +10     4     head of the list of freed pages (0: none); a freed page's first 4 bytes
 //                 hold the next one
 //   +14     4     page size (always 4096)
-//   +18     4     operation counter: +1 for every insert and delete
+//   +18     4     operation counter: +1 for every insert and delete, unsigned, wrapping
 //
 // Page layout (entries numbered from 0):
 //   page size - 2        Int16 entry count n
@@ -49,7 +49,7 @@ class TTdbBPlusTree : public TTdbTreeBase {
 
   uint16_t GetVersion() const override { return 6; }
   int32_t GetHeight() override;
-  int64_t GetItemCount() override;  // the operation counter
+  int64_t GetItemCount() override;  // the operation counter, 0 to 2^32 - 1
   int32_t GetHeaderSize() const override { return 22; }
   int32_t GetPageSize() const override { return kPageSize; }
   int32_t CalcCapacity() const override { return 2147483647; }
@@ -109,6 +109,8 @@ class TTdbBPlusTree : public TTdbTreeBase {
   // The entry's key for the comparison: in the page, or copied when the comparison might read
   // past the page's end.
   const uint8_t* KeyForCompare(const TTdbStoragePageSite& page, bool leaf, int32_t k);
+  // The entry's key copied and zero-padded, as CopyOut hands it out.
+  const uint8_t* PaddedKey(const TTdbStoragePageSite& page, bool leaf, int32_t k);
   int32_t Child(const TTdbStoragePageSite& page, int32_t i) const;
   void SetCount(TTdbStoragePageSite& page, int32_t n);
   void SetEnd(TTdbStoragePageSite& page, int32_t k, int32_t end);
@@ -131,6 +133,10 @@ class TTdbBPlusTree : public TTdbTreeBase {
   bool NextFilledLeaf();
   bool PrevFilledLeaf();
   int CopyOut(const TTdbStoragePageSite& page, bool leaf, int32_t k, uint8_t* dest, int32_t size);
+  // CopyOut of the leaf entry a step from `from` lands on, once it is known to have moved on
+  // (judged on the bytes handed out, which the next step starts from).
+  int StepOut(const TTdbStoragePageSite& leaf, int32_t k, const uint8_t* from, bool forward, uint8_t* dest,
+              int32_t size);
   // Whether the leaf entry before the leaf position equals item.
   bool Present(const uint8_t* item);
 

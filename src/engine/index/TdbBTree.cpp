@@ -293,16 +293,23 @@ int TTdbBTree::CopyOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest
   return 0;
 }
 
-int TTdbBTree::ClimbNext(int32_t fromLevel, uint8_t* dest, int32_t size) {
-  for (int32_t l = fromLevel; l >= 1; --l)
-    if (FPath[l].Pos < Count(Level(l))) return CopyOut(Level(l), FPath[l].Pos + 1, dest, size);
-  return 1;
+int TTdbBTree::StepOut(const TTdbStoragePageSite& page, int32_t i, const uint8_t* from, bool forward,
+                       uint8_t* dest, int32_t size) const {
+  if (i < 1 || i > Count(page)) Corrupt("empty page inside the tree");
+  CheckStep(from, Key(page, i), forward);
+  return CopyOut(page, i, dest, size);
 }
 
-int TTdbBTree::ClimbPrev(int32_t fromLevel, uint8_t* dest, int32_t size) {
+int32_t TTdbBTree::ClimbNext(int32_t fromLevel) {
   for (int32_t l = fromLevel; l >= 1; --l)
-    if (FPath[l].Pos >= 1) return CopyOut(Level(l), FPath[l].Pos, dest, size);
-  return 1;
+    if (FPath[l].Pos < Count(Level(l))) return l;
+  return 0;
+}
+
+int32_t TTdbBTree::ClimbPrev(int32_t fromLevel) {
+  for (int32_t l = fromLevel; l >= 1; --l)
+    if (FPath[l].Pos >= 1) return l;
+  return 0;
 }
 
 // ---- navigation ----
@@ -314,7 +321,8 @@ int TTdbBTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) 
   if (level != 0) return CopyOut(Level(level), FPath[level].Pos + 1, foundItem, foundSize);
   if (FPath[height].Pos < Count(Level(height)))
     return CopyOut(Level(height), FPath[height].Pos + 1, foundItem, foundSize);
-  return ClimbNext(height - 1, foundItem, foundSize);
+  const int32_t up = ClimbNext(height - 1);
+  return up == 0 ? 1 : CopyOut(Level(up), FPath[up].Pos + 1, foundItem, foundSize);
 }
 
 int TTdbBTree::FindFirst(uint8_t* item, int32_t maxSize) {
@@ -348,10 +356,11 @@ int TTdbBTree::FindNext(const uint8_t* item, uint8_t* succItem, int32_t succSize
   if (level < height) {
     FPath[level].Pos = k;
     DescendEdge(level, true);
-    return CopyOut(Level(height), 1, succItem, succSize);
+    return StepOut(Level(height), 1, item, true, succItem, succSize);
   }
-  if (k < Count(Level(level))) return CopyOut(Level(level), k + 1, succItem, succSize);
-  return ClimbNext(level - 1, succItem, succSize);
+  if (k < Count(Level(level))) return StepOut(Level(level), k + 1, item, true, succItem, succSize);
+  const int32_t up = ClimbNext(level - 1);
+  return up == 0 ? 1 : StepOut(Level(up), FPath[up].Pos + 1, item, true, succItem, succSize);
 }
 
 int TTdbBTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize) {
@@ -362,10 +371,11 @@ int TTdbBTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize
   if (level < height) {
     FPath[level].Pos = k - 1;
     DescendEdge(level, false);
-    return CopyOut(Level(height), Count(Level(height)), prevItem, prevSize);
+    return StepOut(Level(height), Count(Level(height)), item, false, prevItem, prevSize);
   }
-  if (k > 1) return CopyOut(Level(level), k - 1, prevItem, prevSize);
-  return ClimbPrev(level - 1, prevItem, prevSize);
+  if (k > 1) return StepOut(Level(level), k - 1, item, false, prevItem, prevSize);
+  const int32_t up = ClimbPrev(level - 1);
+  return up == 0 ? 1 : StepOut(Level(up), FPath[up].Pos, item, false, prevItem, prevSize);
 }
 
 // ---- changes ----

@@ -120,9 +120,13 @@ class TTdbBTree : public TTdbTreeBase {
   // Descends from the page at `level` along its first (or last) children to the leaf.
   void DescendEdge(int32_t level, bool leftmost);
   int CopyOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest, int32_t size) const;
-  // Climbing after the leaf: the first level above with an item right (left) of the path.
-  int ClimbNext(int32_t fromLevel, uint8_t* dest, int32_t size);
-  int ClimbPrev(int32_t fromLevel, uint8_t* dest, int32_t size);
+  // CopyOut of the item a step from `from` lands on, once it is known to have moved on.
+  int StepOut(const TTdbStoragePageSite& page, int32_t i, const uint8_t* from, bool forward, uint8_t* dest,
+              int32_t size) const;
+  // Climbing after the leaf: the first level at or above fromLevel with an item right (left) of
+  // the path; 0 when there is none.
+  int32_t ClimbNext(int32_t fromLevel);
+  int32_t ClimbPrev(int32_t fromLevel);
 
   int32_t AllocatePage(TTdbStoragePageSite& site);
   void EnsurePagesForSplits(int32_t height);

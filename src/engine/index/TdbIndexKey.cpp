@@ -89,7 +89,7 @@ int CompareValueParts(const TPartView& a, const TPartView& b, const TTdbSortLeve
     const int r = std::memcmp(a.Bytes, b.Bytes, static_cast<size_t>(level.Size));
     return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
-  return level.DataType->CompareValues(a.Bytes, b.Bytes, *level.DataType, options) - 2;
+  return level.DataType->OrderValues(a.Bytes, b.Bytes, options);
 }
 
 int CompareParts(const TPartView& a, const TPartView& b, const TTdbSortLevel& level, int16_t tableLevel,

@@ -42,7 +42,9 @@ class TTdbLongIndexInfo {
 int32_t CalcIndexInfo(const uint8_t* record, TTdbSortDef& definition, int32_t recordNo, TTdbLongIndexInfo& item);
 
 // True when item x sorts before item y. Both point at FSize bytes. Clears `unique` when the
-// keys are equal. `options` are united with each string level's own comparison options.
+// keys are equal. `options` are united with each string level's own comparison options. A
+// strict weak order whatever the bytes hold: Float parts compare exactly (-0.0 equal to 0.0,
+// NaN after +infinity), without the tolerance of conditions.
 bool IndexLess(const uint8_t* x, const uint8_t* y, const TTdbSortDef& definition, TStrCmpOptions options,
                bool& unique);
 

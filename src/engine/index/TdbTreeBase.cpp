@@ -12,6 +12,10 @@ void TTdbTreeBase::Corrupt(const std::string& what) {
   throw ETdbTreeError(kTreeErrorCorrupt, "Index tree is corrupt: " + what);
 }
 
+void TTdbTreeBase::CheckStep(const uint8_t* from, const uint8_t* to, bool forward) const {
+  if (forward ? !Less(from, to) : !Less(to, from)) Corrupt("a step does not move on in key order");
+}
+
 TTdbStoragePageSite& TTdbTreeBase::HeaderPage() {
   FHeaderPage->LoadPage(0);
   return *FHeaderPage;

@@ -103,6 +103,11 @@ class TTdbTreeBase {
  protected:
   [[noreturn]] static void Corrupt(const std::string& what);
   TTdbStoragePageSite& HeaderPage();  // page 0, loaded
+  // A step of FindNext (forward) or FindPrev must land strictly past the item it started from:
+  // every step searches from the root again, and on a damaged page that search can answer an
+  // item at or behind the start, so that a walk would never end. Such a step is corruption.
+  // Each step moving on in a strict weak order, a walk meets every stored item at most once.
+  void CheckStep(const uint8_t* from, const uint8_t* to, bool forward) const;
 
   TTdbClientStorage* FStorage;
   int32_t FOffset;

@@ -162,6 +162,12 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, bool upper) {
 
 }  // namespace
 
+uint32_t BuiltinLikeUnit(uint32_t unit, bool caseSensitive, bool wide) {
+  if (unit == 127) return wide ? 65535 : 255;
+  if (unit > 255) return unit;
+  return kFold[caseSensitive ? 1 : 0][unit];
+}
+
 int BuiltinCompare8(std::string_view a, std::string_view b, TStrCmpOptions options) {
   return Compare(TByteUnits{a}, TByteUnits{b}, options, 255);
 }

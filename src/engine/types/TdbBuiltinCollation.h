@@ -34,6 +34,11 @@ int BuiltinCompare8(std::string_view a, std::string_view b, TStrCmpOptions optio
 int BuiltinCompare16(std::u16string_view a, std::u16string_view b, TStrCmpOptions options);
 int BuiltinCompare16(TLeUnits a, TLeUnits b, TStrCmpOptions options);
 
+// The unit a character (a byte, or a UTF-16 code unit when `wide`) folds to in a comparison
+// that is ligature-sensitive and blind to accents, as LIKE compares: two characters compare
+// equal there exactly when their folded units are equal.
+uint32_t BuiltinLikeUnit(uint32_t unit, bool caseSensitive, bool wide);
+
 // Case mapping of the built-in collation.
 std::string BuiltinUpperCase(std::string_view text);
 std::string BuiltinLowerCase(std::string_view text);

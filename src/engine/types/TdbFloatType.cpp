@@ -1,6 +1,7 @@
 #include "TdbFloatType.h"
 
 #include <cmath>
+#include <limits>
 
 #include "TdbDate.h"
 #include "TdbError.h"
@@ -40,11 +41,15 @@ const TTdbDataType* TTdbFloatType::WithNullLevel(bool nullable, int16_t level) c
   return GetFloatType(ctFloat, nullable, Scale(), level);
 }
 
+void TTdbFloatType::GetMaximum(TTdbDataValue& cell) const {
+  SetDouble(cell, std::numeric_limits<double>::quiet_NaN());
+}
+
 void TTdbFloatType::GetMinimum(TTdbDataValue& cell) const {
   if (Nullable() && Level() > 3) {
     SetNull(cell);
   } else {
-    SetDouble(cell, -1e16);
+    SetDouble(cell, -std::numeric_limits<double>::infinity());
   }
 }
 
@@ -60,15 +65,30 @@ bool TTdbFloatType::CanCompareTo(const TTdbDataType& other) const {
   return other.ColumnType() == ctNone || IsNumericCode(other.ColumnType());
 }
 
+int TTdbFloatType::OrderDoubles(double a, double b) {
+  const bool nanA = std::isnan(a);
+  const bool nanB = std::isnan(b);
+  if (nanA || nanB) return nanA == nanB ? 0 : nanA ? 1 : -1;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
 int TTdbFloatType::CompareDoubles(double a, double b) {
+  // The relative tolerance means nothing for infinity and NaN: they take their exact places.
+  if (!std::isfinite(a) || !std::isfinite(b)) return OrderDoubles(a, b);
   const double sum = std::fabs(a) + std::fabs(b);
-  if (sum <= kEpsilon || std::fabs(a - b) / sum <= kEpsilon) return 0;
+  if (sum <= kEpsilon) return 0;
+  // Halved, the difference and the sum of the largest doubles stay finite.
+  if (std::fabs(a / 2 - b / 2) / (std::fabs(a) / 2 + std::fabs(b) / 2) <= kEpsilon) return 0;
   return a < b ? -1 : 1;
 }
 
 int TTdbFloatType::CompareValues(const uint8_t* a, const uint8_t* b, const TTdbDataType& bType,
                                  TStrCmpOptions) const {
   return CompareDoubles(DoubleAt(a), bType.DoubleAt(b)) + 2;
+}
+
+int TTdbFloatType::OrderValues(const uint8_t* a, const uint8_t* b, TStrCmpOptions) const {
+  return OrderDoubles(DoubleAt(a), DoubleAt(b));
 }
 
 bool TTdbFloatType::CanConvertTo(const TTdbDataType& other, bool explicitly) const {

@@ -106,6 +106,12 @@ class TTdbDataType {
   int CompareAt(const uint8_t* a, const uint8_t* b, const TTdbDataType& bType, TStrCmpOptions options) const;
   virtual int CompareValues(const uint8_t* a, const uint8_t* b, const TTdbDataType& bType,
                             TStrCmpOptions options) const;
+  // The order of index keys: -1, 0 or 1 for two non-NULL values of this type, a strict weak
+  // order over every value the bytes can hold. Types whose value comparison has a tolerance
+  // order exactly here; tolerances belong to conditions, never to keys.
+  virtual int OrderValues(const uint8_t* a, const uint8_t* b, TStrCmpOptions options) const {
+    return CompareValues(a, b, *this, options) - 2;
+  }
 
   // Conversion between types.
   virtual bool CanConvertTo(const TTdbDataType& other, bool explicitly) const;

@@ -17,10 +17,10 @@ class BPlusFixture {
   std::unique_ptr<TTdbBPlusTree> Make(TTdbClientStorage& storage) {
     return std::make_unique<TTdbBPlusTree>(storage, 6, LessOf(FKind), ItemSizeOf(FKind));
   }
-  void Reopen() {
+  void Reopen(const std::function<void(std::string& bytes)>& change = {}) {
     FTree->Flush();
     FTree->Close();
-    FTree = Make(FFile.Reopen());
+    FTree = Make(FFile.Reopen(change));
     FTree->Open();
   }
   TTdbBPlusTree& Tree() { return *FTree; }
@@ -188,6 +188,65 @@ TEST(BPlusTreeTest, DeletingTheLastItemEmptiesTheTreeAndCountsOperations) {
   EXPECT_EQ(f.Tree().GetHeight(), 1);
   EXPECT_EQ(f.Tree().FindFirst(out, 8), 0);
   EXPECT_EQ(TdwMemory::ReadInt32(out, 4), 7);
+}
+
+// Two damaged entries make a search answer an item at or behind the one a step starts from.
+// Forwards: the left leaf's last entry becomes the right leaf's first and the separator its
+// second; backwards: the right leaf's first entry and the separator become the left leaf's
+// last. Such walks went round for ever.
+TEST(BPlusTreeTest, AStepThatDoesNotMoveOnIsCorruption) {
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    BPlusFixture f(TKeyKind::kkInt);
+    for (int32_t key = 0; f.LeafChain().size() < 2; ++key) f.Insert(IntItem(key, key));
+    const std::vector<int32_t> leaves = f.LeafChain();
+    const int32_t root = f.Root();
+    const auto left = f.Page(leaves[0]);
+    const auto right = f.Page(leaves[1]);
+    const int32_t leftLast = 8 + 8 * (left.Count() - 1);
+    const int32_t leftLastKey = left.Int32(leftLast + 4);
+    const int32_t rightFirstKey = right.Int32(8 + 4);
+    const int32_t rightSecondKey = right.Int32(16 + 4);
+    auto setEntry = [](std::string& bytes, int32_t page, int32_t offset, int32_t key) {
+      const size_t at = static_cast<size_t>(page) * kPage + static_cast<size_t>(offset);
+      TdwMemory::WriteInt32(bytes.data(), at, key);
+      TdwMemory::WriteInt32(bytes.data(), at + 4, key);
+    };
+    f.Reopen([&](std::string& bytes) {
+      if (forward) {
+        setEntry(bytes, leaves[0], leftLast, rightFirstKey);
+        setEntry(bytes, root, 4, rightSecondKey);
+      } else {
+        setEntry(bytes, leaves[1], 8, leftLastKey);
+        setEntry(bytes, root, 4, leftLastKey);
+      }
+    });
+    uint8_t item[8], step[8];
+    ASSERT_EQ(forward ? f.Tree().FindFirst(item, 8) : f.Tree().FindLast(item, 8), 0);
+    try {
+      for (int steps = 0; steps < 2000; ++steps) {
+        ASSERT_EQ(forward ? f.Tree().FindNext(item, step, 8) : f.Tree().FindPrev(item, step, 8), 0);
+        std::copy(step, step + 8, item);
+      }
+      ADD_FAILURE() << "the walk went round";
+    } catch (const ETdbTreeError& e) {
+      EXPECT_EQ(e.Code(), kTreeErrorCorrupt);
+    }
+  }
+}
+
+TEST(BPlusTreeTest, TheOperationCounterWrapsAsUnsigned) {
+  BPlusFixture f(TKeyKind::kkInt);
+  f.Insert(IntItem(1, 1));
+  auto setCounter = [&](uint32_t value) {
+    f.Reopen([value](std::string& bytes) { TdwMemory::WriteUInt32(bytes.data(), 6 + 18, value); });
+  };
+  setCounter(2147483647u);
+  f.Insert(IntItem(2, 2));
+  EXPECT_EQ(f.Tree().GetItemCount(), 2147483648);
+  setCounter(4294967295u);
+  ASSERT_TRUE(f.Tree().Delete(IntItem(2, 2).data()));
+  EXPECT_EQ(f.Tree().GetItemCount(), 0);
 }
 
 TEST(BPlusTreeTest, AFreedPageInTheMiddleIsNotReusedBySplits) {

@@ -19,10 +19,10 @@ class BTreeFixture {
   std::unique_ptr<TTdbBTree> Make(TTdbClientStorage& storage) {
     return std::make_unique<TTdbBTree>(storage, FVersion, FVersion >= 4 ? 6 : 0, LessOf(FKind));
   }
-  void Reopen() {
+  void Reopen(const std::function<void(std::string& bytes)>& change = {}) {
     FTree->Flush();
     FTree->Close();
-    FTree = Make(FFile.Reopen());
+    FTree = Make(FFile.Reopen(change));
     FTree->Open();
   }
   TTdbBTree& Tree() { return *FTree; }
@@ -120,6 +120,41 @@ TEST(BTreeTest, DeletingTheOnlyItemLeavesAnEmptyRoot) {
 void BuildTwoLeaves(BTreeFixture& f, int extraLeft) {
   for (int32_t key = 100; key <= 100 + 2 * kN; ++key) f.Insert(key);  // root 110, 100..109, 111..120
   for (int32_t i = 0; i < extraLeft; ++i) f.Insert(50 + i);
+}
+
+// Two damaged items make a search answer an item at or behind the one a step starts from.
+// Forwards: the left leaf's last item becomes the right leaf's first and the separator its
+// second; backwards the mirror image. Such walks went round for ever.
+TEST(BTreeTest, AStepThatDoesNotMoveOnIsCorruption) {
+  struct TCase {
+    bool Forward;
+    int32_t LeafPage, LeafItem, LeafKey, SeparatorKey;
+  } cases[] = {{true, 3, kN, 111, 112}, {false, 2, 1, 109, 108}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Forward ? "forward" : "backward");
+    BTreeFixture f(6, TKeyKind::kkInt, 256);
+    BuildTwoLeaves(f, 0);
+    auto setItem = [](std::string& bytes, int32_t page, int32_t i, int32_t key) {
+      const size_t at = static_cast<size_t>(page * 256 + 6 + (i - 1) * 12 + 4);
+      TdwMemory::WriteInt32(bytes.data(), at, key);
+      TdwMemory::WriteInt32(bytes.data(), at + 4, key);
+    };
+    f.Reopen([&](std::string& bytes) {
+      setItem(bytes, c.LeafPage, c.LeafItem, c.LeafKey);
+      setItem(bytes, 1, 1, c.SeparatorKey);
+    });
+    uint8_t item[8], step[8];
+    ASSERT_EQ(c.Forward ? f.Tree().FindFirst(item, 8) : f.Tree().FindLast(item, 8), 0);
+    try {
+      for (int steps = 0; steps < 100; ++steps) {
+        ASSERT_EQ(c.Forward ? f.Tree().FindNext(item, step, 8) : f.Tree().FindPrev(item, step, 8), 0);
+        std::copy(step, step + 8, item);
+      }
+      ADD_FAILURE() << "the walk went round";
+    } catch (const ETdbTreeError& e) {
+      EXPECT_EQ(e.Code(), kTreeErrorCorrupt);
+    }
+  }
 }
 
 TEST(BTreeTest, UnderflowMergesWithAnEqualSiblingAndCollapsesTheRoot) {

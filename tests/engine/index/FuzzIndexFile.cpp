@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as an index file. Opening ends in an open index or error 28;
-// an open index is walked forwards and backwards, searched, checked and changed, and every
-// operation answers a result code (errors 90, 91 or 171 for a damaged tree) - never a crash,
-// a hang or a read outside a page.
+// an open index is walked forwards and backwards to its end, searched, checked and changed,
+// and every operation answers a result code (errors 90, 91 or 171 for a damaged tree) - never
+// a crash, a hang or a read outside a page.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -44,12 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::initializer_list<int16_t> reads = {0, 1, -1, -91, -171};
   const std::initializer_list<int16_t> writes = {0, -90, -171};
   std::vector<uint8_t> item(static_cast<size_t>(itemSize));
-  int16_t rc = index.Erster_Index(item.data());
-  for (int steps = 0; rc == 0 && steps < 2000; ++steps) rc = index.Naechster_Index(item.data());
-  Check(IsResult(rc, reads));
-  rc = index.Letzter_Index(item.data());
-  for (int steps = 0; rc == 0 && steps < 2000; ++steps) rc = index.Vorheriger_Index(item.data());
-  Check(IsResult(rc, reads));
+  // Every step of a walk moves on in key order or is an error, so a walk meets each stored
+  // entry at most once and takes fewer steps than the file has bytes; a longer walk is a hang.
+  const int64_t maxSteps = storage.Size();
+  auto walk = [&](int16_t rc, auto step) {
+    for (int64_t steps = 0; rc == 0; rc = step()) Check(++steps <= maxSteps);
+    return rc;
+  };
+  Check(IsResult(walk(index.Erster_Index(item.data()), [&] { return index.Naechster_Index(item.data()); }),
+                 reads));
+  Check(IsResult(walk(index.Letzter_Index(item.data()), [&] { return index.Vorheriger_Index(item.data()); }),
+                 reads));
   int64_t count = 0;
   int64_t wrong = 0;
   Check(IsResult(index.Check(count, wrong), {0, -91}));

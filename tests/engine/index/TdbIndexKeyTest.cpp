@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "IndexTestTable.h"
+#include "TdbBTree.h"
 #include "TdbCollation.h"
 #include "TdbIndexKey.h"
 #include "TdbIndexSpecification.h"
 #include "TdbSortVector.h"
 #include "TestCalculation.h"
+#include "TreeModel.h"
 
 namespace tdb {
 namespace {
@@ -30,6 +34,198 @@ TTdbLongIndexInfo Item(TTdbSortDef& def, const std::vector<uint8_t>& record, int
 bool Less(const TTdbLongIndexInfo& a, const TTdbLongIndexInfo& b, const TTdbSortDef& def) {
   bool unique = true;
   return IndexLess(a.Data(), b.Data(), def, 0, unique);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Writes a double into column `number` (from 1) of a record.
+void SetDouble(const TIndexTestTable& table, std::vector<uint8_t>& record, int number, double value) {
+  const TTdbKeyColumn& column = table.Columns()[static_cast<size_t>(number - 1)];
+  TTdbDataValue cell;
+  column.DataType->SetReference(cell, record.data() + column.Position);
+  column.DataType->SetDouble(cell, value);
+}
+
+// A one-level Float index of a table level in a real B-tree ordered by IndexLess.
+class TFloatIndexTree {
+ public:
+  TFloatIndexTree(int16_t level, bool nullable)
+      : FTable({{u"F", ctFloat, 0, nullable}}, level), FDef(Define(u"F", FTable)) {
+    FTree = std::make_unique<TTdbBTree>(FFile.Create(), static_cast<uint16_t>(level), level >= 4 ? 6 : 0,
+                                        [this](const uint8_t* x, const uint8_t* y) { return Less(x, y); });
+    FTree->SetItemSize(FDef->FSize);
+    FTree->New(4096);
+  }
+
+  TTdbLongIndexInfo ItemOf(double value, int32_t recordNo) {
+    auto record = FTable.NewRecord();
+    SetDouble(FTable, record, 1, value);
+    return Item(*FDef, record, recordNo);
+  }
+  void Insert(double value, int32_t recordNo) { FTree->Insert(ItemOf(value, recordNo).Data(), FDef->FSize); }
+  bool Delete(double value, int32_t recordNo) { return FTree->Delete(ItemOf(value, recordNo).Data()); }
+
+  // Record numbers in key order, walked forwards (and checked against the backward walk).
+  std::vector<int32_t> Walk(size_t limit) {
+    std::vector<uint8_t> item(static_cast<size_t>(FDef->FSize));
+    std::vector<int32_t> forward, backward;
+    for (int rc = FTree->FindFirst(item.data(), FDef->FSize); rc == 0 && forward.size() <= limit;
+         rc = FTree->FindNext(std::vector<uint8_t>(item).data(), item.data(), FDef->FSize))
+      forward.push_back(TdwMemory::ReadInt32(item.data(), 0));
+    for (int rc = FTree->FindLast(item.data(), FDef->FSize); rc == 0 && backward.size() <= limit;
+         rc = FTree->FindPrev(std::vector<uint8_t>(item).data(), item.data(), FDef->FSize))
+      backward.insert(backward.begin(), TdwMemory::ReadInt32(item.data(), 0));
+    EXPECT_EQ(forward, backward);
+    return forward;
+  }
+  int64_t CheckedCount() {
+    int64_t count = 0, wrong = 0;
+    FTree->Check(count, wrong);
+    EXPECT_EQ(wrong, 0);
+    return count;
+  }
+
+ private:
+  bool Less(const uint8_t* x, const uint8_t* y) const {
+    bool unique = true;
+    return IndexLess(x, y, *FDef, 0, unique);
+  }
+
+  TIndexTestTable FTable;
+  std::unique_ptr<TTdbSortDef> FDef;
+  test::TTreeFile FFile;
+  std::unique_ptr<TTdbBTree> FTree;
+};
+
+struct TFloatTreeCase {
+  int16_t Level;
+  bool Nullable;
+};
+constexpr TFloatTreeCase kFloatTreeCases[] = {{4, true}, {4, false}, {6, true}, {6, false}};
+
+TEST(TdbIndexKey, InfiniteKeysKeepTheirItems) {
+  for (const TFloatTreeCase c : kFloatTreeCases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.Level << (c.Nullable ? " nullable" : ""));
+    TFloatIndexTree tree(c.Level, c.Nullable);
+    const double values[] = {kInf, kInf, 5, kInf, -kInf, 1};
+    for (int32_t r = 1; r <= 6; ++r) tree.Insert(values[r - 1], r);
+    EXPECT_EQ(tree.Walk(6), (std::vector<int32_t>{5, 6, 3, 1, 2, 4}));
+    EXPECT_TRUE(tree.Delete(kInf, 4));
+    EXPECT_FALSE(tree.Delete(kInf, 4));
+    EXPECT_EQ(tree.Walk(6), (std::vector<int32_t>{5, 6, 3, 1, 2}));
+  }
+}
+
+TEST(TdbIndexKey, ANaNKeyHasOnePlaceAfterEveryNumber) {
+  for (const TFloatTreeCase c : kFloatTreeCases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.Level << (c.Nullable ? " nullable" : ""));
+    TFloatIndexTree tree(c.Level, c.Nullable);
+    for (int32_t r = 1; r <= 2000; ++r) tree.Insert(r == 1000 ? kNaN : (r * 7919 % 2000) - 1000.0, r);
+    tree.Insert(kInf, 2001);
+    tree.Insert(-kNaN, 2002);
+    EXPECT_EQ(tree.CheckedCount(), 2002);
+    const std::vector<int32_t> order = tree.Walk(2002);
+    ASSERT_EQ(order.size(), 2002u);
+    EXPECT_EQ(std::vector<int32_t>(order.end() - 3, order.end()), (std::vector<int32_t>{2001, 1000, 2002}));
+    EXPECT_TRUE(tree.Delete(kNaN, 1000));
+    EXPECT_TRUE(tree.Delete(kNaN, 2002));
+    EXPECT_EQ(tree.CheckedCount(), 2000);
+  }
+}
+
+// Irreflexive, transitive, and incomparability transitive, over every triple of items.
+void ExpectStrictWeakOrder(const std::vector<TTdbLongIndexInfo>& items, const TTdbSortDef& def) {
+  const size_t n = items.size();
+  auto less = [&](size_t i, size_t j) { return Less(items[i], items[j], def); };
+  auto same = [&](size_t i, size_t j) { return !less(i, j) && !less(j, i); };
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_FALSE(less(i, i)) << i;
+    for (size_t j = 0; j < n; ++j)
+      for (size_t k = 0; k < n; ++k) {
+        EXPECT_TRUE(!(less(i, j) && less(j, k)) || less(i, k)) << i << " < " << j << " < " << k;
+        EXPECT_TRUE(!(same(i, j) && same(j, k)) || same(i, k)) << i << " ~ " << j << " ~ " << k;
+      }
+  }
+}
+
+TEST(TdbIndexKey, FloatKeysAreAStrictWeakOrder) {
+  const double values[] = {kNaN,  -kNaN, -kInf, -1e300, -1.0,       -0.0,       0.0,  1e-300, 1e-20,
+                           2e-20, 1.0,   1 + 1e-15, 1 + 2e-15, 1 + 3e-15, 1e16, 1e20, 1e300,  kInf};
+  for (const int16_t level : {int16_t{3}, int16_t{4}, int16_t{6}}) {
+    for (const bool nullable : {false, true}) {
+      for (const char16_t* spec : {u"F", u"-F"}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << (nullable ? " nullable " : " ") << "spec "
+                                        << (spec[0] == u'-' ? "-F" : "F"));
+        const TIndexTestTable table({{u"F", ctFloat, 0, nullable}}, level);
+        auto def = Define(spec, table);
+        std::vector<TTdbLongIndexInfo> items;
+        for (const double value : values) {
+          auto record = table.NewRecord();
+          SetDouble(table, record, 1, value);
+          items.push_back(Item(*def, record, 7));
+        }
+        if (nullable) {
+          auto record = table.NewRecord();
+          table.Set(record, 1, nullptr);
+          items.push_back(Item(*def, record, 7));
+        }
+        ExpectStrictWeakOrder(items, *def);
+        // Exact: neighbours one unit in the 15th digit differ; -0.0 equals 0.0; NaNs are one value.
+        EXPECT_NE(Less(items[10], items[11], *def), Less(items[11], items[10], *def));
+        EXPECT_FALSE(Less(items[5], items[6], *def) || Less(items[6], items[5], *def));
+        EXPECT_FALSE(Less(items[0], items[1], *def) || Less(items[1], items[0], *def));
+      }
+    }
+  }
+}
+
+TEST(TdbIndexKey, CloseFloatKeysAreDistinctItems) {
+  // 1 + m * 1e-15 for m = 0 .. 1999, inserted in a scattered order: record k + 1 holds m(k).
+  auto m = [](int32_t k) { return k * 7919 % 2000; };
+  TFloatIndexTree tree(6, false);
+  std::vector<int32_t> expected(2000);
+  for (int32_t k = 0; k < 2000; ++k) {
+    tree.Insert(1 + m(k) * 1e-15, k + 1);
+    expected[static_cast<size_t>(m(k))] = k + 1;
+  }
+  EXPECT_EQ(tree.Walk(2000), expected);
+  int deleted = 0;
+  for (int32_t k = 0; k < 2000; ++k) deleted += tree.Delete(1 + m(k) * 1e-15, k + 1) ? 1 : 0;
+  EXPECT_EQ(deleted, 2000);
+  EXPECT_EQ(tree.CheckedCount(), 0);
+}
+
+// Filled levels bracket every key of the given first level, however large or odd its Float.
+TEST(TdbIndexKey, RangeFillingValuesBracketEveryFloat) {
+  for (const int16_t level : {int16_t{3}, int16_t{6}}) {
+    for (const bool nullable : {false, true}) {
+      for (const char16_t* spec : {u"Name, F", u"Name, -F"}) {
+        SCOPED_TRACE(testing::Message() << "level " << level << (nullable ? " nullable " : " ")
+                                        << (spec[6] == u'-' ? "descending" : "ascending"));
+        const TIndexTestTable table({{u"Name", ctString, 10, false}, {u"F", ctFloat, 0, nullable}}, level);
+        auto def = Define(spec, table);
+        TTdbLongIndexInfo lower, upper;
+        StringToIndex(*def, u"a", 1, u';', lower);
+        StringToIndex(*def, u"a", kLastRecordNo, u';', upper);
+        for (const double value : {-kInf, -1e300, -1e20, -1e16, 0.0, 1e16, 1e20, 1e300, kInf, kNaN}) {
+          auto record = table.NewRecord();
+          table.Set(record, 1, u"a");
+          SetDouble(table, record, 2, value);
+          for (const int32_t recordNo : {2, 2147483646}) {
+            const auto item = Item(*def, record, recordNo);
+            EXPECT_TRUE(Less(lower, item, *def)) << value;
+            EXPECT_TRUE(Less(item, upper, *def)) << value;
+          }
+          TTdbLongIndexInfo opened = Item(*def, record, 5);
+          CompleteIndexInfo(opened, *def, 1, true);
+          EXPECT_FALSE(Less(opened, Item(*def, record, 4), *def)) << value;
+          CompleteIndexInfo(opened, *def, 1, false);
+          EXPECT_FALSE(Less(Item(*def, record, 6), opened, *def)) << value;
+        }
+      }
+    }
+  }
 }
 
 TEST(TdbIndexKey, VariableLengthPartsFollowEachOther) {

@@ -31,9 +31,16 @@ class TTreeFile {
     FStorage->NewStorage();
     return *FStorage;
   }
-  TTdbClientStorage& Reopen() {
+  // `change` may edit the closed file's bytes first (damage, or a state no operation reaches
+  // quickly).
+  TTdbClientStorage& Reopen(const std::function<void(std::string& bytes)>& change = {}) {
     const std::string name = FStorage->Name();
     FStorage->Close();
+    if (change) {
+      std::string bytes = FDir.ReadFile(name);
+      change(bytes);
+      FDir.WriteFile(name, bytes);
+    }
     FStorage = MakeStorage(name);
     FStorage->Open(false, false);
     return *FStorage;

@@ -1,7 +1,15 @@
 // The built-in collation, the prefix rule, LIKE matching, case mapping and locale collations.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <random>
+#include <vector>
 
 #include "PlatformLocale.h"
 #include "TdbCollation.h"
@@ -96,6 +104,86 @@ TEST(TdbCollation, LikeMatching) {
   EXPECT_FALSE(Match8("Ava", Latin1(u"\u00C9%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
 }
 
+// Plain LIKE over ASCII letters, one pattern character at a time with a table of every
+// (value, pattern) position: what the matcher must answer under the built-in collation.
+bool ReferenceLike(const std::string& value, const std::string& pattern) {
+  enum class TKind { Run, One, Literal };
+  std::vector<std::pair<TKind, char>> tokens;
+  for (size_t p = 0; p < pattern.size(); ++p) {
+    const char c = pattern[p];
+    if (c == '%') {
+      tokens.push_back({TKind::Run, 0});
+    } else if (c == '_') {
+      tokens.push_back({TKind::One, 0});
+    } else if (c == '!') {
+      if (++p == pattern.size()) break;  // a lone escape at the end ends the pattern
+      tokens.push_back({TKind::Literal, pattern[p]});
+    } else {
+      tokens.push_back({TKind::Literal, c});
+    }
+  }
+  // matches[v][t]: value from v on matches tokens from t on.
+  std::vector<std::vector<bool>> matches(value.size() + 1, std::vector<bool>(tokens.size() + 1, false));
+  matches[value.size()][tokens.size()] = true;
+  for (size_t v = value.size() + 1; v-- > 0;) {
+    for (size_t t = tokens.size(); t-- > 0;) {
+      const auto [kind, c] = tokens[t];
+      const bool more = v < value.size();
+      if (kind == TKind::Run) {
+        matches[v][t] = matches[v][t + 1] || (more && matches[v + 1][t]);
+      } else {
+        const bool fits = kind == TKind::One || (more && std::tolower(value[v]) == std::tolower(c));
+        matches[v][t] = more && fits && matches[v + 1][t + 1];
+      }
+    }
+  }
+  return matches[0][0];
+}
+
+TEST(TdbCollation, LikeAgreesWithPlainMatchingOnRandomPatterns) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::string value, pattern;
+    for (size_t n = random() % 12; n > 0; --n) value += "abA"[random() % 3];
+    for (size_t n = random() % 9; n > 0; --n) pattern += "ab%_!"[random() % 5];
+    const bool expected = ReferenceLike(value, pattern);
+    ASSERT_EQ(Match8(value, pattern, '%', '_', '!', kDefault, kBuiltinLocaleId), expected)
+        << value << " LIKE " << pattern;
+    ASSERT_EQ(Match16(Widen1252(value), Widen1252(pattern), u'%', u'_', u'!', kDefault, kBuiltinLocaleId), expected)
+        << value << " LIKE " << pattern << " (16)";
+  }
+}
+
+// Long values against patterns of many multi jokers: answers come from one pass per piece (the
+// old matcher backtracked without end above a table size). Timings live in bench/like.
+TEST(TdbCollation, LikeOnLongInputs) {
+  std::string manyJokers;
+  for (int i = 0; i < 2000; ++i) manyJokers += "%a";
+  manyJokers += "b";
+  struct Case {
+    std::string Value;
+    std::string Pattern;
+    bool Matches;
+  };
+  const Case cases[] = {
+      {std::string(4200, 'a'), manyJokers, false},
+      {std::string(4199, 'a') + "b", manyJokers, true},
+      {std::string(1999, 'a') + "b", manyJokers, false},
+      {std::string(40000, 'a'), "%a%ab", false},
+      {std::string(40000, 'b') + "aab", "%a%ab", true},
+      {std::string(40000, 'a') + "b" + std::string(40000, 'a'), "%a_b_a%", true},
+      {std::string(40000, 'a'), std::string(40000, '_'), true},
+      {std::string(40000, 'a'), std::string(39999, '_'), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match8(c.Value, c.Pattern, '%', '_', '!', kDefault, kBuiltinLocaleId), c.Matches)
+        << c.Value.size() << " LIKE " << c.Pattern.substr(0, 20);
+    EXPECT_EQ(Match16(Widen1252(c.Value), Widen1252(c.Pattern), u'%', u'_', u'!', kDefault, kBuiltinLocaleId),
+              c.Matches)
+        << c.Value.size() << " LIKE " << c.Pattern.substr(0, 20) << " (16)";
+  }
+}
+
 TEST(TdbCollation, BuiltinCaseMapping) {
   EXPECT_EQ(UpperCase8("abz\xE0\xF6\xF7\xF8\xFE\xFF", kBuiltinLocaleId), "ABZ\xC0\xD6\xF7\xD8\xDE\x9F");
   EXPECT_EQ(LowerCase8("ABZ\xC0\xD6\xD7\xD8\xDE\x9F", kBuiltinLocaleId), "abz\xE0\xF6\xD7\xF8\xFE\xFF");
@@ -157,6 +245,58 @@ TEST(TdbCollation, HungarianLocale) {
   EXPECT_EQ(UpperCase8("\xF5r", id), "\xD5R");
   EXPECT_EQ(ExpandLigatures16(u"\u00E6\uFB01", id), u"aefi");
   EXPECT_TRUE(Match8("\xD5rs\xE9g", "\xF5R%", '%', '_', '!', 0, id));
+}
+
+// The ligature table against ICU: a character expands exactly when it is a Latin letter whose
+// compatibility composition is two or more Latin letters (and then to those), or one of the
+// ligatures Unicode does not decompose. Every code point is tried, the supplementary planes
+// too: the table holds code units of the Basic Multilingual Plane only.
+TEST(TdbCollation, LigaturesAreTheLatinLettersThatComposeToSeveral) {
+  UErrorCode error = U_ZERO_ERROR;
+  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&error);
+  ASSERT_TRUE(U_SUCCESS(error));
+  auto isLatinLetter = [](UChar32 c) {
+    UErrorCode scriptError = U_ZERO_ERROR;
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && uscript_getScript(c, &scriptError) == USCRIPT_LATIN;
+  };
+  auto codePoints = [](const std::u16string& text) {
+    std::vector<UChar32> points;
+    for (size_t i = 0; i < text.size();) {
+      UChar32 c;
+      U16_NEXT(text.data(), i, text.size(), c);
+      points.push_back(c);
+    }
+    return points;
+  };
+  const std::map<UChar32, std::u16string> undecomposed = {
+      {0xC6, u"AE"}, {0xE6, u"ae"}, {0x152, u"OE"}, {0x153, u"oe"}, {0xDF, u"ss"}};
+  int ligatures = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (U_IS_SURROGATE(c)) continue;
+    std::u16string text;
+    text += static_cast<char16_t>(c <= 0xFFFF ? c : U16_LEAD(c));
+    if (c > 0xFFFF) text += static_cast<char16_t>(U16_TRAIL(c));
+    std::u16string composed = text;
+    if (u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE) != U_DT_NONE) {
+      char16_t buffer[32];
+      const int32_t length = unorm2_normalize(nfkc, reinterpret_cast<const UChar*>(text.data()),
+                                              static_cast<int32_t>(text.size()),
+                                              reinterpret_cast<UChar*>(buffer), 32, &error);
+      ASSERT_TRUE(U_SUCCESS(error)) << std::hex << c;
+      composed.assign(buffer, static_cast<size_t>(length));
+    }
+    const std::vector<UChar32> letters = codePoints(composed);
+    const bool ligature = isLatinLetter(c) && letters.size() >= 2 &&
+                          std::all_of(letters.begin(), letters.end(), isLatinLetter);
+    std::u16string expected = ligature ? composed : text;
+    if (const auto it = undecomposed.find(c); it != undecomposed.end()) {
+      EXPECT_TRUE(isLatinLetter(c) && composed == text) << std::hex << c << " has no decomposition";
+      expected = it->second;
+    }
+    EXPECT_EQ(platform::ExpandLigatures(text), expected) << "U+" << std::hex << c;
+    ligatures += expected != text ? 1 : 0;
+  }
+  EXPECT_EQ(ligatures, 26);
 }
 
 TEST(TdbCollation, LocaleComparisonOfCodePageBytesMatchesTheCollator) {

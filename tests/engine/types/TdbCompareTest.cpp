@@ -2,6 +2,8 @@
 // strings through the collation of the first operand.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "TdbDate.h"
 #include "TdbError.h"
 #include "TdbTypes.h"
@@ -18,6 +20,26 @@ TEST(TdbCompare, FloatsAgreeToFifteenDigits) {
   };
   const Case cases[] = {{1.0, 1.0 + 1e-16, ccEqual}, {1e-20, 2e-20, ccEqual},  {1.0, 1.0000000001, ccLess},
                         {2.0, 1.0, ccGreater},      {-1.0, 1.0, ccLess},      {0.0, 0.0, ccEqual}};
+  for (const auto& c : cases) {
+    TTdbDataValue a, b;
+    Type(ctFloat)->SetDouble(a, c.A);
+    Type(ctFloat)->SetDouble(b, c.B);
+    EXPECT_EQ(TTdbDataType::Compare(a, b, *Type(ctFloat), *Type(ctFloat), 0), c.Code) << c.A << " " << c.B;
+  }
+}
+
+TEST(TdbCompare, InfinityAndNaNHaveFixedPlaces) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double A, B;
+    int Code;
+  };
+  const Case cases[] = {{inf, inf, ccEqual},          {-inf, -inf, ccEqual},     {-inf, inf, ccLess},
+                        {1e308, inf, ccLess},         {inf, -1e308, ccGreater},  {nan, nan, ccEqual},
+                        {-nan, nan, ccEqual},         {nan, inf, ccGreater},     {inf, nan, ccLess},
+                        {-inf, nan, ccLess},          {0.0, nan, ccLess},        {1.7e308, 1e308, ccGreater},
+                        {-1.7e308, 1.7e308, ccLess},  {1.7e308, 1.7e308 * (1 + 1e-16), ccEqual}};
   for (const auto& c : cases) {
     TTdbDataValue a, b;
     Type(ctFloat)->SetDouble(a, c.A);

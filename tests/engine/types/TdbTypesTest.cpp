@@ -1,6 +1,9 @@
 // Type registry, record layout and NULL rules, limits and errors of the type objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "TdbEnumType.h"
 #include "ErrorOf.h"
 #include "TdbError.h"
@@ -213,9 +216,12 @@ TEST(TdbTypes, DefaultsMaximaAndMinima) {
   const auto* i16 = TTdbDataType::GetDataType(ctInt16, true, int16_t{3});
   i16->GetMinimum(cell);
   EXPECT_EQ(i16->GetInteger(cell), -32768);
+  // Float: the ends of the key order, so that filled key levels bracket every value.
   const auto* f = TTdbDataType::GetDataType(ctFloat, false, int16_t{6});
   f->GetMaximum(cell);
-  EXPECT_EQ(f->GetDouble(cell), 1e16);
+  EXPECT_TRUE(std::isnan(f->GetDouble(cell)));
+  f->GetMinimum(cell);
+  EXPECT_EQ(f->GetDouble(cell), -std::numeric_limits<double>::infinity());
   const auto* e = TTdbDataType::GetEnumType(true, false, u"a,b,c", u',', 0, 6);
   e->GetDefault(cell);
   EXPECT_EQ(e->GetInteger(cell), 1);
