@@ -139,7 +139,6 @@ void TTdbHeapDataFile::ReadNewHeader(const std::u16string& key, TTdbTableSchema&
   FCryptor.SetEncryptionMethod(FromStoredEncryptionMethod(header.EncryptionCode));
   FCryptor.SetKey(key);
   if (!FCryptor.Initialize()) throw ETdbEngine(kBadCredentials);
-  if (header.RecordCount < 0) throw ETdbEngine(kCorrupt);
   ReadIndexNames();
   const int32_t length = ReadInt32At(newlayout::kDefinitionLengthOffset);
   if (length < 0 || static_cast<int64_t>(newlayout::kDefinitionBlockOffset) + length > fileSize)
@@ -150,7 +149,7 @@ void TTdbHeapDataFile::ReadNewHeader(const std::u16string& key, TTdbTableSchema&
   schema = std::move(decoded.Schema);
   FRecordSize = static_cast<uint16_t>(decoded.RecordSize);
   FFileOffset = static_cast<int64_t>(newlayout::kDefinitionBlockOffset) + length;
-  FFileSize = header.RecordCount;
+  FFileSize = FittingRecordCount(header.RecordCount);
 }
 
 void TTdbHeapDataFile::ReadOldHeader(const std::u16string& key, TTdbTableSchema& schema) {
@@ -170,21 +169,26 @@ void TTdbHeapDataFile::ReadOldHeader(const std::u16string& key, TTdbTableSchema&
   FBerList = header.Ranges;
   FRecordSize = static_cast<uint16_t>(header.RecordSize);
   FFileOffset = static_cast<int64_t>(header.DataStart);
-  FFileSize = header.RecordCount;
   ResolveOldMarker(header, key);
   if (FLevel == 4) {
     std::vector<uint8_t> block = header.CheckBlock;
     FCryptor.DecryptBlock(block.data(), block.size());
     if (!OldCheckBlockMatches(block, header.RecordSize, header.StoredColumnCount)) throw ETdbEngine(kBadCredentials);
   }
-  // A file shorter than its record count says: keep the records that are there.
-  if (FFileOffset + int64_t{FRecordSize} * FFileSize > fileSize) {
-    FFileSize = static_cast<int32_t>(std::max<int64_t>(0, fileSize - FFileOffset) / FRecordSize);
-    if (!FReadOnly) {
-      StoreRecordCount();
-      Flush();
-    }
+  FFileSize = FittingRecordCount(header.RecordCount);
+  if (FFileSize != header.RecordCount && !FReadOnly) {
+    StoreRecordCount();
+    Flush();
   }
+}
+
+int32_t TTdbHeapDataFile::FittingRecordCount(int32_t stored) const {
+  const int64_t room = std::max<int64_t>(0, FileLength() - FFileOffset) / FRecordSize;
+  if (stored >= 0 && stored <= room) return stored;
+  // Levels 2 to 4 keep the records that are there; a newer header counting slots the file
+  // lacks is damage, for every write past the real end would land where the count points.
+  if (FLevel >= 5 || stored < 0) throw ETdbEngine(kCorrupt);
+  return static_cast<int32_t>(room);
 }
 
 void TTdbHeapDataFile::ResolveOldMarker(const TTdbOldHeader& header, const std::u16string& key) {
@@ -340,9 +344,11 @@ void TTdbHeapDataFile::Clear() {
 }
 
 void TTdbHeapDataFile::StoreRecordCount() {
+  const int64_t pageCount = (GetStorageSize() - 1) / kPageSize + 1;
+  if (pageCount > INT32_MAX) RaiseWriteError();
   WriteInt32At(GetRecordCountOffset(), FFileSize);
   try {
-    FStorage->SetPageCount(static_cast<int32_t>((GetStorageSize() - 1) / kPageSize + 1));
+    FStorage->SetPageCount(static_cast<int32_t>(pageCount));
   } catch (const ETdbPageManager&) {
     RaiseWriteError();
   }
@@ -361,14 +367,14 @@ void TTdbHeapDataFile::Flush() {
 void TTdbHeapDataFile::Undo() {
   // The record count goes back with the header page, so the slots stay in step with it.
   FStorage->Undo();
-  FFileSize = ReadInt32At(GetRecordCountOffset());
+  FFileSize = FittingRecordCount(ReadInt32At(GetRecordCountOffset()));
 }
 
 void TTdbHeapDataFile::UpdateDir() { FStorage->UpdateDir(); }
 
 void TTdbHeapDataFile::Invalidate() {
   FStorage->Invalidate();
-  FFileSize = ReadInt32At(GetRecordCountOffset());
+  FFileSize = FittingRecordCount(ReadInt32At(GetRecordCountOffset()));
 }
 
 void TTdbHeapDataFile::Close() {

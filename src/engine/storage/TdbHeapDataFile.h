@@ -59,6 +59,10 @@ class TTdbHeapDataFile : public TTdbDataFile {
   // Decides the method of an old-layout file from its marker and checks the key against it.
   void ResolveOldMarker(const TTdbOldHeader& header, const std::u16string& key);
   std::vector<uint8_t> BuildHeader(TTdbTableSchema& schema);
+  // The stored record count checked against the file length: error 134 when it is negative
+  // or, at levels 5 and 6, counts slots the file does not hold; levels 2 to 4 get the count
+  // of the slots there are.
+  int32_t FittingRecordCount(int32_t stored) const;
   // Stores the record count and sets the storage to the pages the records need.
   void StoreRecordCount();
 

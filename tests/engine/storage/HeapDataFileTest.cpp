@@ -242,6 +242,40 @@ TEST_F(HeapDataFileTest, ShortOldFileGetsItsRecordCountRepaired) {
   EXPECT_EQ(Files.ReadInt32("S.dat", 10), 6);
 }
 
+TEST_F(HeapDataFileTest, NewHeaderCountingSlotsTheFileLacksIsDamage) {
+  CreateTable("C.tdbt", 6, M::emNone, u"", 56);
+  const std::string good = Files.ReadAll("C.tdbt");
+  const auto firstOutside = static_cast<int32_t>((good.size() - 16384) / 148 + 1);
+  for (int32_t count : {firstOutside, 1431655765, 2147480000, -1}) {
+    SCOPED_TRACE(count);
+    Files.WriteAll("C.tdbt", good);
+    Files.WriteInt32("C.tdbt", newlayout::kRecordCountOffset, count);
+    const std::string damaged = Files.ReadAll("C.tdbt");
+    EXPECT_EQ(OpenError("C.tdbt", u""), 134);
+    EXPECT_EQ(Files.ReadAll("C.tdbt"), damaged) << "a refused file is left as it was";
+  }
+  // A count damaged while the table is open is caught when it is read again.
+  Files.WriteAll("C.tdbt", good);
+  auto file = OpenTable("C.tdbt", u"");
+  Files.WriteInt32("C.tdbt", newlayout::kRecordCountOffset, 1431655765);
+  EXPECT_EQ(ErrorOf([&] { file->Invalidate(); }), 134);
+}
+
+TEST_F(HeapDataFileTest, AWriteBeyondTheLastPageNumberIsRefusedNotWrapped) {
+  // Slot 2^30 + 1 of 16384-byte records lies at 2^44 + 16384: page 2^32 + 4, which a 32-bit
+  // page number would take for page 4, the page of record 1.
+  TTdbTableSchema schema;
+  test::AddColumn(schema.Columns, ctString, u"Big", 16384);
+  CreateTable("W.tdbt", 6, M::emNone, u"", 1, schema);
+  auto file = OpenTable("W.tdbt", u"");
+  ASSERT_EQ(file->DataStart(), 16384);
+  std::vector<uint8_t> other = Record(16384, 99);
+  EXPECT_EQ(ErrorOf([&] { file->WriteRecord((1 << 30) + 1, other.data()); }), 3);
+  std::vector<uint8_t> record(16384);
+  file->ReadRecord(1, record.data());
+  EXPECT_EQ(record, Record(16384, 1));
+}
+
 TEST_F(HeapDataFileTest, DeletingShrinksTheStorageOnlyWhenItsLastTileEmpties) {
   // The storage counts whole 8192-byte tiles: two 4096-byte pages each. The appends stay
   // unflushed, so the delete cuts off a dirty tile.
