@@ -41,7 +41,7 @@ inline TTdbTableSchema RichSchema(int level) {
   price.SetScale(2);
   auto& unit = static_cast<TTdbEnumColumnDef&>(AddColumn(schema.Columns, ctEnum, u"Unit", 1, colopt::kNullable));
   unit.SetValueNames({u"db", u"kg", u"liter"});
-  auto& at = static_cast<TTdbTimeColumnDef&>(AddColumn(schema.Columns, ctTime, u"At", level >= 4 ? 4 : 3));
+  auto& at = static_cast<TTdbTimeColumnDef&>(AddColumn(schema.Columns, ctTime, u"At", level >= 4 ? 4 : 2));
   at.SetPrecision(level >= 4 ? 3 : 2);
   auto& parent = static_cast<TTdbAdlColumnDef&>(AddColumn(schema.Columns, ctLink, u"Parent", 4, colopt::kNullable));
   parent.SetLinkedTable(u"Groups");
