@@ -5,6 +5,7 @@
 
 #include "TdbByteStream.h"
 #include "TdbColumnDataTypes.h"
+#include "TdbColumnEntryLimits.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 #include "TdbTableFiles.h"
@@ -239,6 +240,7 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   const int recordSize = schema.Columns.RecordSize();
   if (schema.Columns.Count() < 1 || schema.Columns.Count() > kMaxColumns || recordSize < 1 || recordSize > kMaxRecordSize)
     throw ETdbEngine(kTooLarge);
+  CheckColumnsStorable(schema.Columns, level, name);
   AssignDataTypes(schema.Columns, schema.CollationName, level);
   if (FStorage->FileSystem().FileExists(name)) throw ETdbEngine(kExists, {name});
   FStorage->SetPageSize(kPageSize);

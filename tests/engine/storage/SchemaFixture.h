@@ -72,6 +72,7 @@ inline void ExpectSameSchema(const TTdbTableSchema& a, const TTdbTableSchema& b)
     EXPECT_EQ(x.Position(), y.Position());
     EXPECT_EQ(x.Options(), y.Options());
     EXPECT_EQ(x.Calculation(), y.Calculation());
+    if (x.ColumnType() != y.ColumnType()) continue;  // the kinds below differ as well
     if (auto* t = dynamic_cast<const TTdbTextColumnDef*>(&x)) {
       EXPECT_EQ(t->CollationName(), dynamic_cast<const TTdbTextColumnDef&>(y).CollationName());
     }
