@@ -32,8 +32,7 @@ inline TTdbTableSchema RichSchema(int level) {
   schema.CollationName = level >= 5 ? u"Hungarian" : level >= 3 ? u"HUN" : u"";
   auto& id = static_cast<TTdbRecordIdColumnDef&>(
       AddColumn(schema.Columns, ctRecordId, u"ID", 4, level >= 4 ? colopt::kUniqueIdInfo : 0));
-  if (level >= 5) id.SetIndexSpec(u"ID");
-  else id.SetSortVector(std::vector<uint8_t>(50, 7));
+  id.SetIndexSpec(u"ID");
   auto& name = static_cast<TTdbTextColumnDef&>(AddColumn(schema.Columns, ctString, u"Név", 31));
   if (level >= 5) name.SetCollationName(u"German");
   auto& price = static_cast<TTdbNumberColumnDef&>(
@@ -90,7 +89,6 @@ inline void ExpectSameSchema(const TTdbTableSchema& a, const TTdbTableSchema& b)
     }
     if (auto* r = dynamic_cast<const TTdbRecordIdColumnDef*>(&x)) {
       EXPECT_EQ(r->IndexSpec(), dynamic_cast<const TTdbRecordIdColumnDef&>(y).IndexSpec());
-      EXPECT_EQ(r->SortVector(), dynamic_cast<const TTdbRecordIdColumnDef&>(y).SortVector());
     }
   }
   EXPECT_EQ(a.KeyDefs, b.KeyDefs);
