@@ -371,6 +371,25 @@ TEST_F(HeapDataFileTest, LinkToItselfNamesTheTable) {
   EXPECT_EQ(static_cast<const TTdbAdlColumnDef&>(read.Columns[3]).LinkedTable(), u"Tree");
 }
 
+TEST_F(HeapDataFileTest, ADamagedCollationNameIsNamedPrintably) {
+  TTdbTableSchema schema;
+  static_cast<TTdbTextColumnDef&>(test::AddColumn(schema.Columns, ctString, u"Name", 21)).SetCollationName(u"German");
+  CreateTable("Col.tdbt", 6, M::emNone, u"", 0, schema);
+  std::string bytes = Files.ReadAll("Col.tdbt");
+  const std::string german("G\0e\0r\0m\0a\0n\0", 12);
+  const size_t at = bytes.find(german, newlayout::kDefinitionBlockOffset);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, german.size(), std::string("G\0\x01\0r\0\0\0a\0n\0", 12));
+  Files.WriteAll("Col.tdbt", bytes);
+  try {
+    OpenTable("Col.tdbt", u"");
+    FAIL() << "opened";
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 138);
+    EXPECT_STREQ(e.what(), "Collation \"G\\x01r\\x00an\" does not exist");
+  }
+}
+
 TEST_F(HeapDataFileTest, BadFilesGetTheirErrors) {
   CreateTable("Good.tdbt", 6, M::emFast, u"k", 3);
   const std::string good = Files.ReadAll("Good.tdbt");
