@@ -46,6 +46,9 @@ class TTdbIndexFile {
   // length in bytes.
   using TGetIndexItem = std::function<int32_t(int64_t index, uint8_t* item)>;
   using TProgress = std::function<void(int64_t done, int64_t total)>;
+  // The item comparison. It is handed the definition of the index file that calls it, never
+  // holds one, so a copy of the file (CreateCopy) compares by its own definition.
+  using TCompareFunction = std::function<bool(const TTdbSortDef& definition, const uint8_t* x, const uint8_t* y)>;
 
   // A build sorts batches whose key bytes add up to this much (the item reaching it is the
   // last of its batch).
@@ -65,14 +68,14 @@ class TTdbIndexFile {
   const std::u16string& Name() const { return FName; }
   const std::string& FileName() const { return FStorage->Name(); }
   void SetOnError(TErrorHandler onError) { FOnError = std::move(onError); }
-  // The item comparison: IndexLess bound to the relation (see IndexLessOf).
-  void SetCompareFunction(TVglFun compare) { FCompareFunction = std::move(compare); }
+  // The item comparison: IndexLess with the relation's options (see PlainIndexLess).
+  void SetCompareFunction(TCompareFunction compare) { FCompareFunction = std::move(compare); }
   // Compiles the expression of a calculated definition read from a file; without one the
   // definition keeps its text in FSource only.
   void SetCalculationFactory(ITdbCalculationFactory* factory) { FCalculationFactory = factory; }
 
-  // IndexLess on a bound definition, without options.
-  static TVglFun IndexLessOf(const TTdbSortDef& definition);
+  // IndexLess without options. REQUIRES: the definition is bound.
+  static TCompareFunction PlainIndexLess();
 
   // Takes the definition; -61 when it has more levels than the version allows.
   int16_t SetIndexDefinition(std::unique_ptr<TTdbSortDef> definition);
@@ -155,7 +158,7 @@ class TTdbIndexFile {
   bool FReadOnly = false;
   bool FExclusive = false;
   TErrorHandler FOnError;
-  TVglFun FCompareFunction;
+  TCompareFunction FCompareFunction;
   ITdbCalculationFactory* FCalculationFactory = nullptr;
   bool FIsPrimary = false;
   std::unique_ptr<TTdbTreeBase> FTree;

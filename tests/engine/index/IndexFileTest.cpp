@@ -63,7 +63,7 @@ class TIndex {
   }
   int16_t Create(std::u16string_view spec) {
     auto definition = CalcIndexDefinition(spec, false, FTable.Columns(), FTable.Level(), false, nullptr);
-    FIndex->SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+    FIndex->SetCompareFunction(TTdbIndexFile::PlainIndexLess());
     FIndex->SetIndexDefinition(std::move(definition));
     return FIndex->NewStorage(FTable.Level(), FIndex->CalcPageSizeForCapacity(100000));
   }
@@ -75,7 +75,7 @@ class TIndex {
     const int16_t rc = FIndex->Open(false, false);
     if (rc == 0) {
       FIndex->IndexDef()->Bind(FTable.Columns(), u"Idx");
-      FIndex->SetCompareFunction(TTdbIndexFile::IndexLessOf(*FIndex->IndexDef()));
+      FIndex->SetCompareFunction(TTdbIndexFile::PlainIndexLess());
     }
     return rc;
   }
@@ -90,7 +90,11 @@ class TIndex {
     const int32_t keyLength = CalcIndexInfo(record.data(), *FIndex->IndexDef(), recordNo, item);
     return {item.Bytes(), keyLength + 4};
   }
-  TVglFun Less() { return TTdbIndexFile::IndexLessOf(*FIndex->IndexDef()); }
+  TVglFun Less() {
+    return [this](const uint8_t* x, const uint8_t* y) {
+      return TTdbIndexFile::PlainIndexLess()(*FIndex->IndexDef(), x, y);
+    };
+  }
 
   std::vector<std::string> Errors;
 
@@ -419,7 +423,7 @@ TEST(IndexFileTest, AFullOldIndexReportsItsCapacity) {
   TTreeFile file;
   TIndex index(table, file, file.Create("full.ind"));
   auto definition = CalcIndexDefinition(u"Name", false, table.Columns(), 3, false, nullptr);
-  index.File().SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+  index.File().SetCompareFunction(TTdbIndexFile::PlainIndexLess());
   index.File().SetIndexDefinition(std::move(definition));
   ASSERT_EQ(index.File().NewStorage(3, 256), 0);  // small pages of few items
   int16_t rc = 0;
@@ -437,6 +441,23 @@ TEST(IndexFileTest, AFullOldIndexReportsItsCapacity) {
   int64_t count = 0, wrong = 0;
   ASSERT_EQ(index.File().Check(count, wrong), 0);
   EXPECT_EQ(count, i - 1) << "the tree is whole after the refusal";
+}
+
+// All items of an index in key order, by walking it.
+std::vector<TItem> Walk(TTdbIndexFile& index) {
+  std::vector<TItem> items;
+  TItem item(static_cast<size_t>(index.GetIndSize()));
+  for (int16_t rc = index.Erster_Index(item.data()); rc == 0; rc = index.Naechster_Index(item.data()))
+    items.push_back(item);
+  return items;
+}
+
+// An item of a record under a bound definition, with the bytes it uses.
+std::pair<TItem, int32_t> ItemOf(const TTdbSortDef& definition, const std::vector<uint8_t>& record,
+                                 int32_t recordNo) {
+  TTdbLongIndexInfo item(definition);
+  const int32_t keyLength = CalcIndexInfo(record.data(), const_cast<TTdbSortDef&>(definition), recordNo, item);
+  return {item.Bytes(), keyLength + 4};
 }
 
 TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
@@ -457,7 +478,8 @@ TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
   definition->Items.push_back(TTdbSortLevel{ctString, 0, type->DataSize(), false, 0, type->DataSize(), type});
   definition->FSize = type->DataSize() + 4;
   definition->FCalculation = std::make_unique<TProcedural>(u"Count * 2", type);
-  index.SetCompareFunction([](const uint8_t* x, const uint8_t* y) { return std::memcmp(x, y, 4) < 0; });
+  index.SetCompareFunction(
+      [](const TTdbSortDef&, const uint8_t* x, const uint8_t* y) { return std::memcmp(x, y, 4) < 0; });
   index.SetIndexDefinition(std::move(definition));
   ASSERT_EQ(index.NewStorage(6, 4096), 0);
   ASSERT_EQ(index.Close(true), 0);
@@ -474,6 +496,30 @@ TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
   EXPECT_EQ(reopened.IndexDef()->FSource, u"(@Count * 2)");
   EXPECT_NE(dynamic_cast<TTdbBPlusTree*>(reopened.BTree()), nullptr);
   reopened.Close(false);
+}
+
+// The copy compares by its own definition: here a descending one, while the original's stays
+// ascending and is gone once the original closes.
+TEST(IndexFileTest, ACopyComparesByItsOwnDefinition) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex original(table, file, file.Create("o.tdbi"));
+  ASSERT_EQ(original.Create(u"Count"), 0);
+  TTreeFile copyFile;
+  auto copy = TTdbIndexFile::CreateCopy(original.File(), copyFile.Create("copy.tdbi"));
+  copy->IndexDef()->Items[0].Descending = true;
+  ASSERT_EQ(copy->NewStorage(6, 4096), 0);
+  auto add = [&](int32_t count, int32_t recordNo) {
+    auto [item, used] = ItemOf(*copy->IndexDef(), table.Record(u"x", count), recordNo);
+    ASSERT_EQ(copy->Add_Index(item.data(), used), 0);
+  };
+  for (int32_t count : {3, 9, 1}) add(count, count);
+  ASSERT_EQ(original.File().Close(false), 0);
+  for (int32_t count : {7, 2}) add(count, count);
+  std::vector<int32_t> order;
+  for (const TItem& item : Walk(*copy)) order.push_back(TdwMemory::ReadInt32(item.data(), 0));
+  EXPECT_EQ(order, (std::vector<int32_t>{9, 7, 3, 2, 1}));
+  copy->Close(false);
 }
 
 TEST(IndexFileTest, NamesAndFlags) {
