@@ -57,7 +57,9 @@ class TTdbIndexFile {
   static constexpr int32_t kBPlusTreeSignature = static_cast<int32_t>(0xA66678C9u);
 
   TTdbIndexFile(int16_t version, TTdbClientStorage& storage);
-  // Same definition, name, kind and comparison on another storage (not yet created).
+  // Same definition, name, kind and comparison on another storage (not yet created). A
+  // calculated definition has its expression compiled anew; the owner binds it
+  // (TTdbSortDef::Bind) before keys are built with it.
   static std::unique_ptr<TTdbIndexFile> CreateCopy(const TTdbIndexFile& indexFile,
                                                    TTdbClientStorage& storage);
   ~TTdbIndexFile();
@@ -71,7 +73,7 @@ class TTdbIndexFile {
   // The item comparison: IndexLess with the relation's options (see PlainIndexLess).
   void SetCompareFunction(TCompareFunction compare) { FCompareFunction = std::move(compare); }
   // Compiles the expression of a calculated definition read from a file; without one the
-  // definition keeps its text in FSource only.
+  // definition keeps its text in FSource only (and binding it is error 13).
   void SetCalculationFactory(ITdbCalculationFactory* factory) { FCalculationFactory = factory; }
 
   // IndexLess without options. REQUIRES: the definition is bound.

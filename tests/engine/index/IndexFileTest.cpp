@@ -14,6 +14,8 @@
 #include "TdbText.h"
 #include "TdbTypeCodes.h"
 #include "TdbTypes.h"
+#include "ErrorOf.h"
+#include "IndexTestTable.h"
 #include "TestCalculation.h"
 #include "TreeModel.h"
 
@@ -460,42 +462,108 @@ std::pair<TItem, int32_t> ItemOf(const TTdbSortDef& definition, const std::vecto
   return {item.Bytes(), keyLength + 4};
 }
 
-TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
+TEST(IndexFileTest, CalculatedIndexKeepsItsExpressionAndItsItems) {
   class TProcedural : public TTestCalculation {
    public:
     using TTestCalculation::TTestCalculation;
     bool IsProcedural() const override { return true; }
   };
-  const TTable table(6, u"");
-  TTreeFile file;
-  TTdbIndexFile index(6, file.Create("c.tdbi"));
-  index.SetName(u"Calc");
-  auto definition = std::make_unique<TTdbSortDef>();
-  definition->IsCalculated = true;
-  definition->IsVarSize = true;
-  definition->LevelCount = 1;
-  const TTdbDataType* type = TTdbDataType::GetStringType(ctString, true, 30, u"", 6);
-  definition->Items.push_back(TTdbSortLevel{ctString, 0, type->DataSize(), false, 0, type->DataSize(), type});
-  definition->FSize = type->DataSize() + 4;
-  definition->FCalculation = std::make_unique<TProcedural>(u"Count * 2", type);
-  index.SetCompareFunction(
-      [](const TTdbSortDef&, const uint8_t* x, const uint8_t* y) { return std::memcmp(x, y, 4) < 0; });
-  index.SetIndexDefinition(std::move(definition));
-  ASSERT_EQ(index.NewStorage(6, 4096), 0);
-  ASSERT_EQ(index.Close(true), 0);
-  EXPECT_NE(file.Dir().ReadFile("c.tdbi").find(std::string("@\0C\0o\0u\0n\0t\0", 12)), std::string::npos)
-      << "the expression is stored in UTF-16 with \"@\" in front";
-  TTestCalculationFactory factory(type);
-  TTdbIndexFile reopened(6, file.Reopen());
-  reopened.SetName(u"Calc");
-  reopened.SetCalculationFactory(&factory);
-  ASSERT_EQ(reopened.Open(false, false), 0);
-  EXPECT_TRUE(reopened.GetCalculated());
-  ASSERT_NE(reopened.IndexDef()->FCalculation, nullptr);
-  EXPECT_EQ(reopened.IndexDef()->FCalculation->Expression(), u"@Count * 2");
-  EXPECT_EQ(reopened.IndexDef()->FSource, u"(@Count * 2)");
-  EXPECT_NE(dynamic_cast<TTdbBPlusTree*>(reopened.BTree()), nullptr);
-  reopened.Close(false);
+  class TProceduralFactory : public ITdbCalculationFactory {
+   public:
+    explicit TProceduralFactory(const TTdbDataType* type) : FType(type) {}
+    std::unique_ptr<TTdbCalculation> Compile(std::u16string_view expression, int16_t) override {
+      return std::make_unique<TProcedural>(std::u16string(expression), FType);
+    }
+
+   private:
+    const TTdbDataType* FType;
+  };
+  // The key is the decimal text of 2 x Count: a string, so "-6" < "0" < "10" < "42" < "8".
+  const std::vector<int32_t> counts = {5, -3, 21, 0, 4};
+  for (int16_t level : {6, 5, 3}) {
+    SCOPED_TRACE(level);
+    const TIndexTestTable table({{u"Count", ctLongInt, 0, true}}, level);
+    TProceduralFactory factory(TTdbDataType::GetStringType(ctString, true, 30, u"", level));
+    TTreeFile file;
+    TTdbIndexFile index(level, file.Create("c.tdbi"));
+    index.SetName(u"Calc");
+    index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    index.SetIndexDefinition(CalcIndexDefinition(u"(Count * 2)", false, table.Columns(), level, false, &factory));
+    ASSERT_EQ(index.NewStorage(level, index.CalcPageSizeForCapacity(1000)), 0);
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t count : counts) {
+      records.push_back(table.NewRecord());
+      table.Set(records.back(), 1, IntToText(count));
+      auto [item, used] = ItemOf(*index.IndexDef(), records.back(), static_cast<int32_t>(records.size()));
+      ASSERT_EQ(index.Add_Index(item.data(), used), 0);
+    }
+    const std::vector<TItem> written = Walk(index);
+    ASSERT_EQ(written.size(), counts.size());
+    ASSERT_EQ(index.Close(true), 0);
+    if (level >= 5) {
+      EXPECT_NE(file.Dir().ReadFile("c.tdbi").find(std::string("@\0C\0o\0u\0n\0t\0", 12)), std::string::npos)
+          << "the expression is stored in UTF-16 with \"@\" in front";
+    }
+
+    TTdbIndexFile reopened(level, file.Reopen());
+    reopened.SetName(u"Calc");
+    reopened.SetCalculationFactory(&factory);
+    reopened.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    ASSERT_EQ(reopened.Open(false, false), 0);
+    EXPECT_TRUE(reopened.GetCalculated());
+    ASSERT_NE(reopened.IndexDef()->FCalculation, nullptr);
+    if (level >= 5) {
+      EXPECT_EQ(reopened.IndexDef()->FSource, u"(@Count * 2)");
+    }
+    EXPECT_EQ(dynamic_cast<TTdbBPlusTree*>(reopened.BTree()) != nullptr, level == 6);
+    reopened.IndexDef()->Bind(table.Columns(), u"Calc");
+    EXPECT_EQ(Walk(reopened), written);
+    // The reopened definition builds the stored items again, finds them and adds in order.
+    for (size_t i = 0; i < records.size(); ++i) {
+      auto [item, used] = ItemOf(*reopened.IndexDef(), records[i], static_cast<int32_t>(i + 1));
+      TItem found = item;
+      ASSERT_EQ(reopened.Suche_Index(found.data()), 0);
+      EXPECT_EQ(found, item) << i;
+    }
+    std::vector<uint8_t> record = table.NewRecord();
+    table.Set(record, 1, u"3");  // "6": between "42" and "8"
+    auto [item, used] = ItemOf(*reopened.IndexDef(), record, 9);
+    ASSERT_EQ(reopened.Add_Index(item.data(), used), 0);
+    const std::vector<TItem> after = Walk(reopened);
+    ASSERT_EQ(after.size(), counts.size() + 1);
+    EXPECT_EQ(after[4], item);
+    reopened.Close(false);
+  }
+}
+
+// Two damaged bytes make a level 1 to 3 definition look calculated (column number -1): binding
+// it is error 13, with or without a factory, before any key is built with it.
+TEST(IndexFileTest, ADefinitionThatCannotBeBoundIsError13) {
+  const TIndexTestTable table({{u"Count", ctLongInt, 0, true}}, 3);
+  TTestCalculationFactory factory(TTdbDataType::GetDataType(ctLongInt, true, int16_t{3}));
+  for (bool withFactory : {false, true}) {
+    SCOPED_TRACE(withFactory);
+    TTreeFile file;
+    TTdbIndexFile index(3, file.Create("d.ind"));
+    index.SetName(u"Idx");
+    index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    index.SetIndexDefinition(CalcIndexDefinition(u"Count", false, table.Columns(), 3, false, nullptr));
+    ASSERT_EQ(index.NewStorage(3, 1024), 0);
+    ASSERT_EQ(index.Close(true), 0);
+    file.Storage().Close();
+    std::string bytes = file.Dir().ReadFile("d.ind");
+    bytes[14] = '\xFF';  // the sort vector's first column number
+    bytes[15] = '\xFF';
+    file.Dir().WriteFile("d.ind", bytes);
+    TTdbIndexFile damaged(3, file.Reopen());
+    damaged.SetName(u"Idx");
+    if (withFactory) damaged.SetCalculationFactory(&factory);
+    damaged.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    ASSERT_EQ(damaged.Open(false, false), 0);
+    ASSERT_TRUE(damaged.GetCalculated());
+    EXPECT_EQ(ErrorOf([&] { damaged.IndexDef()->Bind(table.Columns(), u"Idx"); }), 13);
+    damaged.Close(false);
+  }
 }
 
 // The copy compares by its own definition: here a descending one, while the original's stays
