@@ -126,6 +126,10 @@ int32_t TTdbIndexFile::DefinitionOffset() const {
 
 int16_t TTdbIndexFile::NewStorage(int16_t version, int32_t pageSize) {
   if (!FIndexDef) return Fail(Error(4));
+  // A B+ tree page takes items up to its entry limit: an index whose longest item exceeds it
+  // would refuse every long value at insert, so it is refused here.
+  if (UsesBPlusTree(version) && FIndexDef->FSize > TTdbBPlusTree::kMaxEntrySize)
+    return Fail(Error(11));
   FVersion = version;
   int code = 4;
   try {

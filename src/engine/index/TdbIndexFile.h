@@ -84,7 +84,9 @@ class TTdbIndexFile {
   const TTdbSortDef* IndexDef() const { return FIndexDef.get(); }
   TTdbSortDef* IndexDef() { return FIndexDef.get(); }
 
-  // Creates the file (storage name set by the owner) for the definition; -4 on failure.
+  // Creates the file (storage name set by the owner) for the definition; -4 on failure, -11
+  // when the definition's items are longer than its tree can hold (a variable-length index
+  // at level 6 takes items up to TTdbBPlusTree::kMaxEntrySize bytes).
   int16_t NewStorage(int16_t version, int32_t pageSize);
   // -37 for a missing or inaccessible file, -28 for an unreadable header or definition; both
   // mark the index lost.

@@ -590,6 +590,35 @@ TEST(IndexFileTest, ACopyComparesByItsOwnDefinition) {
   copy->Close(false);
 }
 
+// A level-6 string index keeps its items in a B+ tree, whose pages take items of up to 1000
+// bytes: a nullable String of 993 characters (1 + 2 + 993 key bytes + 4) still fits whole.
+TEST(IndexFileTest, AStringIndexLongerThanItsTreeTakesIsRefusedAtCreation) {
+  for (int32_t length : {993, 994, 5000}) {
+    SCOPED_TRACE(length);
+    const TIndexTestTable table({{u"Name", ctString, length, true}}, 6);
+    TTreeFile file;
+    TTdbIndexFile index(6, file.Create("s.tdbi"));
+    index.SetName(u"Long");
+    std::vector<std::string> errors;
+    index.SetOnError([&](const ETdbEngine& e) { errors.push_back(e.what()); });
+    index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    index.SetIndexDefinition(CalcIndexDefinition(u"Name", false, table.Columns(), 6, false, nullptr));
+    const int16_t created = index.NewStorage(6, index.CalcPageSizeForCapacity(1000));
+    if (length > 993) {
+      EXPECT_EQ(created, -11);
+      EXPECT_EQ(errors, std::vector<std::string>{"Index data too large: Long"});
+      continue;
+    }
+    ASSERT_EQ(created, 0);
+    std::vector<uint8_t> record = table.NewRecord();
+    table.Set(record, 1, std::u16string(static_cast<size_t>(length), u'x'));
+    auto [item, used] = ItemOf(*index.IndexDef(), record, 1);
+    EXPECT_EQ(used, 1000);
+    EXPECT_EQ(index.Add_Index(item.data(), used), 0) << "the longest value goes in";
+    index.Close(true);
+  }
+}
+
 TEST(IndexFileTest, NamesAndFlags) {
   const TTable table(6, u"");
   TTreeFile file;
