@@ -25,9 +25,15 @@ int OldTimePrecision(int size) {
   return size - 1 < 3 ? 2 : 3;
 }
 
-// Why levels 5 and 6 cannot store `column`, or empty: enumeration names are kept as one text
-// separated by line feeds.
+// Why levels 5 and 6 cannot store `column`, or empty: scales and precisions are kept in a
+// byte, enumeration names as one text separated by line feeds.
 std::string NewMisfit(const TTdbColumnDef& column) {
+  if (column.ColumnType() == ctFloat &&
+      (static_cast<const TTdbNumberColumnDef&>(column).Scale() & ~0xFF) != 0)
+    return "a Float scale above 255";
+  if (column.ColumnType() == ctTime &&
+      (static_cast<const TTdbTimeColumnDef&>(column).Precision() & ~0xFF) != 0)
+    return "a Time precision above 255";
   if (column.ColumnType() != ctEnum) return {};
   const auto& names = static_cast<const TTdbEnumColumnDef&>(column).ValueNames();
   if (names.size() == 1 && names[0].empty()) return "a single empty value name";

@@ -61,6 +61,7 @@ TEST(ColumnEntryLimits, CreationRefusesWhatALevelWouldReadBackAsAnotherColumn) {
       {"Float", ctFloat, 8, 0, Scale(2), {}},
       {"nullable Float of scale 15", ctFloat, 9, kNullByte, Scale(15), {}},
       {"Float of scale 20", ctFloat, 8, 0, Scale(20), {2, 3, 4}},
+      {"Float of scale 300", ctFloat, 8, 0, Scale(300), {2, 3, 4, 5, 6}},
       {"Byte", ctByte, 1, 0, nullptr, {}},
       {"Boolean", ctBoolean, 1, 0, nullptr, {}},
       {"Date", ctDate, 4, 0, nullptr, {2, 3}},  // old entries make every Date nullable
