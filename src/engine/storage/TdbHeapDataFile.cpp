@@ -242,6 +242,9 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
     throw ETdbEngine(kTooLarge);
   CheckColumnsStorable(schema.Columns, level, name);
   AssignDataTypes(schema.Columns, schema.CollationName, level);
+  if (const TTdbRecordIdColumnDef* recordId = schema.Columns.RecordIdColumn()) FNextRecordId = recordId->StartValue();
+  // Built before the file exists: a schema the header cannot hold leaves no file behind.
+  std::vector<uint8_t> header = BuildHeader(level, schema);
   if (FStorage->FileSystem().FileExists(name)) throw ETdbEngine(kExists, {name});
   FStorage->SetPageSize(kPageSize);
   try {
@@ -256,9 +259,7 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   FFileSize = 0;
   FIndexNames.clear();
   FBerList.clear();
-  if (const TTdbRecordIdColumnDef* recordId = schema.Columns.RecordIdColumn()) FNextRecordId = recordId->StartValue();
   try {
-    std::vector<uint8_t> header = BuildHeader(schema);
     FFileOffset = static_cast<int64_t>(header.size());
     WriteData(0, header.data(), header.size(), false);
     StoreRecordCount();
@@ -278,15 +279,15 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   FRecordIdPosition = recordId ? recordId->Position() : -1;
 }
 
-std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
-  if (FLevel >= 5) {
-    std::vector<uint8_t> block = EncodeDefinitionBlock(FLevel, NewCheckText(), FCryptor.Password(), schema);
+std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(int level, const TTdbTableSchema& schema) const {
+  if (level >= 5) {
+    std::vector<uint8_t> block = EncodeDefinitionBlock(level, NewCheckText(), FCryptor.Password(), schema);
     const size_t length = PaddedDefinitionLength(block.size());
     block.resize(length, 0);
     FCryptor.EncryptBlock(block.data(), block.size());
     std::vector<uint8_t> header(newlayout::kDefinitionBlockOffset, 0);
     TTdbNewFixedHeader fixed;
-    fixed.Level = FLevel;
+    fixed.Level = static_cast<int16_t>(level);
     fixed.EncryptionCode = static_cast<uint8_t>(ToStoredEncryptionMethod(FCryptor.EncryptionMethod()));
     fixed.NextRecordId = FNextRecordId;
     EncodeNewFixedHeader(fixed, std::span(header).first<newlayout::kFixedHeaderSize>());
@@ -296,7 +297,7 @@ std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
     return header;
   }
   TTdbOldHeader old;
-  old.Level = FLevel;
+  old.Level = level;
   old.NextRecordId = FNextRecordId;
   switch (FCryptor.EncryptionMethod()) {
     case M::emFast: old.Marker = kMarkerFast; break;
@@ -306,8 +307,8 @@ std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
     case M::emClassic1: old.Marker = FCryptor.Password(); break;
     default: break;
   }
-  if (FLevel <= 3) old.Marker = TdwUpperCase(old.Marker);
-  if (FLevel == 4) {
+  if (level <= 3) old.Marker = TdwUpperCase(old.Marker);
+  if (level == 4) {
     old.CheckBlock = NewOldCheckBlock(schema.Columns.RecordSize(), schema.Columns.Count());
     FCryptor.EncryptBlock(old.CheckBlock.data(), old.CheckBlock.size());
   }

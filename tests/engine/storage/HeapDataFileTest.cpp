@@ -195,6 +195,15 @@ TEST_F(HeapDataFileTest, CreationRefusals) {
   }
   CreateTable("Qel.tdbt", 6, M::emNone, u"", 0);
   EXPECT_EQ(ErrorOf([&] { Files.Make("Qel.tdbt")->NewFile(6, TdwCryptor(), schema); }), 72);
+  // Levels 2 to 4 keep the record-id specification as a sort vector, which needs a text that
+  // names columns and at most 10 levels.
+  for (const std::u16string spec : {u"NOPE", u"ID, ID, ID, ID, ID, ID, ID, ID, ID, ID, ID"}) {
+    TTdbTableSchema withId;
+    static_cast<TTdbRecordIdColumnDef&>(test::AddColumn(withId.Columns, ctRecordId, u"ID", 4)).SetIndexSpec(spec);
+    const int expected = spec == u"NOPE" ? 98 : 61;
+    EXPECT_EQ(ErrorOf([&] { Files.Make("Id.dat")->NewFile(3, TdwCryptor(), withId); }), expected);
+    EXPECT_FALSE(Files.Exists("Id.dat"));
+  }
 }
 
 TEST_F(HeapDataFileTest, FailedCreationRemovesTheFile) {
