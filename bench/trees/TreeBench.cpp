@@ -77,7 +77,7 @@ TTimes RunIndexFile(const std::vector<std::string>& keys, const std::string& dir
   storage.SetName("Bench!Code.tdbi");
   TTdbIndexFile index(6, storage);
   index.SetName(u"Code");
-  index.SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+  index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
   index.SetIndexDefinition(std::move(definition));
   Require(index.NewStorage(6, index.CalcPageSizeForCapacity(2000000)) == 0, "cannot create the index");
   Require(index.BTree()->GetPageSize() == 4096 && index.BTree()->GetHeaderSize() == 22,

@@ -201,6 +201,28 @@ constexpr std::array<const char*, 191> kMessages = {
     /* 190 */ "Ungültige Relationstabelle",
 };
 
+// A text argument as a message shows it: names come from files and users, so control
+// characters (C0, DEL and C1, NUL among them) are written as escapes and the message stays
+// one printable line.
+std::string Printable(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7F) {
+      result.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0x0F]);
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      result.append("\\u00").append(1, kHex[next >> 4]).append(1, kHex[next & 0x0F]);
+      ++i;
+    } else {
+      result += static_cast<char>(c);
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 std::string_view TdbErrorFormat(int code) {
@@ -223,11 +245,9 @@ std::string TdbFormatError(int code, std::initializer_list<TdbErrorArg> args) {
       continue;
     }
     if (next == args.end()) return "Invalid error message: " + std::string(format);
-    if (spec == 's' && std::holds_alternative<std::string>(*next)) {
-      result += std::get<std::string>(*next);
-    } else if (spec == 's' || spec == 'd') {
+    if (spec == 's' || spec == 'd') {
       result += std::holds_alternative<int64_t>(*next) ? std::to_string(std::get<int64_t>(*next))
-                                                      : std::get<std::string>(*next);
+                                                      : Printable(std::get<std::string>(*next));
     } else {
       return "Invalid error message: " + std::string(format);
     }

@@ -2,7 +2,9 @@
 // 9999) and the message formatted from the engine's message table. Every engine layer raises
 // them; the flat interface turns them into a session's last error and a result code.
 //
-// Messages are UTF-8. Arguments fill the table entry's "%s" and "%d" placeholders in order.
+// Messages are UTF-8. Arguments fill the table entry's "%s" and "%d" placeholders in order;
+// control characters of a text argument (NUL included) appear as escapes such as "\x01", so
+// a name read from a damaged file still gives a printable message.
 #pragma once
 
 #include <cstdint>

@@ -63,8 +63,8 @@ void TTdbIndexFile::SetName(const std::u16string& name) {
   FKind = IndexKindOf(name, FVersion);
 }
 
-TVglFun TTdbIndexFile::IndexLessOf(const TTdbSortDef& definition) {
-  return [&definition](const uint8_t* x, const uint8_t* y) {
+TTdbIndexFile::TCompareFunction TTdbIndexFile::PlainIndexLess() {
+  return [](const TTdbSortDef& definition, const uint8_t* x, const uint8_t* y) {
     bool unique = true;
     return IndexLess(x, y, definition, 0, unique);
   };
@@ -108,8 +108,9 @@ bool TTdbIndexFile::UsesBPlusTree(int16_t version) const {
 }
 
 std::unique_ptr<TTdbTreeBase> TTdbIndexFile::MakeTree(bool bPlus, int16_t version) {
-  // The trees call through the index file, so the owner may bind the comparison later.
-  TVglFun less = [this](const uint8_t* x, const uint8_t* y) { return FCompareFunction(x, y); };
+  // The trees call through the index file, so the owner may set the comparison later, and it
+  // always compares by this file's definition.
+  TVglFun less = [this](const uint8_t* x, const uint8_t* y) { return FCompareFunction(*FIndexDef, x, y); };
   if (bPlus)
     return std::make_unique<TTdbBPlusTree>(*FStorage, kTreeHeaderOffset, std::move(less),
                                            FIndexDef ? FIndexDef->FSize : 4);
@@ -125,6 +126,10 @@ int32_t TTdbIndexFile::DefinitionOffset() const {
 
 int16_t TTdbIndexFile::NewStorage(int16_t version, int32_t pageSize) {
   if (!FIndexDef) return Fail(Error(4));
+  // A B+ tree page takes items up to its entry limit: an index whose longest item exceeds it
+  // would refuse every long value at insert, so it is refused here.
+  if (UsesBPlusTree(version) && FIndexDef->FSize > TTdbBPlusTree::kMaxEntrySize)
+    return Fail(Error(11));
   FVersion = version;
   int code = 4;
   try {
@@ -356,7 +361,7 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
       std::sort(order.begin(), order.end(), [&](const std::vector<uint8_t>* a, const std::vector<uint8_t>* b) {
         std::fill(std::copy(a->begin(), a->end(), left.begin()), left.end(), 0);
         std::fill(std::copy(b->begin(), b->end(), right.begin()), right.end(), 0);
-        return FCompareFunction(left.data(), right.data());
+        return FCompareFunction(*FIndexDef, left.data(), right.data());
       });
       for (const std::vector<uint8_t>* entry : order) {
         std::fill(std::copy(entry->begin(), entry->end(), item.begin()), item.end(), 0);

@@ -46,6 +46,9 @@ class TTdbIndexFile {
   // length in bytes.
   using TGetIndexItem = std::function<int32_t(int64_t index, uint8_t* item)>;
   using TProgress = std::function<void(int64_t done, int64_t total)>;
+  // The item comparison. It is handed the definition of the index file that calls it, never
+  // holds one, so a copy of the file (CreateCopy) compares by its own definition.
+  using TCompareFunction = std::function<bool(const TTdbSortDef& definition, const uint8_t* x, const uint8_t* y)>;
 
   // A build sorts batches whose key bytes add up to this much (the item reaching it is the
   // last of its batch).
@@ -54,7 +57,9 @@ class TTdbIndexFile {
   static constexpr int32_t kBPlusTreeSignature = static_cast<int32_t>(0xA66678C9u);
 
   TTdbIndexFile(int16_t version, TTdbClientStorage& storage);
-  // Same definition, name, kind and comparison on another storage (not yet created).
+  // Same definition, name, kind and comparison on another storage (not yet created). A
+  // calculated definition has its expression compiled anew; the owner binds it
+  // (TTdbSortDef::Bind) before keys are built with it.
   static std::unique_ptr<TTdbIndexFile> CreateCopy(const TTdbIndexFile& indexFile,
                                                    TTdbClientStorage& storage);
   ~TTdbIndexFile();
@@ -65,21 +70,23 @@ class TTdbIndexFile {
   const std::u16string& Name() const { return FName; }
   const std::string& FileName() const { return FStorage->Name(); }
   void SetOnError(TErrorHandler onError) { FOnError = std::move(onError); }
-  // The item comparison: IndexLess bound to the relation (see IndexLessOf).
-  void SetCompareFunction(TVglFun compare) { FCompareFunction = std::move(compare); }
+  // The item comparison: IndexLess with the relation's options (see PlainIndexLess).
+  void SetCompareFunction(TCompareFunction compare) { FCompareFunction = std::move(compare); }
   // Compiles the expression of a calculated definition read from a file; without one the
-  // definition keeps its text in FSource only.
+  // definition keeps its text in FSource only (and binding it is error 13).
   void SetCalculationFactory(ITdbCalculationFactory* factory) { FCalculationFactory = factory; }
 
-  // IndexLess on a bound definition, without options.
-  static TVglFun IndexLessOf(const TTdbSortDef& definition);
+  // IndexLess without options. REQUIRES: the definition is bound.
+  static TCompareFunction PlainIndexLess();
 
   // Takes the definition; -61 when it has more levels than the version allows.
   int16_t SetIndexDefinition(std::unique_ptr<TTdbSortDef> definition);
   const TTdbSortDef* IndexDef() const { return FIndexDef.get(); }
   TTdbSortDef* IndexDef() { return FIndexDef.get(); }
 
-  // Creates the file (storage name set by the owner) for the definition; -4 on failure.
+  // Creates the file (storage name set by the owner) for the definition; -4 on failure, -11
+  // when the definition's items are longer than its tree can hold (a variable-length index
+  // at level 6 takes items up to TTdbBPlusTree::kMaxEntrySize bytes).
   int16_t NewStorage(int16_t version, int32_t pageSize);
   // -37 for a missing or inaccessible file, -28 for an unreadable header or definition; both
   // mark the index lost.
@@ -155,7 +162,7 @@ class TTdbIndexFile {
   bool FReadOnly = false;
   bool FExclusive = false;
   TErrorHandler FOnError;
-  TVglFun FCompareFunction;
+  TCompareFunction FCompareFunction;
   ITdbCalculationFactory* FCalculationFactory = nullptr;
   bool FIsPrimary = false;
   std::unique_ptr<TTdbTreeBase> FTree;

@@ -65,50 +65,20 @@ int FindColumn(std::u16string_view name, const TTdbKeyColumns& columns, bool cas
   return 0;
 }
 
-// The type under which a calculated index stores its value, or nullptr when the result cannot
-// serve as a key.
-const TTdbDataType* KeyTypeOf(const TTdbDataType& result, int16_t level) {
-  const int16_t code = result.ColumnType();
-  const bool small = !(IsStringCode(code) && static_cast<const TTdbStringType&>(result).IsUnbounded()) &&
-                     result.DataSize() <= 256;
-  switch (code) {
-    case ctString: case ctMemo: {
-      if (level == 6 && small && code == ctString) return &result;
-      const auto& s = static_cast<const TTdbStringType&>(result);
-      return TTdbDataType::GetStringType(ctString, level == 6, 255, level == 6 ? s.CollationName() : u"", level);
-    }
-    case ctWideString: case ctWideMemo: {
-      if (level == 6 && small && code == ctWideString) return &result;
-      const auto& s = static_cast<const TTdbStringType&>(result);
-      return TTdbDataType::GetStringType(ctWideString, level == 6, 127, level == 6 ? s.CollationName() : u"", level);
-    }
-    case ctFloat:
-      return TTdbDataType::GetFloatType(ctFloat, level == 6, 2, level);
-    case ctByte: case ctLongInt: case ctInt64:
-      if (level == 6) return &result;
-      return TTdbDataType::GetDataType(ctInt64, false, level);
-    default:
-      return nullptr;
-  }
-}
-
 void MakeCalculated(TTdbSortDef& def, std::u16string_view specification, std::u16string_view expression,
                     const TTdbKeyColumns& columns, int16_t level, ITdbCalculationFactory* factory) {
   if (!factory || Trim(expression).empty() || expression.size() > (level <= 3 ? 40u : 255u)) {
     RaiseInvalid(specification);
   }
   def.FCalculation = factory->Compile(expression, level);
-  def.FCalculation->Prepare(columns);
-  const TTdbDataType* result = def.FCalculation->ResultType();
-  const TTdbDataType* keyType = result ? KeyTypeOf(*result, level) : nullptr;
+  const TTdbDataType* keyType = PrepareCalculatedKey(*def.FCalculation, columns, level);
   if (!keyType) RaiseInvalid(specification);
-  if (keyType != result) def.FCalculation->ForceResultType(keyType);
   def.IsCalculated = true;
   def.IsVarSize = IsStringCode(keyType->ColumnType());
   def.LevelCount = 1;
   def.Items.assign(1, TTdbSortLevel{keyType->ColumnType(), 0, keyType->DataSize(), false, 0, keyType->DataSize(),
                                     keyType});
-  def.FSize = (level == 6 ? keyType->DataSize() : 256) + 4;
+  def.FSize = CalculatedItemSize(*keyType, level);
 }
 
 std::u16string ColumnLevelText(const TTdbSortLevel& level, const TTdbKeyColumns& columns, bool readable,

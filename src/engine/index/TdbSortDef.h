@@ -62,7 +62,9 @@ class TTdbSortDef : public TTdbNamedDef {
   int32_t RecordSpan() const;
 
   // Binds the levels to the table's columns (position, size, type object); raises error 13
-  // when a level names a column the table does not have or whose type differs.
+  // when a level names a column the table does not have or whose type differs. A calculated
+  // definition has its expression prepared against the columns and its level given the key
+  // type; error 13 when it has no compiled expression or the key type is not the stored one.
   void Bind(const TTdbKeyColumns& columns, const std::u16string& indexName);
 
   // Whether this index delivers the order `wanted` asks for; `reverse` tells whether it must
@@ -70,7 +72,18 @@ class TTdbSortDef : public TTdbNamedDef {
   bool Covers(const TTdbSortDef& wanted, bool allowReverse, bool& reverse) const;
   // Same flags, levels, types, columns, sizes and directions (or the same expression).
   bool Equals(const TTdbSortDef& other, bool allowReverse, bool& reverse) const;
+
+ private:
+  void BindCalculation(const TTdbKeyColumns& columns, const std::u16string& indexName);
 };
+
+// Prepares a calculation against the columns and forces the type its value is stored under in
+// an index of `tableLevel` (strings of at most 255 characters, Float, Int64 below level 6);
+// answers that key type, or nullptr when the result cannot serve as a key.
+const TTdbDataType* PrepareCalculatedKey(TTdbCalculation& calculation, const TTdbKeyColumns& columns,
+                                         int16_t tableLevel);
+// The item size of a calculated index: the key type's size at level 6, 256 bytes below.
+int32_t CalculatedItemSize(const TTdbDataType& keyType, int16_t tableLevel);
 
 // Largest level count and item size of a table level (levels 1 to 3: 10 levels and 512
 // bytes; levels 4 to 6: 256 levels and 32767 bytes).

@@ -3,6 +3,7 @@
 #include "TdbCollation.h"
 #include "TdbEnumType.h"
 #include "TdbError.h"
+#include "TdbText.h"
 #include "TdbTypes.h"
 
 namespace tdb {
@@ -10,6 +11,7 @@ namespace tdb {
 namespace {
 
 constexpr int kCorrupt = 134;
+constexpr int kNotOfRequiredType = 162;
 
 std::u16string CollationOf(const TTdbColumnDef& column, const std::u16string& tableCollation,
                            int level) {
@@ -65,6 +67,10 @@ void AssignDataTypes(TTdbColumnDefs& columns, const std::u16string& tableCollati
   for (int i = 0; i < columns.Count(); ++i) {
     const TTdbDataType* type = ChooseType(columns[i], tableCollation, level);
     if (type == nullptr) throw ETdbEngine(kCorrupt);
+    // Every value access trusts the type's size: a column narrower than its type would be
+    // read past its end, a wider one would shift nothing but still misplace its value.
+    if (type->DataSize() != columns[i].Size())
+      throw ETdbEngine(kNotOfRequiredType, {Utf16ToUtf8(columns[i].Name())});
     columns[i].SetDataType(type);
   }
 }

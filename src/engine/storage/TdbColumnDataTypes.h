@@ -13,7 +13,7 @@ namespace tdb {
 // enumeration names, collation). Strings take their own collation, else the table's; the
 // 3-character collation codes of levels 2 to 4 that name no collation give the built-in one.
 // Raises the value layer's errors (a string size without room for a character: 189; an
-// unknown collation: 138).
+// unknown collation: 138) and error 162 naming a column whose size is not its type's size.
 void AssignDataTypes(TTdbColumnDefs& columns, const std::u16string& tableCollation, int level);
 
 // The columns in record order as key building sees them. REQUIRES: AssignDataTypes was called.

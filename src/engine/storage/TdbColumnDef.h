@@ -153,12 +153,10 @@ class TTdbRecordIdColumnDef : public TTdbColumnDef {
   using TTdbColumnDef::TTdbColumnDef;
   std::unique_ptr<TTdbColumnDef> Clone() const override { return std::make_unique<TTdbRecordIdColumnDef>(*this); }
 
-  // The record-id index specification (levels 5 and 6); empty when there is none.
+  // The record-id index specification; empty when there is none. Levels 2 to 4 store it as
+  // a sort vector, levels 5 and 6 as this text.
   const std::u16string& IndexSpec() const { return FIndexSpec; }
   void SetIndexSpec(std::u16string spec) { FIndexSpec = std::move(spec); }
-  // The same specification as levels 2 to 4 store it: a 50-byte sort vector, kept as read.
-  const std::vector<uint8_t>& SortVector() const { return FSortVector; }
-  void SetSortVector(std::vector<uint8_t> vector) { FSortVector = std::move(vector); }
   bool UniqueIdInfo() const { return (Options() & colopt::kUniqueIdInfo) != 0; }
   // The first id of a new table.
   int32_t StartValue() const { return FStartValue; }
@@ -166,7 +164,6 @@ class TTdbRecordIdColumnDef : public TTdbColumnDef {
 
  private:
   std::u16string FIndexSpec;
-  std::vector<uint8_t> FSortVector;
   int32_t FStartValue = 1;
 };
 

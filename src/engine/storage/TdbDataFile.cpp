@@ -75,6 +75,8 @@ void TTdbDataFile::ReadData(int64_t pos, uint8_t* buffer, size_t size, bool decr
 }
 
 void TTdbDataFile::WriteData(int64_t pos, uint8_t* buffer, size_t size, bool encrypt) {
+  // A position whose page number does not fit the page window is refused, never wrapped.
+  if (pos < 0 || (pos + static_cast<int64_t>(size) - 1) / FPageSize > INT32_MAX) RaiseWriteError();
   const TEncryptedForWrite encrypted(FCryptor, buffer, size, encrypt);
   size_t done = 0;
   try {

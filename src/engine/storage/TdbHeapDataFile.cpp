@@ -5,6 +5,7 @@
 
 #include "TdbByteStream.h"
 #include "TdbColumnDataTypes.h"
+#include "TdbColumnEntryLimits.h"
 #include "TdbError.h"
 #include "TdbNewTableLayout.h"
 #include "TdbTableFiles.h"
@@ -139,7 +140,6 @@ void TTdbHeapDataFile::ReadNewHeader(const std::u16string& key, TTdbTableSchema&
   FCryptor.SetEncryptionMethod(FromStoredEncryptionMethod(header.EncryptionCode));
   FCryptor.SetKey(key);
   if (!FCryptor.Initialize()) throw ETdbEngine(kBadCredentials);
-  if (header.RecordCount < 0) throw ETdbEngine(kCorrupt);
   ReadIndexNames();
   const int32_t length = ReadInt32At(newlayout::kDefinitionLengthOffset);
   if (length < 0 || static_cast<int64_t>(newlayout::kDefinitionBlockOffset) + length > fileSize)
@@ -150,7 +150,7 @@ void TTdbHeapDataFile::ReadNewHeader(const std::u16string& key, TTdbTableSchema&
   schema = std::move(decoded.Schema);
   FRecordSize = static_cast<uint16_t>(decoded.RecordSize);
   FFileOffset = static_cast<int64_t>(newlayout::kDefinitionBlockOffset) + length;
-  FFileSize = header.RecordCount;
+  FFileSize = FittingRecordCount(header.RecordCount);
 }
 
 void TTdbHeapDataFile::ReadOldHeader(const std::u16string& key, TTdbTableSchema& schema) {
@@ -170,21 +170,26 @@ void TTdbHeapDataFile::ReadOldHeader(const std::u16string& key, TTdbTableSchema&
   FBerList = header.Ranges;
   FRecordSize = static_cast<uint16_t>(header.RecordSize);
   FFileOffset = static_cast<int64_t>(header.DataStart);
-  FFileSize = header.RecordCount;
   ResolveOldMarker(header, key);
   if (FLevel == 4) {
     std::vector<uint8_t> block = header.CheckBlock;
     FCryptor.DecryptBlock(block.data(), block.size());
     if (!OldCheckBlockMatches(block, header.RecordSize, header.StoredColumnCount)) throw ETdbEngine(kBadCredentials);
   }
-  // A file shorter than its record count says: keep the records that are there.
-  if (FFileOffset + int64_t{FRecordSize} * FFileSize > fileSize) {
-    FFileSize = static_cast<int32_t>(std::max<int64_t>(0, fileSize - FFileOffset) / FRecordSize);
-    if (!FReadOnly) {
-      StoreRecordCount();
-      Flush();
-    }
+  FFileSize = FittingRecordCount(header.RecordCount);
+  if (FFileSize != header.RecordCount && !FReadOnly) {
+    StoreRecordCount();
+    Flush();
   }
+}
+
+int32_t TTdbHeapDataFile::FittingRecordCount(int32_t stored) const {
+  const int64_t room = std::max<int64_t>(0, FileLength() - FFileOffset) / FRecordSize;
+  if (stored >= 0 && stored <= room) return stored;
+  // Levels 2 to 4 keep the records that are there; a newer header counting slots the file
+  // lacks is damage, for every write past the real end would land where the count points.
+  if (FLevel >= 5 || stored < 0) throw ETdbEngine(kCorrupt);
+  return static_cast<int32_t>(room);
 }
 
 void TTdbHeapDataFile::ResolveOldMarker(const TTdbOldHeader& header, const std::u16string& key) {
@@ -235,7 +240,11 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   const int recordSize = schema.Columns.RecordSize();
   if (schema.Columns.Count() < 1 || schema.Columns.Count() > kMaxColumns || recordSize < 1 || recordSize > kMaxRecordSize)
     throw ETdbEngine(kTooLarge);
+  CheckColumnsStorable(schema.Columns, level, name);
   AssignDataTypes(schema.Columns, schema.CollationName, level);
+  if (const TTdbRecordIdColumnDef* recordId = schema.Columns.RecordIdColumn()) FNextRecordId = recordId->StartValue();
+  // Built before the file exists: a schema the header cannot hold leaves no file behind.
+  std::vector<uint8_t> header = BuildHeader(level, schema);
   if (FStorage->FileSystem().FileExists(name)) throw ETdbEngine(kExists, {name});
   FStorage->SetPageSize(kPageSize);
   try {
@@ -250,9 +259,7 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   FFileSize = 0;
   FIndexNames.clear();
   FBerList.clear();
-  if (const TTdbRecordIdColumnDef* recordId = schema.Columns.RecordIdColumn()) FNextRecordId = recordId->StartValue();
   try {
-    std::vector<uint8_t> header = BuildHeader(schema);
     FFileOffset = static_cast<int64_t>(header.size());
     WriteData(0, header.data(), header.size(), false);
     StoreRecordCount();
@@ -272,15 +279,15 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   FRecordIdPosition = recordId ? recordId->Position() : -1;
 }
 
-std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
-  if (FLevel >= 5) {
-    std::vector<uint8_t> block = EncodeDefinitionBlock(FLevel, NewCheckText(), FCryptor.Password(), schema);
+std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(int level, const TTdbTableSchema& schema) const {
+  if (level >= 5) {
+    std::vector<uint8_t> block = EncodeDefinitionBlock(level, NewCheckText(), FCryptor.Password(), schema);
     const size_t length = PaddedDefinitionLength(block.size());
     block.resize(length, 0);
     FCryptor.EncryptBlock(block.data(), block.size());
     std::vector<uint8_t> header(newlayout::kDefinitionBlockOffset, 0);
     TTdbNewFixedHeader fixed;
-    fixed.Level = FLevel;
+    fixed.Level = static_cast<int16_t>(level);
     fixed.EncryptionCode = static_cast<uint8_t>(ToStoredEncryptionMethod(FCryptor.EncryptionMethod()));
     fixed.NextRecordId = FNextRecordId;
     EncodeNewFixedHeader(fixed, std::span(header).first<newlayout::kFixedHeaderSize>());
@@ -290,7 +297,7 @@ std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
     return header;
   }
   TTdbOldHeader old;
-  old.Level = FLevel;
+  old.Level = level;
   old.NextRecordId = FNextRecordId;
   switch (FCryptor.EncryptionMethod()) {
     case M::emFast: old.Marker = kMarkerFast; break;
@@ -300,8 +307,8 @@ std::vector<uint8_t> TTdbHeapDataFile::BuildHeader(TTdbTableSchema& schema) {
     case M::emClassic1: old.Marker = FCryptor.Password(); break;
     default: break;
   }
-  if (FLevel <= 3) old.Marker = TdwUpperCase(old.Marker);
-  if (FLevel == 4) {
+  if (level <= 3) old.Marker = TdwUpperCase(old.Marker);
+  if (level == 4) {
     old.CheckBlock = NewOldCheckBlock(schema.Columns.RecordSize(), schema.Columns.Count());
     FCryptor.EncryptBlock(old.CheckBlock.data(), old.CheckBlock.size());
   }
@@ -340,9 +347,11 @@ void TTdbHeapDataFile::Clear() {
 }
 
 void TTdbHeapDataFile::StoreRecordCount() {
+  const int64_t pageCount = (GetStorageSize() - 1) / kPageSize + 1;
+  if (pageCount > INT32_MAX) RaiseWriteError();
   WriteInt32At(GetRecordCountOffset(), FFileSize);
   try {
-    FStorage->SetPageCount(static_cast<int32_t>((GetStorageSize() - 1) / kPageSize + 1));
+    FStorage->SetPageCount(static_cast<int32_t>(pageCount));
   } catch (const ETdbPageManager&) {
     RaiseWriteError();
   }
@@ -361,14 +370,14 @@ void TTdbHeapDataFile::Flush() {
 void TTdbHeapDataFile::Undo() {
   // The record count goes back with the header page, so the slots stay in step with it.
   FStorage->Undo();
-  FFileSize = ReadInt32At(GetRecordCountOffset());
+  FFileSize = FittingRecordCount(ReadInt32At(GetRecordCountOffset()));
 }
 
 void TTdbHeapDataFile::UpdateDir() { FStorage->UpdateDir(); }
 
 void TTdbHeapDataFile::Invalidate() {
   FStorage->Invalidate();
-  FFileSize = ReadInt32At(GetRecordCountOffset());
+  FFileSize = FittingRecordCount(ReadInt32At(GetRecordCountOffset()));
 }
 
 void TTdbHeapDataFile::Close() {

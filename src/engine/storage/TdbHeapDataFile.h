@@ -58,7 +58,12 @@ class TTdbHeapDataFile : public TTdbDataFile {
   void ReadOldHeader(const std::u16string& key, TTdbTableSchema& schema);
   // Decides the method of an old-layout file from its marker and checks the key against it.
   void ResolveOldMarker(const TTdbOldHeader& header, const std::u16string& key);
-  std::vector<uint8_t> BuildHeader(TTdbTableSchema& schema);
+  // Header and schema of a new file at `level`, with the cryptor and next record id set.
+  std::vector<uint8_t> BuildHeader(int level, const TTdbTableSchema& schema) const;
+  // The stored record count checked against the file length: error 134 when it is negative
+  // or, at levels 5 and 6, counts slots the file does not hold; levels 2 to 4 get the count
+  // of the slots there are.
+  int32_t FittingRecordCount(int32_t stored) const;
   // Stores the record count and sets the storage to the pages the records need.
   void StoreRecordCount();
 

@@ -4,9 +4,12 @@
 
 #include "PlatformRandom.h"
 #include "TdbByteStream.h"
+#include "TdbColumnDataTypes.h"
 #include "TdbError.h"
+#include "TdbIndexSpecification.h"
 #include "TdbNewTableLayout.h"
 #include "TdbPasswordScramble.h"
+#include "TdbSortVector.h"
 #include "TdbText.h"
 
 namespace tdb {
@@ -198,6 +201,25 @@ TTdbReferentialAction ToAction(uint8_t stored) {
   return static_cast<TTdbReferentialAction>(stored);
 }
 
+// The record-id index specification as levels 2 to 4 store it: the sort vector of the
+// definition made from the text (all zero for none).
+TTdbSortVector RecordIdSortVector(const TTdbRecordIdColumnDef& recordId, const TTdbColumnDefs& columns,
+                                  int level) {
+  if (recordId.IndexSpec().empty()) return {};
+  const auto definition = CalcIndexDefinition(recordId.IndexSpec(), recordId.UniqueIdInfo(), KeyColumnsOf(columns),
+                                              static_cast<int16_t>(level), false, nullptr);
+  return SortDefToVector(*definition);
+}
+
+// The text back from a stored sort vector; a level naming no column is damage.
+std::u16string RecordIdIndexSpec(const TTdbSortVector& sortVector, const TTdbColumnDefs& columns) {
+  const auto definition = SortVectorToDef(sortVector, 4);
+  if (definition->IsCalculated) return definition->FSource;
+  for (const TTdbSortLevel& item : definition->Items)
+    if (item.ColumnNo > columns.Count()) Corrupt();
+  return CalcIndexSpecification(*definition, KeyColumnsOf(columns), true, false, 0, false);
+}
+
 }  // namespace
 
 namespace oldlayout {
@@ -333,9 +355,7 @@ std::vector<uint8_t> EncodeOldTableHeader(const TTdbOldHeader& header, const TTd
     }
   }
   if (const TTdbRecordIdColumnDef* recordId = columns.RecordIdColumn()) {
-    std::vector<uint8_t> sortVector = recordId->SortVector();
-    sortVector.resize(kSortVectorSize, 0);
-    out.Bytes(sortVector);
+    out.Bytes(RecordIdSortVector(*recordId, columns, level));
     out.I32(header.NextRecordId);
   }
   return std::move(out.Buffer());
@@ -458,8 +478,10 @@ TTdbOldHeader DecodeOldTableHeader(std::span<const uint8_t> bytes, bool complete
     }
   }
   if (TTdbRecordIdColumnDef* recordId = schema.Columns.RecordIdColumn()) {
-    const auto sortVector = in.Bytes(kSortVectorSize);
-    recordId->SetSortVector({sortVector.begin(), sortVector.end()});
+    TTdbSortVector sortVector{};
+    const auto stored = in.Bytes(kSortVectorSize);
+    std::copy(stored.begin(), stored.end(), sortVector.begin());
+    recordId->SetIndexSpec(RecordIdIndexSpec(sortVector, schema.Columns));
     header.NextRecordId = in.I32();
   }
   header.DataStart = in.Position();

@@ -11,7 +11,8 @@
 //                    (Int16 column number, Int16 n + n UTF-16 units) per column
 //   range records    16 bytes per column with option 0x02
 //   keys, checks, foreign keys   level 4 only
-//   record id        only with a record-id column: 50-byte sort vector + Int32 next record id
+//   record id        only with a record-id column: the sort vector (50 bytes, all zero for
+//                    none) of the record-id index specification + Int32 next record id
 //   record area      right after
 //
 // Column entry of level 2: 0 zero(2) | 2 name (len byte + 40; Link/Relation "name(table)") |
@@ -67,7 +68,9 @@ struct TTdbOldHeader {
 };
 
 // Encodes the whole header. `checkBlock` (level 4) is the already encrypted 80-byte block.
-// REQUIRES: level 2 to 4 and a schema valid for it.
+// The record-id specification becomes its sort vector (errors 98 and 61 of index definitions:
+// a text naming no column, a calculated one, more than 10 levels).
+// REQUIRES: level 2 to 4, a schema valid for it whose columns carry their data types.
 std::vector<uint8_t> EncodeOldTableHeader(const TTdbOldHeader& header, const TTdbTableSchema& schema);
 
 // Decodes a header from the first bytes of a file. A malformed header is error 134. When

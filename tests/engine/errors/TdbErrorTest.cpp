@@ -13,6 +13,13 @@ TEST(TdbError, FormatsPlaceholdersInOrder) {
   EXPECT_EQ(TdbFormatError(19, {}), "Record not found");
 }
 
+TEST(TdbError, TextArgumentsShowControlCharactersAsEscapes) {
+  // A collation name read from a damaged file: C0 controls, NUL, DEL and a C1 control
+  // (U+0085 in UTF-8) around letters that stay, "ő" among them.
+  const std::string name = std::string("Hu\x01n\0g", 6) + "\x7F\xC2\x85ő\t";
+  EXPECT_EQ(TdbFormatError(138, {name}), "Collation \"Hu\\x01n\\x00g\\x7F\\u0085ő\\x09\" does not exist");
+}
+
 TEST(TdbError, MissingArgumentGivesTheUnformattedEntry) {
   EXPECT_EQ(TdbFormatError(44, {}), "Invalid error message: Type mismatch: %s");
 }

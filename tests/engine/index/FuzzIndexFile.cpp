@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t itemSize = index.GetIndSize();
   Check(itemSize >= 5);
   // Items compare as their bytes; the comparison reads exactly the item size, as IndexLess may.
-  index.SetCompareFunction([itemSize](const uint8_t* x, const uint8_t* y) {
+  index.SetCompareFunction([itemSize](const tdb::TTdbSortDef&, const uint8_t* x, const uint8_t* y) {
     return std::memcmp(x, y, static_cast<size_t>(itemSize)) < 0;
   });
   const std::initializer_list<int16_t> reads = {0, 1, -1, -91, -171};

@@ -14,6 +14,8 @@
 #include "TdbText.h"
 #include "TdbTypeCodes.h"
 #include "TdbTypes.h"
+#include "ErrorOf.h"
+#include "IndexTestTable.h"
 #include "TestCalculation.h"
 #include "TreeModel.h"
 
@@ -63,7 +65,7 @@ class TIndex {
   }
   int16_t Create(std::u16string_view spec) {
     auto definition = CalcIndexDefinition(spec, false, FTable.Columns(), FTable.Level(), false, nullptr);
-    FIndex->SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+    FIndex->SetCompareFunction(TTdbIndexFile::PlainIndexLess());
     FIndex->SetIndexDefinition(std::move(definition));
     return FIndex->NewStorage(FTable.Level(), FIndex->CalcPageSizeForCapacity(100000));
   }
@@ -75,7 +77,7 @@ class TIndex {
     const int16_t rc = FIndex->Open(false, false);
     if (rc == 0) {
       FIndex->IndexDef()->Bind(FTable.Columns(), u"Idx");
-      FIndex->SetCompareFunction(TTdbIndexFile::IndexLessOf(*FIndex->IndexDef()));
+      FIndex->SetCompareFunction(TTdbIndexFile::PlainIndexLess());
     }
     return rc;
   }
@@ -90,7 +92,11 @@ class TIndex {
     const int32_t keyLength = CalcIndexInfo(record.data(), *FIndex->IndexDef(), recordNo, item);
     return {item.Bytes(), keyLength + 4};
   }
-  TVglFun Less() { return TTdbIndexFile::IndexLessOf(*FIndex->IndexDef()); }
+  TVglFun Less() {
+    return [this](const uint8_t* x, const uint8_t* y) {
+      return TTdbIndexFile::PlainIndexLess()(*FIndex->IndexDef(), x, y);
+    };
+  }
 
   std::vector<std::string> Errors;
 
@@ -419,7 +425,7 @@ TEST(IndexFileTest, AFullOldIndexReportsItsCapacity) {
   TTreeFile file;
   TIndex index(table, file, file.Create("full.ind"));
   auto definition = CalcIndexDefinition(u"Name", false, table.Columns(), 3, false, nullptr);
-  index.File().SetCompareFunction(TTdbIndexFile::IndexLessOf(*definition));
+  index.File().SetCompareFunction(TTdbIndexFile::PlainIndexLess());
   index.File().SetIndexDefinition(std::move(definition));
   ASSERT_EQ(index.File().NewStorage(3, 256), 0);  // small pages of few items
   int16_t rc = 0;
@@ -439,41 +445,178 @@ TEST(IndexFileTest, AFullOldIndexReportsItsCapacity) {
   EXPECT_EQ(count, i - 1) << "the tree is whole after the refusal";
 }
 
-TEST(IndexFileTest, CalculatedIndexKeepsItsExpression) {
+// All items of an index in key order, by walking it.
+std::vector<TItem> Walk(TTdbIndexFile& index) {
+  std::vector<TItem> items;
+  TItem item(static_cast<size_t>(index.GetIndSize()));
+  for (int16_t rc = index.Erster_Index(item.data()); rc == 0; rc = index.Naechster_Index(item.data()))
+    items.push_back(item);
+  return items;
+}
+
+// An item of a record under a bound definition, with the bytes it uses.
+std::pair<TItem, int32_t> ItemOf(const TTdbSortDef& definition, const std::vector<uint8_t>& record,
+                                 int32_t recordNo) {
+  TTdbLongIndexInfo item(definition);
+  const int32_t keyLength = CalcIndexInfo(record.data(), const_cast<TTdbSortDef&>(definition), recordNo, item);
+  return {item.Bytes(), keyLength + 4};
+}
+
+TEST(IndexFileTest, CalculatedIndexKeepsItsExpressionAndItsItems) {
   class TProcedural : public TTestCalculation {
    public:
     using TTestCalculation::TTestCalculation;
     bool IsProcedural() const override { return true; }
   };
+  class TProceduralFactory : public ITdbCalculationFactory {
+   public:
+    explicit TProceduralFactory(const TTdbDataType* type) : FType(type) {}
+    std::unique_ptr<TTdbCalculation> Compile(std::u16string_view expression, int16_t) override {
+      return std::make_unique<TProcedural>(std::u16string(expression), FType);
+    }
+
+   private:
+    const TTdbDataType* FType;
+  };
+  // The key is the decimal text of 2 x Count: a string, so "-6" < "0" < "10" < "42" < "8".
+  const std::vector<int32_t> counts = {5, -3, 21, 0, 4};
+  for (int16_t level : {6, 5, 3}) {
+    SCOPED_TRACE(level);
+    const TIndexTestTable table({{u"Count", ctLongInt, 0, true}}, level);
+    TProceduralFactory factory(TTdbDataType::GetStringType(ctString, true, 30, u"", level));
+    TTreeFile file;
+    TTdbIndexFile index(level, file.Create("c.tdbi"));
+    index.SetName(u"Calc");
+    index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    index.SetIndexDefinition(CalcIndexDefinition(u"(Count * 2)", false, table.Columns(), level, false, &factory));
+    ASSERT_EQ(index.NewStorage(level, index.CalcPageSizeForCapacity(1000)), 0);
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t count : counts) {
+      records.push_back(table.NewRecord());
+      table.Set(records.back(), 1, IntToText(count));
+      auto [item, used] = ItemOf(*index.IndexDef(), records.back(), static_cast<int32_t>(records.size()));
+      ASSERT_EQ(index.Add_Index(item.data(), used), 0);
+    }
+    const std::vector<TItem> written = Walk(index);
+    ASSERT_EQ(written.size(), counts.size());
+    ASSERT_EQ(index.Close(true), 0);
+    if (level >= 5) {
+      EXPECT_NE(file.Dir().ReadFile("c.tdbi").find(std::string("@\0C\0o\0u\0n\0t\0", 12)), std::string::npos)
+          << "the expression is stored in UTF-16 with \"@\" in front";
+    }
+
+    TTdbIndexFile reopened(level, file.Reopen());
+    reopened.SetName(u"Calc");
+    reopened.SetCalculationFactory(&factory);
+    reopened.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    ASSERT_EQ(reopened.Open(false, false), 0);
+    EXPECT_TRUE(reopened.GetCalculated());
+    ASSERT_NE(reopened.IndexDef()->FCalculation, nullptr);
+    if (level >= 5) {
+      EXPECT_EQ(reopened.IndexDef()->FSource, u"(@Count * 2)");
+    }
+    EXPECT_EQ(dynamic_cast<TTdbBPlusTree*>(reopened.BTree()) != nullptr, level == 6);
+    reopened.IndexDef()->Bind(table.Columns(), u"Calc");
+    EXPECT_EQ(Walk(reopened), written);
+    // The reopened definition builds the stored items again, finds them and adds in order.
+    for (size_t i = 0; i < records.size(); ++i) {
+      auto [item, used] = ItemOf(*reopened.IndexDef(), records[i], static_cast<int32_t>(i + 1));
+      TItem found = item;
+      ASSERT_EQ(reopened.Suche_Index(found.data()), 0);
+      EXPECT_EQ(found, item) << i;
+    }
+    std::vector<uint8_t> record = table.NewRecord();
+    table.Set(record, 1, u"3");  // "6": between "42" and "8"
+    auto [item, used] = ItemOf(*reopened.IndexDef(), record, 9);
+    ASSERT_EQ(reopened.Add_Index(item.data(), used), 0);
+    const std::vector<TItem> after = Walk(reopened);
+    ASSERT_EQ(after.size(), counts.size() + 1);
+    EXPECT_EQ(after[4], item);
+    reopened.Close(false);
+  }
+}
+
+// Two damaged bytes make a level 1 to 3 definition look calculated (column number -1): binding
+// it is error 13, with or without a factory, before any key is built with it.
+TEST(IndexFileTest, ADefinitionThatCannotBeBoundIsError13) {
+  const TIndexTestTable table({{u"Count", ctLongInt, 0, true}}, 3);
+  TTestCalculationFactory factory(TTdbDataType::GetDataType(ctLongInt, true, int16_t{3}));
+  for (bool withFactory : {false, true}) {
+    SCOPED_TRACE(withFactory);
+    TTreeFile file;
+    TTdbIndexFile index(3, file.Create("d.ind"));
+    index.SetName(u"Idx");
+    index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    index.SetIndexDefinition(CalcIndexDefinition(u"Count", false, table.Columns(), 3, false, nullptr));
+    ASSERT_EQ(index.NewStorage(3, 1024), 0);
+    ASSERT_EQ(index.Close(true), 0);
+    file.Storage().Close();
+    std::string bytes = file.Dir().ReadFile("d.ind");
+    bytes[14] = '\xFF';  // the sort vector's first column number
+    bytes[15] = '\xFF';
+    file.Dir().WriteFile("d.ind", bytes);
+    TTdbIndexFile damaged(3, file.Reopen());
+    damaged.SetName(u"Idx");
+    if (withFactory) damaged.SetCalculationFactory(&factory);
+    damaged.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    ASSERT_EQ(damaged.Open(false, false), 0);
+    ASSERT_TRUE(damaged.GetCalculated());
+    EXPECT_EQ(ErrorOf([&] { damaged.IndexDef()->Bind(table.Columns(), u"Idx"); }), 13);
+    damaged.Close(false);
+  }
+}
+
+// The copy compares by its own definition: here a descending one, while the original's stays
+// ascending and is gone once the original closes.
+TEST(IndexFileTest, ACopyComparesByItsOwnDefinition) {
   const TTable table(6, u"");
   TTreeFile file;
-  TTdbIndexFile index(6, file.Create("c.tdbi"));
-  index.SetName(u"Calc");
-  auto definition = std::make_unique<TTdbSortDef>();
-  definition->IsCalculated = true;
-  definition->IsVarSize = true;
-  definition->LevelCount = 1;
-  const TTdbDataType* type = TTdbDataType::GetStringType(ctString, true, 30, u"", 6);
-  definition->Items.push_back(TTdbSortLevel{ctString, 0, type->DataSize(), false, 0, type->DataSize(), type});
-  definition->FSize = type->DataSize() + 4;
-  definition->FCalculation = std::make_unique<TProcedural>(u"Count * 2", type);
-  index.SetCompareFunction([](const uint8_t* x, const uint8_t* y) { return std::memcmp(x, y, 4) < 0; });
-  index.SetIndexDefinition(std::move(definition));
-  ASSERT_EQ(index.NewStorage(6, 4096), 0);
-  ASSERT_EQ(index.Close(true), 0);
-  EXPECT_NE(file.Dir().ReadFile("c.tdbi").find(std::string("@\0C\0o\0u\0n\0t\0", 12)), std::string::npos)
-      << "the expression is stored in UTF-16 with \"@\" in front";
-  TTestCalculationFactory factory(type);
-  TTdbIndexFile reopened(6, file.Reopen());
-  reopened.SetName(u"Calc");
-  reopened.SetCalculationFactory(&factory);
-  ASSERT_EQ(reopened.Open(false, false), 0);
-  EXPECT_TRUE(reopened.GetCalculated());
-  ASSERT_NE(reopened.IndexDef()->FCalculation, nullptr);
-  EXPECT_EQ(reopened.IndexDef()->FCalculation->Expression(), u"@Count * 2");
-  EXPECT_EQ(reopened.IndexDef()->FSource, u"(@Count * 2)");
-  EXPECT_NE(dynamic_cast<TTdbBPlusTree*>(reopened.BTree()), nullptr);
-  reopened.Close(false);
+  TIndex original(table, file, file.Create("o.tdbi"));
+  ASSERT_EQ(original.Create(u"Count"), 0);
+  TTreeFile copyFile;
+  auto copy = TTdbIndexFile::CreateCopy(original.File(), copyFile.Create("copy.tdbi"));
+  copy->IndexDef()->Items[0].Descending = true;
+  ASSERT_EQ(copy->NewStorage(6, 4096), 0);
+  auto add = [&](int32_t count, int32_t recordNo) {
+    auto [item, used] = ItemOf(*copy->IndexDef(), table.Record(u"x", count), recordNo);
+    ASSERT_EQ(copy->Add_Index(item.data(), used), 0);
+  };
+  for (int32_t count : {3, 9, 1}) add(count, count);
+  ASSERT_EQ(original.File().Close(false), 0);
+  for (int32_t count : {7, 2}) add(count, count);
+  std::vector<int32_t> order;
+  for (const TItem& item : Walk(*copy)) order.push_back(TdwMemory::ReadInt32(item.data(), 0));
+  EXPECT_EQ(order, (std::vector<int32_t>{9, 7, 3, 2, 1}));
+  copy->Close(false);
+}
+
+// A level-6 string index keeps its items in a B+ tree, whose pages take items of up to 1000
+// bytes: a nullable String of 993 characters (1 + 2 + 993 key bytes + 4) still fits whole.
+TEST(IndexFileTest, AStringIndexLongerThanItsTreeTakesIsRefusedAtCreation) {
+  for (int32_t length : {993, 994, 5000}) {
+    SCOPED_TRACE(length);
+    const TIndexTestTable table({{u"Name", ctString, length, true}}, 6);
+    TTreeFile file;
+    TTdbIndexFile index(6, file.Create("s.tdbi"));
+    index.SetName(u"Long");
+    std::vector<std::string> errors;
+    index.SetOnError([&](const ETdbEngine& e) { errors.push_back(e.what()); });
+    index.SetCompareFunction(TTdbIndexFile::PlainIndexLess());
+    index.SetIndexDefinition(CalcIndexDefinition(u"Name", false, table.Columns(), 6, false, nullptr));
+    const int16_t created = index.NewStorage(6, index.CalcPageSizeForCapacity(1000));
+    if (length > 993) {
+      EXPECT_EQ(created, -11);
+      EXPECT_EQ(errors, std::vector<std::string>{"Index data too large: Long"});
+      continue;
+    }
+    ASSERT_EQ(created, 0);
+    std::vector<uint8_t> record = table.NewRecord();
+    table.Set(record, 1, std::u16string(static_cast<size_t>(length), u'x'));
+    auto [item, used] = ItemOf(*index.IndexDef(), record, 1);
+    EXPECT_EQ(used, 1000);
+    EXPECT_EQ(index.Add_Index(item.data(), used), 0) << "the longest value goes in";
+    index.Close(true);
+  }
 }
 
 TEST(IndexFileTest, NamesAndFlags) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DataFileFixture.h"
+#include "ErrorOf.h"
 #include "SchemaFixture.h"
 #include "TdbColumnDataTypes.h"
 #include "TdbDateTimeType.h"
@@ -78,6 +79,67 @@ TEST(ColumnDataTypesTest, KeyColumnsFollowTheColumns) {
     EXPECT_EQ(keys[i].DataType, column.DataType());
     position += column.Size();
   }
+}
+
+TEST(ColumnDataTypesTest, AStoredSizeThatIsNotTheTypesSizeIsDamage) {
+  // A level-5 table of one column "D" and no collation: the definition block (plain with
+  // method none) holds the record size at 174 and the column entry right after the counts.
+  constexpr size_t kBlock = 4529;
+  constexpr size_t kRecordSizeField = kBlock + 174;
+  const struct {
+    uint16_t type;
+    int size;
+    uint32_t options;
+  } cases[] = {
+      {ctDate, 4, 0},       {ctDate, 5, colopt::kNullable | colopt::kNullIndicator},
+      {ctInt16, 2, 0},      {ctFloat, 8, 0},
+      {ctFloat, 9, colopt::kNullable | colopt::kNullIndicator},
+      {ctByte, 1, 0},       {ctBoolean, 1, 0},
+      {ctEnum, 1, 0},       {ctRecordId, 4, 0},
+      {ctLink, 4, 0},       {ctBlob, 4, 0},
+      {ctMemo, 4, 0},       {ctTime, 4, 0},
+      {ctLongInt, 4, 0},    {ctDateTime, 8, 0},
+      {ctInt64, 8, 0},      {ctGuid, 16, 0},
+      {ctChar, 1, 0},
+  };
+  test::TDataFileFixture files;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " size " << c.size);
+    const std::string name = "Z" + std::to_string(n++) + ".tdbt";
+    TTdbTableSchema schema;
+    test::AddColumn(schema.Columns, c.type, u"D", c.size, c.options);
+    if (c.type == ctEnum) static_cast<TTdbEnumColumnDef&>(schema.Columns[0]).SetValueNames({u"a"});
+    files.Make(name)->NewFile(5, TdwCryptor(), schema);
+    std::string bytes = files.ReadAll(name);
+    const std::string entry = {static_cast<char>(c.type), 1, 0, 'D', 0};
+    const size_t sizeField = bytes.find(entry, kBlock) + entry.size() + 4;
+    ASSERT_EQ(TdwMemory::ReadInt16(reinterpret_cast<const uint8_t*>(bytes.data()), sizeField), c.size);
+    ASSERT_EQ(TdwMemory::ReadInt16(reinterpret_cast<const uint8_t*>(bytes.data()), kRecordSizeField), c.size);
+    for (int wrong : {c.size - 1, c.size + 1}) {
+      if (wrong < 1) continue;
+      TdwMemory::WriteInt16(reinterpret_cast<uint8_t*>(bytes.data()), sizeField, static_cast<int16_t>(wrong));
+      TdwMemory::WriteInt16(reinterpret_cast<uint8_t*>(bytes.data()), kRecordSizeField, static_cast<int16_t>(wrong));
+      files.WriteAll(name, bytes);
+      TTdbTableSchema read;
+      EXPECT_EQ(ErrorOf([&] { files.Make(name)->Open(true, false, u"", read); }), 134) << wrong;
+    }
+  }
+}
+
+TEST(ColumnDataTypesTest, ASizeThatIsNotTheTypesSizeIsRefusedAtCreation) {
+  test::TDataFileFixture files;
+  TTdbTableSchema schema;
+  test::AddColumn(schema.Columns, ctLongInt, u"Count", 4);
+  test::AddColumn(schema.Columns, ctDate, u"Since", 1);
+  try {
+    files.Make("Narrow.tdbt")->NewFile(6, TdwCryptor(), schema);
+    FAIL() << "created";
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 162);
+    EXPECT_NE(std::string(e.what()).find("Since"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(files.Exists("Narrow.tdbt"));
 }
 
 TEST(ColumnDataTypesTest, AStringWithoutRoomIsRefusedBeforeTheFileIsMade) {

@@ -1,8 +1,11 @@
 // Fuzz target: arbitrary bytes as a table file. Opening must end in the file's data or one of
-// the errors of a bad table file (2, 38, 124, 134), and reading every record of a file that
-// opened must either succeed or fail with error 2 - never crash, hang or read outside a buffer.
+// the errors of a bad table file (2, 38, 124, 134, 138) with a message free of control
+// characters, and reading every record of a file that opened must either succeed or fail with
+// error 2 - never crash, hang or read outside a buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       file.Open(true, false, key, schema);
     } catch (const tdb::ETdbEngine& e) {
-      Check(e.Code() == 2 || e.Code() == 38 || e.Code() == 124 || e.Code() == 134);
+      const int code = e.Code();
+      Check(code == 2 || code == 38 || code == 124 || code == 134 || code == 138);
+      const char* message = e.what();
+      Check(std::none_of(message, message + std::strlen(message), [](char c) { return c > 0 && c < 0x20; }));
       continue;
     }
     Check(file.RecordSize() == schema.Columns.RecordSize());

@@ -195,6 +195,15 @@ TEST_F(HeapDataFileTest, CreationRefusals) {
   }
   CreateTable("Qel.tdbt", 6, M::emNone, u"", 0);
   EXPECT_EQ(ErrorOf([&] { Files.Make("Qel.tdbt")->NewFile(6, TdwCryptor(), schema); }), 72);
+  // Levels 2 to 4 keep the record-id specification as a sort vector, which needs a text that
+  // names columns and at most 10 levels.
+  for (const std::u16string spec : {u"NOPE", u"ID, ID, ID, ID, ID, ID, ID, ID, ID, ID, ID"}) {
+    TTdbTableSchema withId;
+    static_cast<TTdbRecordIdColumnDef&>(test::AddColumn(withId.Columns, ctRecordId, u"ID", 4)).SetIndexSpec(spec);
+    const int expected = spec == u"NOPE" ? 98 : 61;
+    EXPECT_EQ(ErrorOf([&] { Files.Make("Id.dat")->NewFile(3, TdwCryptor(), withId); }), expected);
+    EXPECT_FALSE(Files.Exists("Id.dat"));
+  }
 }
 
 TEST_F(HeapDataFileTest, FailedCreationRemovesTheFile) {
@@ -240,6 +249,40 @@ TEST_F(HeapDataFileTest, ShortOldFileGetsItsRecordCountRepaired) {
   EXPECT_EQ(file->GetRecordCount(), 6);
   file->Close();
   EXPECT_EQ(Files.ReadInt32("S.dat", 10), 6);
+}
+
+TEST_F(HeapDataFileTest, NewHeaderCountingSlotsTheFileLacksIsDamage) {
+  CreateTable("C.tdbt", 6, M::emNone, u"", 56);
+  const std::string good = Files.ReadAll("C.tdbt");
+  const auto firstOutside = static_cast<int32_t>((good.size() - 16384) / 148 + 1);
+  for (int32_t count : {firstOutside, 1431655765, 2147480000, -1}) {
+    SCOPED_TRACE(count);
+    Files.WriteAll("C.tdbt", good);
+    Files.WriteInt32("C.tdbt", newlayout::kRecordCountOffset, count);
+    const std::string damaged = Files.ReadAll("C.tdbt");
+    EXPECT_EQ(OpenError("C.tdbt", u""), 134);
+    EXPECT_EQ(Files.ReadAll("C.tdbt"), damaged) << "a refused file is left as it was";
+  }
+  // A count damaged while the table is open is caught when it is read again.
+  Files.WriteAll("C.tdbt", good);
+  auto file = OpenTable("C.tdbt", u"");
+  Files.WriteInt32("C.tdbt", newlayout::kRecordCountOffset, 1431655765);
+  EXPECT_EQ(ErrorOf([&] { file->Invalidate(); }), 134);
+}
+
+TEST_F(HeapDataFileTest, AWriteBeyondTheLastPageNumberIsRefusedNotWrapped) {
+  // Slot 2^30 + 1 of 16384-byte records lies at 2^44 + 16384: page 2^32 + 4, which a 32-bit
+  // page number would take for page 4, the page of record 1.
+  TTdbTableSchema schema;
+  test::AddColumn(schema.Columns, ctString, u"Big", 16384);
+  CreateTable("W.tdbt", 6, M::emNone, u"", 1, schema);
+  auto file = OpenTable("W.tdbt", u"");
+  ASSERT_EQ(file->DataStart(), 16384);
+  std::vector<uint8_t> other = Record(16384, 99);
+  EXPECT_EQ(ErrorOf([&] { file->WriteRecord((1 << 30) + 1, other.data()); }), 3);
+  std::vector<uint8_t> record(16384);
+  file->ReadRecord(1, record.data());
+  EXPECT_EQ(record, Record(16384, 1));
 }
 
 TEST_F(HeapDataFileTest, DeletingShrinksTheStorageOnlyWhenItsLastTileEmpties) {
@@ -335,6 +378,25 @@ TEST_F(HeapDataFileTest, LinkToItselfNamesTheTable) {
   TTdbTableSchema read;
   OpenTable("Tree.tdbt", u"", &read);
   EXPECT_EQ(static_cast<const TTdbAdlColumnDef&>(read.Columns[3]).LinkedTable(), u"Tree");
+}
+
+TEST_F(HeapDataFileTest, ADamagedCollationNameIsNamedPrintably) {
+  TTdbTableSchema schema;
+  static_cast<TTdbTextColumnDef&>(test::AddColumn(schema.Columns, ctString, u"Name", 21)).SetCollationName(u"German");
+  CreateTable("Col.tdbt", 6, M::emNone, u"", 0, schema);
+  std::string bytes = Files.ReadAll("Col.tdbt");
+  const std::string german("G\0e\0r\0m\0a\0n\0", 12);
+  const size_t at = bytes.find(german, newlayout::kDefinitionBlockOffset);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, german.size(), std::string("G\0\x01\0r\0\0\0a\0n\0", 12));
+  Files.WriteAll("Col.tdbt", bytes);
+  try {
+    OpenTable("Col.tdbt", u"");
+    FAIL() << "opened";
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 138);
+    EXPECT_STREQ(e.what(), "Collation \"G\\x01r\\x00an\" does not exist");
+  }
 }
 
 TEST_F(HeapDataFileTest, BadFilesGetTheirErrors) {

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ErrorOf.h"
 #include "SchemaFixture.h"
+#include "TdbColumnDataTypes.h"
 #include "TdbError.h"
 #include "TdbOldTableLayout.h"
 
 namespace tdb {
 namespace {
+
+// RichSchema with the data types a table file's creation gives its columns.
+TTdbTableSchema TypedSchema(int level) {
+  TTdbTableSchema schema = test::RichSchema(level);
+  AssignDataTypes(schema.Columns, schema.CollationName, level);
+  return schema;
+}
 
 TTdbOldHeader SampleHeader(int level) {
   TTdbOldHeader header;
@@ -25,7 +36,7 @@ TTdbOldHeader SampleHeader(int level) {
 TEST(OldTableLayout, HeaderRoundTripAtEveryLevel) {
   for (int level : {2, 3, 4}) {
     SCOPED_TRACE(level);
-    const TTdbTableSchema schema = test::RichSchema(level);
+    const TTdbTableSchema schema = TypedSchema(level);
     const TTdbOldHeader header = SampleHeader(level);
     const std::vector<uint8_t> bytes = EncodeOldTableHeader(header, schema);
     TTdbTableSchema decodedSchema;
@@ -48,8 +59,30 @@ TEST(OldTableLayout, HeaderRoundTripAtEveryLevel) {
   }
 }
 
+TEST(OldTableLayout, RecordIdSpecificationIsStoredAsItsSortVector) {
+  TTdbTableSchema schema;
+  auto& id = static_cast<TTdbRecordIdColumnDef&>(test::AddColumn(schema.Columns, ctRecordId, u"ID", 4,
+                                                                 colopt::kUniqueIdInfo));
+  test::AddColumn(schema.Columns, ctString, u"NEV", 31);
+  id.SetIndexSpec(u"-NEV, ID");
+  AssignDataTypes(schema.Columns, u"", 4);
+  for (int level : {2, 3, 4}) {
+    SCOPED_TRACE(level);
+    std::vector<uint8_t> bytes = EncodeOldTableHeader(SampleHeader(level), schema);
+    const size_t at = bytes.size() - 4 - 50;
+    const std::vector<uint8_t> expected = {0x02, 0x80, 31, 0, ctString, 0x01, 0x00, 4, 0, ctRecordId, 0, 0, 0, 0, 0xFF};
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + at));
+    EXPECT_TRUE(std::all_of(bytes.begin() + at + expected.size(), bytes.end() - 4, [](uint8_t b) { return b == 0; }));
+    TTdbTableSchema decoded;
+    DecodeOldTableHeader(bytes, true, decoded);
+    EXPECT_EQ(decoded.Columns.RecordIdColumn()->IndexSpec(), u"-NEV, ID");
+    bytes[at] = 3;  // a column the table does not have
+    EXPECT_EQ(ErrorOf([&] { DecodeOldTableHeader(bytes, true, decoded); }), 134);
+  }
+}
+
 TEST(OldTableLayout, ShortInputAsksForMoreOrIsCorrupt) {
-  const std::vector<uint8_t> bytes = EncodeOldTableHeader(SampleHeader(4), test::RichSchema(4));
+  const std::vector<uint8_t> bytes = EncodeOldTableHeader(SampleHeader(4), TypedSchema(4));
   for (size_t size = 0; size < bytes.size(); size += 7) {
     std::span<const uint8_t> prefix(bytes.data(), size);
     TTdbTableSchema schema;
@@ -97,7 +130,7 @@ TEST(OldTableLayout, RepeatedNamesAreMadeUnique) {
 }
 
 TEST(OldTableLayout, CorruptFieldsAre134) {
-  const TTdbTableSchema schema = test::RichSchema(3);
+  const TTdbTableSchema schema = TypedSchema(3);
   const std::vector<uint8_t> good = EncodeOldTableHeader(SampleHeader(3), schema);
   auto decodeWith = [&](size_t at, int64_t value, int width) {
     std::vector<uint8_t> bytes = good;

@@ -32,8 +32,7 @@ inline TTdbTableSchema RichSchema(int level) {
   schema.CollationName = level >= 5 ? u"Hungarian" : level >= 3 ? u"HUN" : u"";
   auto& id = static_cast<TTdbRecordIdColumnDef&>(
       AddColumn(schema.Columns, ctRecordId, u"ID", 4, level >= 4 ? colopt::kUniqueIdInfo : 0));
-  if (level >= 5) id.SetIndexSpec(u"ID");
-  else id.SetSortVector(std::vector<uint8_t>(50, 7));
+  id.SetIndexSpec(u"ID");
   auto& name = static_cast<TTdbTextColumnDef&>(AddColumn(schema.Columns, ctString, u"Név", 31));
   if (level >= 5) name.SetCollationName(u"German");
   auto& price = static_cast<TTdbNumberColumnDef&>(
@@ -41,7 +40,7 @@ inline TTdbTableSchema RichSchema(int level) {
   price.SetScale(2);
   auto& unit = static_cast<TTdbEnumColumnDef&>(AddColumn(schema.Columns, ctEnum, u"Unit", 1, colopt::kNullable));
   unit.SetValueNames({u"db", u"kg", u"liter"});
-  auto& at = static_cast<TTdbTimeColumnDef&>(AddColumn(schema.Columns, ctTime, u"At", level >= 4 ? 4 : 3));
+  auto& at = static_cast<TTdbTimeColumnDef&>(AddColumn(schema.Columns, ctTime, u"At", level >= 4 ? 4 : 2));
   at.SetPrecision(level >= 4 ? 3 : 2);
   auto& parent = static_cast<TTdbAdlColumnDef&>(AddColumn(schema.Columns, ctLink, u"Parent", 4, colopt::kNullable));
   parent.SetLinkedTable(u"Groups");
@@ -72,6 +71,7 @@ inline void ExpectSameSchema(const TTdbTableSchema& a, const TTdbTableSchema& b)
     EXPECT_EQ(x.Position(), y.Position());
     EXPECT_EQ(x.Options(), y.Options());
     EXPECT_EQ(x.Calculation(), y.Calculation());
+    if (x.ColumnType() != y.ColumnType()) continue;  // the kinds below differ as well
     if (auto* t = dynamic_cast<const TTdbTextColumnDef*>(&x)) {
       EXPECT_EQ(t->CollationName(), dynamic_cast<const TTdbTextColumnDef&>(y).CollationName());
     }
@@ -89,7 +89,6 @@ inline void ExpectSameSchema(const TTdbTableSchema& a, const TTdbTableSchema& b)
     }
     if (auto* r = dynamic_cast<const TTdbRecordIdColumnDef*>(&x)) {
       EXPECT_EQ(r->IndexSpec(), dynamic_cast<const TTdbRecordIdColumnDef&>(y).IndexSpec());
-      EXPECT_EQ(r->SortVector(), dynamic_cast<const TTdbRecordIdColumnDef&>(y).SortVector());
     }
   }
   EXPECT_EQ(a.KeyDefs, b.KeyDefs);
