@@ -73,6 +73,9 @@ class TFaultFileSystem : public TdwFileSystem {
   std::string ExpandFileName(const std::string& fileName) override {
     return FInner.ExpandFileName(fileName);
   }
+  int32_t CreateNewFile(const std::string& filePath) override {
+    return FInner.CreateNewFile(filePath);
+  }
 
  private:
   struct TPlannedFault {

@@ -50,9 +50,10 @@ void TTdbClientStorage::Open(bool readOnly, bool exclusive) {
   FPageSize = PageSize();
 }
 
-void TTdbClientStorage::NewStorage() {
+void TTdbClientStorage::NewStorage(bool replaceExisting) {
   Close();
-  FStorageHdl = FPageManager->CreateStorage(FFileSystem, FName, FCryptor, FPageSize);
+  FStorageHdl =
+      FPageManager->CreateStorage(FFileSystem, FName, FCryptor, FPageSize, replaceExisting);
   FPageSize = PageSize();
 }
 

@@ -1,6 +1,7 @@
 #include "TdbPageManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +24,31 @@ void CheckPageSize(int32_t pageSize, int32_t tileSize) {
   const bool fits = pageSize > 0 && (pageSize <= tileSize ? tileSize % pageSize == 0
                                                           : pageSize % tileSize == 0);
   if (!fits) throw ETdbPageManager("Invalid page size " + std::to_string(pageSize));
+}
+
+TTdbStorageFailure FailureOf(int errorCode) {
+  switch (errorCode) {
+    case kErrorFileNotFound:
+      return TTdbStorageFailure::sfNotFound;
+    case kErrorSharingViolation:
+    case kErrorLockViolation:
+      return TTdbStorageFailure::sfSharing;
+    case kErrorAlreadyExists:
+      return TTdbStorageFailure::sfExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return TTdbStorageFailure::sfAccess;
+    default:
+      return TTdbStorageFailure::sfInOut;
+  }
+}
+
+// The failure to open the storage `quoted` after the file system refused it.
+ETdbPageManager OpenFailure(TdwFileSystem& fileSystem, const std::string& quoted) {
+  const int error = fileSystem.GetLastError();
+  return ETdbPageManager("Cannot open storage " + quoted + ": " + fileSystem.GetErrorMessage(error),
+                         "", FailureOf(error));
 }
 
 int32_t TilesPerPage(int32_t pageSize, int32_t tileSize) {
@@ -238,8 +264,9 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
         !pathnames::SameNameIgnoringCase(storage->FFullName, fullName))
       continue;
     if (storage->FExclusive || exclusive)
-      throw ETdbPageManager("Cannot open storage " + quoted +
-                            ": May not be opened twice if one is exclusive");
+      throw ETdbPageManager(
+          "Cannot open storage " + quoted + ": May not be opened twice if one is exclusive", "",
+          TTdbStorageFailure::sfSharing);
     if (IsEncrypting(cryptor) != storage->FEncrypted ||
         (storage->FEncrypted && (cryptor->EncryptionMethod() != storage->FEncryptionMethod ||
                                  cryptor->Key() != storage->FEncryptionKey)))
@@ -248,9 +275,7 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
       // A writer joins readers: the one handle of the process must allow writing from now on.
       const uint32_t mode = fmOpenReadWrite | fmShareDenyNone;
       const int32_t handle = fileSystem->OpenFile(name, mode);
-      if (!TdwFileSystem::IsValidHandle(handle))
-        throw ETdbPageManager("Cannot open storage " + quoted + ": " +
-                              fileSystem->GetErrorMessage(fileSystem->GetLastError()));
+      if (!TdwFileSystem::IsValidHandle(handle)) throw OpenFailure(*fileSystem, quoted);
       fileSystem->CloseFile(storage->FFileHdl);
       storage->FFileHdl = handle;
       storage->FFileMode = mode;
@@ -268,10 +293,9 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
                         (exclusive ? fmShareExclusive : fmShareDenyNone);
   const int32_t handle = fileSystem->OpenFile(name, mode);
   if (!TdwFileSystem::IsValidHandle(handle)) {
-    const int error = fileSystem->GetLastError();
-    if (error == kErrorFileNotFound) throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
-    throw ETdbPageManager("Cannot open storage " + quoted + ": " +
-                          fileSystem->GetErrorMessage(error));
+    if (fileSystem->GetLastError() == kErrorFileNotFound)
+      throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
+    throw OpenFailure(*fileSystem, quoted);
   }
   auto storage = NewStorageRecord(fileSystem, name, fullName, handle, mode, cryptor, pageSize);
   storage->FReadOnly = readOnly;
@@ -287,15 +311,19 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
 }
 
 TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const std::string& name,
-                                              const TdwCryptor* cryptor, int32_t pageSize) {
+                                              const TdwCryptor* cryptor, int32_t pageSize,
+                                              bool replaceExisting) {
   TGuard guard(FCriticalSection);
   const int32_t tileSize = fileSystem->GetPageSize();
   if (pageSize == 0) pageSize = tileSize;
   CheckPageSize(pageSize, tileSize);
-  const int32_t handle = fileSystem->CreateFile(name);
-  if (!TdwFileSystem::IsValidHandle(handle))
-    throw ETdbPageManager("Cannot create storage " + name + ". Error " +
-                          std::to_string(fileSystem->GetLastError()));
+  const int32_t handle =
+      replaceExisting ? fileSystem->CreateFile(name) : fileSystem->CreateNewFile(name);
+  if (!TdwFileSystem::IsValidHandle(handle)) {
+    const int error = fileSystem->GetLastError();
+    throw ETdbPageManager("Cannot create storage " + name + ". Error " + std::to_string(error),
+                          "", FailureOf(error));
+  }
   // The mode is what CreateFile gives.
   auto storage = NewStorageRecord(fileSystem, name, fileSystem->ExpandFileName(name), handle,
                                   fmOpenReadWrite | fmShareExclusive, cryptor, pageSize);

@@ -75,8 +75,9 @@ class TTdbPageManager {
   // any, must stay alive until the matching CloseStorage.
   TTdbStorageHdl OpenStorage(TdwFileSystem* fileSystem, const std::string& name, bool readOnly,
                              bool exclusive, const TdwCryptor* cryptor, int32_t pageSize);
+  // replaceExisting false: a file that exists already is not touched (cause sfExists).
   TTdbStorageHdl CreateStorage(TdwFileSystem* fileSystem, const std::string& name,
-                               const TdwCryptor* cryptor, int32_t pageSize);
+                               const TdwCryptor* cryptor, int32_t pageSize, bool replaceExisting);
   // Drops one reference; the last returns every tile to the pools unwritten and closes the file.
   void CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor);
   // REQUIRES: the storage is open. The reference stays valid until the storage closes.

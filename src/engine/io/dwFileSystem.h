@@ -107,6 +107,10 @@ class TdwFileSystem {
   virtual bool RenameFile(const std::string& oldName, const std::string& newName) = 0;
   virtual std::string ExpandFileName(const std::string& fileName) = 0;
   virtual bool ForcePath(const std::string& /*dirPath*/) { return true; }
+  // Creates a file that must not exist yet and opens it as CreateFile does; an existing file
+  // (whatever its name looks like) is left alone and the answer is -1 with error 183. The test
+  // and the creation are one step, so no other creator can slip in between.
+  virtual int32_t CreateNewFile(const std::string& filePath) = 0;
 
   static bool IsValidHandle(int32_t handle) { return handle >= 0; }
   bool PhysicallyExclusive() const { return FPhysicallyExclusive; }

@@ -71,12 +71,21 @@ std::string TdwOSFileSystem::Locate(const std::string& fileName) {
   return pathnames::LocateExisting(ExpandFileName(fileName));
 }
 
-int32_t TdwOSFileSystem::CreateFile(const std::string& filePath) {
+int32_t TdwOSFileSystem::Create(const std::string& filePath, bool mustBeNew) {
   int error = 0;
   const int32_t handle = TdwOpenFileRegistry::Instance().Open(
-      Locate(filePath), fmOpenReadWrite, fmShareExclusive, true, error);
+      Locate(filePath), fmOpenReadWrite, fmShareExclusive,
+      mustBeNew ? TdwOpenFileRegistry::TCreation::crCreateNew
+                : TdwOpenFileRegistry::TCreation::crCreateOrEmpty,
+      error);
   if (handle < 0) tLastError = error;
   return handle;
+}
+
+int32_t TdwOSFileSystem::CreateFile(const std::string& filePath) { return Create(filePath, false); }
+
+int32_t TdwOSFileSystem::CreateNewFile(const std::string& filePath) {
+  return Create(filePath, true);
 }
 
 int32_t TdwOSFileSystem::OpenFile(const std::string& filePath, uint32_t mode) {
@@ -85,7 +94,8 @@ int32_t TdwOSFileSystem::OpenFile(const std::string& filePath, uint32_t mode) {
   int error = 0;
   const int32_t handle = TdwOpenFileRegistry::Instance().Open(Locate(filePath),
                                                               mode & kAccessMask, share,
-                                                              false, error);
+                                                              TdwOpenFileRegistry::TCreation::crOpenExisting,
+                                                              error);
   if (handle < 0) tLastError = error;
   return handle;
 }

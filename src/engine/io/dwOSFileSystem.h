@@ -51,6 +51,7 @@ class TdwOSFileSystem : public TdwFileSystem {
   // Fails with 183 when newName exists, with 32 while the file is open.
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
   std::string ExpandFileName(const std::string& fileName) override;
+  int32_t CreateNewFile(const std::string& filePath) override;
 
   void SetBaseDirectory(const std::string& value) { FBaseDirectory = value; }
 
@@ -59,6 +60,7 @@ class TdwOSFileSystem : public TdwFileSystem {
  private:
   // The resolved path with its components matched exactly or else case-insensitively.
   std::string Locate(const std::string& fileName);
+  int32_t Create(const std::string& filePath, bool mustBeNew);
 
   std::string FBaseDirectory;
 };

@@ -51,9 +51,14 @@ class TdwOpenFileRegistry {
  public:
   static TdwOpenFileRegistry& Instance();
 
-  // Opens (create: creates, then empties after the sharing checks) the file at the located
-  // path; answers the handle, or -1 with the error code in `error`.
-  int32_t Open(const std::string& path, uint32_t access, uint32_t share, bool create,
+  enum class TCreation {
+    crOpenExisting,
+    crCreateOrEmpty,  // creates a missing file; an existing one is emptied after the sharing checks
+    crCreateNew,      // creates the file; an existing one fails with 183 (O_EXCL)
+  };
+  // Opens or creates the file at the located path; answers the handle, or -1 with the error
+  // code in `error`.
+  int32_t Open(const std::string& path, uint32_t access, uint32_t share, TCreation creation,
                int& error);
   // False (error EBADF) when the handle is not open.
   bool Close(int32_t handle, int& error);
