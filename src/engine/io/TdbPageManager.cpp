@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
@@ -553,19 +554,42 @@ void TTdbPageManager::WriteTile(TTdbStorage& storage, TTdbStoragePage& tile) {
 }
 
 void TTdbPageManager::WriteDirtyTiles(TTdbStorage& storage) {
-  while (TTdbStoragePage* tile = storage.FFirstModifiedPage) {
-    if (tile->IsDirty()) {
-      WriteTile(storage, *tile);  // on failure this tile and those after it stay listed
-      tile->FClientHdl.store(kTileClean, std::memory_order_relaxed);
+  // Tile 0 holds the file's header (record counts, page counts, free lists), which describes
+  // the other tiles: it is written last, the rest in ascending order, so a flush that fails
+  // or is cut short leaves a header describing only what is in the file.
+  std::vector<TTdbStoragePage*> dirty;
+  for (TTdbStoragePage* tile = storage.FFirstModifiedPage; tile != nullptr; tile = tile->FNextModified)
+    if (tile->IsDirty()) dirty.push_back(tile);
+  std::sort(dirty.begin(), dirty.end(), [](const TTdbStoragePage* a, const TTdbStoragePage* b) {
+    return (a->FTileNo == 0 ? INT32_MAX : a->FTileNo) < (b->FTileNo == 0 ? INT32_MAX : b->FTileNo);
+  });
+  size_t written = 0;
+  try {
+    for (; written < dirty.size(); ++written) {
+      WriteTile(storage, *dirty[written]);
+      dirty[written]->FClientHdl.store(kTileClean, std::memory_order_relaxed);
     }
-    storage.FFirstModifiedPage = tile->FNextModified;
-    tile->FNextModified = nullptr;
+  } catch (...) {
+    // The tiles not written stay listed, in the order they will be tried again.
+    TTdbStoragePage** link = &storage.FFirstModifiedPage;
+    for (size_t i = written; i < dirty.size(); ++i) {
+      *link = dirty[i];
+      link = &dirty[i]->FNextModified;
+    }
+    *link = nullptr;
+    for (size_t i = 0; i < written; ++i) dirty[i]->FNextModified = nullptr;
+    throw;
   }
+  for (TTdbStoragePage* tile : dirty) tile->FNextModified = nullptr;
+  storage.FFirstModifiedPage = nullptr;
 }
 
 void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
   TTdbStorage& storage = Storage(storageHdl);
+  WriteDirtyTiles(storage);
+  // Cut after the header is written: a file that keeps its old end for a while holds more than
+  // the header counts, never less.
   if (!storage.FReadOnly) {
     try {
       storage.FFileSystem->SetFileSize(
@@ -574,7 +598,6 @@ void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
       throw ETdbPageManager(e.what(), "Saving tile");
     }
   }
-  WriteDirtyTiles(storage);
 }
 
 void TTdbPageManager::InvalidateStorage(TTdbStorageHdl storageHdl) {

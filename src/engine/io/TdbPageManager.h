@@ -111,8 +111,9 @@ class TTdbPageManager {
   // Marks a clean tile dirty for clientHdl and lists it; dirty and stale tiles stay as they are.
   void ModifyTile(TTdbStoragePage* tile, int32_t clientHdl);
 
-  // Writes every dirty tile (cutting the file to the tile count first, unless read-only). A
-  // failed write raises; the tiles written before stay clean, the rest stay dirty.
+  // Writes every dirty tile, tile 0 (the header of every paged file) last, then cuts the file to
+  // the tile count unless read-only. A failed write raises; the tiles written before stay
+  // clean, the rest stay dirty, so a failed flush never leaves the header ahead of the pages.
   void FlushStorage(TTdbStorageHdl storageHdl);
   void InvalidateStorage(TTdbStorageHdl storageHdl);
   void UndoStorage(TTdbStorageHdl storageHdl);

@@ -394,27 +394,37 @@ TEST_F(PageCacheTest, DirectTransfersAgreeWithTheCache) {
   client->Close();
 }
 
-TEST_F(PageCacheTest, AFailingTileWriteLosesNothingWritten) {
-  auto client = Client("f.dat");
-  client->NewStorage();
-  for (int32_t page = 0; page < 3; ++page) client->NewPage(page)->WriteInt32(0, 100 + page);
-  FFs.FailWrite(2);
-  try {
+TEST_F(PageCacheTest, AFailedFlushNeverLeavesTheHeaderAheadOfThePagesItCounts) {
+  // Page 0 plays a header that counts the pages after it and is changed last, as a table's
+  // record count is. Whichever write fails, the file's header counts only pages on disk, and
+  // the next flush writes just what was left.
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE(failing);
+    auto client = Client("f.dat");
+    client->NewStorage();
+    client->NewPage(0)->WriteInt32(0, 0);
     client->Flush();
-    FAIL() << "the failed write was not reported";
-  } catch (const ETdbPageManager& e) {
-    EXPECT_STREQ(e.what(), "Saving tile: Cannot write tile to storage");
+    for (int32_t page : {2, 1, 3}) client->NewPage(page)->WriteInt32(0, 100 + page);
+    client->ReadPage(0)->WriteInt32(0, 3);
+    FFs.FailWrite(failing);
+    try {
+      client->Flush();
+      FAIL() << "the failed write was not reported";
+    } catch (const ETdbPageManager& e) {
+      EXPECT_STREQ(e.what(), "Saving tile: Cannot write tile to storage");
+    }
+    const std::string file = FDir.ReadFile("f.dat");
+    const int32_t counted = TdwMemory::ReadInt32(file.data(), 0);
+    ASSERT_GE(file.size(), (counted + 1u) * kTile) << "the header counts pages beyond the end";
+    for (int32_t page = 1; page <= counted; ++page)
+      EXPECT_EQ(FileByte("f.dat", page * kTile), 100 + page) << "page " << page << " is counted";
+    const int writes = FFs.WriteCount();
+    client->Flush();
+    EXPECT_EQ(FFs.WriteCount(), writes + 4 - (failing - 1)) << "only what was left is written";
+    for (int32_t page = 1; page <= 3; ++page) EXPECT_EQ(FileByte("f.dat", page * kTile), 100 + page);
+    EXPECT_EQ(FileByte("f.dat", 0), 3);
+    client->Close();
   }
-  // The tiles are written newest first: page 2 reached the file, 1 and 0 are still dirty.
-  EXPECT_EQ(FDir.ReadFile("f.dat").size(), 3u * kTile);
-  EXPECT_EQ(FileByte("f.dat", 2 * kTile), 102);
-  EXPECT_EQ(FileByte("f.dat", kTile), 0);
-  EXPECT_TRUE(FPageManager.Storage(client->StorageHdl()).FFirstModifiedPage != nullptr);
-  const int writes = FFs.WriteCount();
-  client->Flush();
-  EXPECT_EQ(FFs.WriteCount(), writes + 2) << "only what was left is written again";
-  for (int32_t page = 0; page < 3; ++page) EXPECT_EQ(FileByte("f.dat", page * kTile), 100 + page);
-  client->Close();
 }
 
 TEST_F(PageCacheTest, FaultyTransfers) {
