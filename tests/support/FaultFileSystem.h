@@ -38,6 +38,7 @@ class TFaultFileSystem : public TdwFileSystem {
 
   int ReadCount() const { return FReadCount; }
   int WriteCount() const { return FWriteCount; }
+  int FlushCount() const { return FFlushCount; }
   TdwOSFileSystem& Inner() { return FInner; }
 
   std::string GetBaseDirectory() override { return FInner.GetBaseDirectory(); }
@@ -76,6 +77,10 @@ class TFaultFileSystem : public TdwFileSystem {
   int32_t CreateNewFile(const std::string& filePath) override {
     return FInner.CreateNewFile(filePath);
   }
+  bool FlushFile(int32_t handle) override {
+    ++FFlushCount;
+    return FInner.FlushFile(handle);
+  }
 
  private:
   struct TPlannedFault {
@@ -93,6 +98,7 @@ class TFaultFileSystem : public TdwFileSystem {
   std::optional<int64_t> FDiskBudget;
   int FReadCount = 0;
   int FWriteCount = 0;
+  int FFlushCount = 0;
 };
 
 }  // namespace tdb::test

@@ -196,14 +196,13 @@ TTdbStorage& TTdbPageManager::Storage(TTdbStorageHdl storageHdl) {
 
 std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
     TdwFileSystem* fileSystem, const std::string& name, const std::string& fullName,
-    int32_t handle, uint32_t mode, const TdwCryptor* cryptor, int32_t pageSize) {
+    int32_t handle, const TdwCryptor* cryptor, int32_t pageSize) {
   auto storage = std::make_unique<TTdbStorage>();
   storage->FName = name;
   storage->FFullName = fullName;
   storage->FFileSystem = fileSystem;
   storage->FTileSize = fileSystem->GetPageSize();
   storage->FFileHdl = handle;
-  storage->FFileMode = mode;
   storage->FPageSize = pageSize;
   storage->FRefCounter = 1;
   if (IsEncrypting(cryptor)) {
@@ -279,8 +278,7 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
       if (!TdwFileSystem::IsValidHandle(handle)) throw OpenFailure(*fileSystem, quoted);
       fileSystem->CloseFile(storage->FFileHdl);
       storage->FFileHdl = handle;
-      storage->FFileMode = mode;
-      storage->FReadOnly = false;
+          storage->FReadOnly = false;
     }
     ++storage->FRefCounter;
     if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
@@ -298,7 +296,7 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
       throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
     throw OpenFailure(*fileSystem, quoted);
   }
-  auto storage = NewStorageRecord(fileSystem, name, fullName, handle, mode, cryptor, pageSize);
+  auto storage = NewStorageRecord(fileSystem, name, fullName, handle, cryptor, pageSize);
   storage->FReadOnly = readOnly;
   storage->FExclusive = exclusive;
   try {
@@ -325,9 +323,8 @@ TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const s
     throw ETdbPageManager("Cannot create storage " + name + ". Error " + std::to_string(error),
                           "", FailureOf(error));
   }
-  // The mode is what CreateFile gives.
   auto storage = NewStorageRecord(fileSystem, name, fileSystem->ExpandFileName(name), handle,
-                                  fmOpenReadWrite | fmShareExclusive, cryptor, pageSize);
+                                  cryptor, pageSize);
   UpdatePageCount(*storage);
   return AddStorage(std::move(storage));
 }
@@ -646,11 +643,9 @@ void TTdbPageManager::UpdateStorageDir(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
   TTdbStorage& storage = Storage(storageHdl);
   TdwFileSystem& fs = *storage.FFileSystem;
-  fs.CloseFile(storage.FFileHdl);
-  storage.FFileHdl = fs.OpenFile(storage.FName, storage.FFileMode);
-  if (!TdwFileSystem::IsValidHandle(storage.FFileHdl))
-    throw ETdbPageManager("Cannot open storage \"" + storage.FName + "\": " +
-                          fs.GetErrorMessage(fs.GetLastError()));
+  if (!fs.FlushFile(storage.FFileHdl))
+    throw ETdbPageManager(fs.GetErrorMessage(fs.GetLastError()),
+                          "Syncing storage \"" + storage.FName + "\"");
 }
 
 void TTdbPageManager::ForEachCachedPiece(

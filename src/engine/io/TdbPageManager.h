@@ -123,8 +123,9 @@ class TTdbPageManager {
   // The file's length in bytes as the file system reports it now: tiles made beyond the end
   // and not yet flushed are not counted. A failure raises ETdbPageManager.
   int64_t StorageFileLength(TTdbStorageHdl storageHdl);
-  // Closes the file's handle and opens it again with the same mode, so that the system sees
-  // its size and directory entry as a new open would.
+  // Makes the flushed tiles durable: the file system syncs the file's data and size, and the
+  // directories whose entries changed. The handle and its locks stay, so no other process can
+  // slip in while the step runs.
   void UpdateStorageDir(TTdbStorageHdl storageHdl);
   // Bytes as stored in the file (no encryption); on unencrypted storages cached tiles are seen
   // and updated too, so both roads agree. Reading past the end raises.
@@ -151,8 +152,7 @@ class TTdbPageManager {
   static std::unique_ptr<TTdbStorage> NewStorageRecord(TdwFileSystem* fileSystem,
                                                        const std::string& name,
                                                        const std::string& fullName, int32_t handle,
-                                                       uint32_t mode, const TdwCryptor* cryptor,
-                                                       int32_t pageSize);
+                                                       const TdwCryptor* cryptor, int32_t pageSize);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
   // The tile, found or read (creating: made beyond the end); REQUIRES the lock.
   TTdbStoragePage* FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount,

@@ -55,7 +55,6 @@ struct TTdbStorage {
   bool FReadOnly = false;
   bool FExclusive = false;
   int32_t FFileHdl = -1;
-  uint32_t FFileMode = 0;  // the mode the handle was opened with
   // Encryption: the cryptors of the open references (all equivalent when encrypting); the
   // first one's encryption object serves the storage, so it stays valid while any is open.
   bool FEncrypted = false;

@@ -111,6 +111,10 @@ class TdwFileSystem {
   // (whatever its name looks like) is left alone and the answer is -1 with error 183. The test
   // and the creation are one step, so no other creator can slip in between.
   virtual int32_t CreateNewFile(const std::string& filePath) = 0;
+  // Makes what was written through the handle durable (its data and size), and the entries of
+  // files created, renamed or removed through this file system before; the handle and its
+  // locks stay as they are. False with the reason in GetLastError when the system refuses.
+  virtual bool FlushFile(int32_t handle) = 0;
 
   static bool IsValidHandle(int32_t handle) { return handle >= 0; }
   bool PhysicallyExclusive() const { return FPhysicallyExclusive; }

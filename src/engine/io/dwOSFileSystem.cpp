@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dwDirectorySync.h"
 #include "dwFileErrors.h"
 #include "dwOpenFileRegistry.h"
 #include "dwPathNames.h"
@@ -73,12 +74,14 @@ std::string TdwOSFileSystem::Locate(const std::string& fileName) {
 
 int32_t TdwOSFileSystem::Create(const std::string& filePath, bool mustBeNew) {
   int error = 0;
+  const std::string path = Locate(filePath);
   const int32_t handle = TdwOpenFileRegistry::Instance().Open(
-      Locate(filePath), fmOpenReadWrite, fmShareExclusive,
+      path, fmOpenReadWrite, fmShareExclusive,
       mustBeNew ? TdwOpenFileRegistry::TCreation::crCreateNew
                 : TdwOpenFileRegistry::TCreation::crCreateOrEmpty,
       error);
-  if (handle < 0) tLastError = error;
+  if (handle < 0) return Failed(error, -1);
+  directorysync::NoteChangeOf(path);
   return handle;
 }
 
@@ -171,6 +174,14 @@ void TdwOSFileSystem::SetFileSize(int32_t handle, int64_t size) {
   throw EInOutError("Cannot set end of of file", error);
 }
 
+bool TdwOSFileSystem::FlushFile(int32_t handle) {
+  TdwOpenFileRegistry::THandleInfo info;
+  int error = 0;
+  if (!TdwOpenFileRegistry::Instance().Lookup(handle, info, error)) return Failed(error, false);
+  if (::fdatasync(info.Fd) != 0) return Failed(errno, false);
+  return directorysync::SyncChanged(error) || Failed(error, false);
+}
+
 bool TdwOSFileSystem::EndOfFile(int32_t handle, int64_t pos) { return pos >= GetFileSize(handle); }
 
 void TdwOSFileSystem::CloseFile(int32_t handle) {
@@ -255,7 +266,9 @@ void TdwOSFileSystem::FindFileClose(TdwFindFileRec& rec) {
 bool TdwOSFileSystem::DeleteFile(const std::string& fileName) {
   const std::string path = Locate(fileName);
   if (TdwOpenFileRegistry::Instance().IsInUse(path)) return Failed(kErrorSharingViolation, false);
-  return unlink(path.c_str()) == 0 || Failed(ErrorFromErrno(errno), false);
+  if (unlink(path.c_str()) != 0) return Failed(ErrorFromErrno(errno), false);
+  directorysync::NoteChangeOf(path);
+  return true;
 }
 
 bool TdwOSFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
@@ -269,10 +282,13 @@ bool TdwOSFileSystem::RenameFile(const std::string& oldName, const std::string& 
         fromStat.st_dev != toStat.st_dev)
       return Failed(kErrorAlreadyExists, false);
     const std::string target = ExpandFileName(newName);
-    return rename(from.c_str(), target.c_str()) == 0 || Failed(ErrorFromErrno(errno), false);
+    if (rename(from.c_str(), target.c_str()) != 0) return Failed(ErrorFromErrno(errno), false);
+  } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    return Failed(ErrorFromErrno(errno), false);
   }
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
-         Failed(ErrorFromErrno(errno), false);
+  directorysync::NoteChangeOf(from);
+  directorysync::NoteChangeOf(to);
+  return true;
 }
 
 }  // namespace tdb

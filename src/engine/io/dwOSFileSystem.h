@@ -52,6 +52,8 @@ class TdwOSFileSystem : public TdwFileSystem {
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
   std::string ExpandFileName(const std::string& fileName) override;
   int32_t CreateNewFile(const std::string& filePath) override;
+  // fdatasync of the handle's file, then fsync of every directory whose entries changed.
+  bool FlushFile(int32_t handle) override;
 
   void SetBaseDirectory(const std::string& value) { FBaseDirectory = value; }
 

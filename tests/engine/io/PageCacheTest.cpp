@@ -427,6 +427,33 @@ TEST_F(PageCacheTest, AFailedFlushNeverLeavesTheHeaderAheadOfThePagesItCounts) {
   }
 }
 
+TEST_F(PageCacheTest, SecureFlushSyncsTheFileAndKeepsItsHandleAndLocks) {
+  MakeFile("Qel.tdbt", 2);
+  auto client = Client("Qel.tdbt");
+  client->Open(false, false);
+  const int32_t handle = FPageManager.Storage(client->StorageHdl()).FFileHdl;
+  ASSERT_EQ(FFs.LockFile(handle, 0, 4, true), 1);
+  client->ReadPage(1)->WriteInt8(0, 7);
+  client->Flush();
+  client->UpdateDir();
+  EXPECT_EQ(FFs.FlushCount(), 1);
+  EXPECT_EQ(FPageManager.Storage(client->StorageHdl()).FFileHdl, handle);
+  const int32_t other = FFs.OpenFile("Qel.tdbt", fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(FFs.LockFile(other, 0, 4, true), 0) << "the storage's handle still holds its lock";
+  FFs.CloseFile(other);
+  EXPECT_EQ(test::RunInChild([this] {
+              static TdwOSFileSystem fs;
+              fs.SetBaseDirectory(FDir.Path());
+              return fs.OpenFile("Qel.tdbt", fmOpenRead | fmShareExclusive) < 0 ? 0 : 1;
+            }),
+            0)
+      << "another process still cannot take the file exclusively";
+  EXPECT_EQ(client->ReadPage(0)->ReadInt8(1), static_cast<int8_t>(Pattern(1)));
+  FFs.UnlockFile(handle, 0, 4, true);
+  client->Close();
+}
+
 TEST_F(PageCacheTest, FaultyTransfers) {
   MakeFile("s.dat", 3);
   auto client = Client("s.dat");
