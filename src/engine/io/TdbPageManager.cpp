@@ -56,10 +56,25 @@ int32_t TilesPerPage(int32_t pageSize, int32_t tileSize) {
   return pageSize > tileSize ? pageSize / tileSize : 1;
 }
 
-// Applies `cipher` to every whole tile of the first `valid` bytes of a buffer.
+// The fast cipher's backward pass makes a block readable only whole, so it encrypts every tile
+// of a buffer as a block of its own; the chaining ciphers take the whole page as one block.
+bool EncryptsPerTile(TdwEncryptionMethod method) {
+  return method == TdwEncryptionMethod::emFast || method == TdwEncryptionMethod::emClassic1 ||
+         method == TdwEncryptionMethod::emClassic5;
+}
+
+// Applies `cipher` to the blocks of the first `valid` bytes of a buffer: each whole tile, or,
+// for the chaining ciphers, all whole tiles at once (a prefix of a chained block is the
+// prefix of its plain text, so a page read only in part still decrypts).
 template <class TCipher>
-void ForEachWholeTile(uint8_t* data, int32_t valid, int32_t tileSize, TCipher cipher) {
-  for (int32_t offset = 0; offset + tileSize <= valid; offset += tileSize)
+void ForEachBlock(const TTdbStorage& storage, uint8_t* data, int32_t valid, TCipher cipher) {
+  const int32_t tileSize = storage.FTileSize;
+  const int32_t whole = valid - valid % tileSize;
+  if (!EncryptsPerTile(storage.FEncryptionMethod)) {
+    if (whole > 0) cipher(data, static_cast<size_t>(whole));
+    return;
+  }
+  for (int32_t offset = 0; offset < whole; offset += tileSize)
     cipher(data + offset, static_cast<size_t>(tileSize));
 }
 
@@ -524,8 +539,8 @@ void TTdbPageManager::ReadTile(TTdbStorage& storage, TTdbStoragePage& tile) {
   }
   std::memset(data + done, 0, static_cast<size_t>(tile.FMemorySize - done));
   if (TTdbEncryption* encryption = storage.Encryption())
-    ForEachWholeTile(data, done, tileSize,
-                     [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
+    ForEachBlock(storage, data, done,
+                 [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
   tile.FClientHdl.store(kTileClean, std::memory_order_relaxed);
 }
 
@@ -536,8 +551,8 @@ void TTdbPageManager::WriteTile(TTdbStorage& storage, TTdbStoragePage& tile) {
   uint8_t* data = tile.FMemory.get();
   TTdbEncryption* encryption = storage.Encryption();
   if (encryption != nullptr)
-    ForEachWholeTile(data, tile.FMemorySize, tileSize,
-                     [encryption](uint8_t* block, size_t size) { encryption->EncryptBlock(block, size); });
+    ForEachBlock(storage, data, tile.FMemorySize,
+                 [encryption](uint8_t* block, size_t size) { encryption->EncryptBlock(block, size); });
   int32_t done = 0;
   while (done < tile.FMemorySize) {
     const int32_t n = fs.FileWrite(storage.FFileHdl, pos + done, data + done, tile.FMemorySize - done);
@@ -545,8 +560,8 @@ void TTdbPageManager::WriteTile(TTdbStorage& storage, TTdbStoragePage& tile) {
     done += n;
   }
   if (encryption != nullptr)
-    ForEachWholeTile(data, tile.FMemorySize, tileSize,
-                     [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
+    ForEachBlock(storage, data, tile.FMemorySize,
+                 [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
   if (done < tile.FMemorySize) throw ETdbPageManager("Cannot write tile to storage", "Saving tile");
 }
 

@@ -14,12 +14,15 @@
 // Dirty and pinned tiles are never dropped, so the limit is soft.
 //
 // Encryption: a storage opened with an encrypting cryptor keeps its tiles in plain in memory.
-// A tile is encrypted in place before it is written and decrypted again afterwards; every
-// T-byte tile of a buffer is one block of the cipher, whatever the logical page size, so a
-// file reads the same whether its pages are 4096 bytes, 8192 or larger (an index file is read
-// with 4096-byte pages before it switches to its own page size). Tiles read only partly (the
-// end of a file that is not a whole number of tiles) are left as read. Direct transfers
-// (ReadDirect/WriteDirect) move bytes as stored, without encryption.
+// A buffer is encrypted in place before it is written and decrypted again afterwards. A page
+// is one block of the cipher: the tile when pages are no larger than a tile, the whole page
+// when it spans several tiles. Blowfish and AES chain their cipher blocks forward only, so the
+// first bytes of such a block decrypt on their own: an index file read with 4096-byte pages
+// before it switches to its own page size sees its header right. The fast cipher runs a pass
+// backward over the block, so a prefix cannot be decrypted alone; with it every tile of a
+// larger page is a block of its own, which keeps that first read working. Tiles read only
+// partly (the end of a file that is not a whole number of tiles) are left as read. Direct
+// transfers (ReadDirect/WriteDirect) move bytes as stored, without encryption.
 //
 // Thread-safety: every operation takes the page manager's critical section; page sites on the
 // right tile read it without (see TdbStoragePageSite.h).

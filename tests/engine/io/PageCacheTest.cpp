@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -484,6 +485,56 @@ TEST_F(PageCacheTest, FaultyTransfers) {
   client->Close();
 }
 
+TEST_F(PageCacheTest, PagesLargerThanATileAreOneCipherBlockUnlessTheCipherForbidsIt) {
+  struct TCase {
+    TdwEncryptionMethod Method;
+    bool PerTile;
+  };
+  for (const TCase& c : {TCase{TdwEncryptionMethod::emBlowfish, false},
+                         TCase{TdwEncryptionMethod::emRijndael, false},
+                         TCase{TdwEncryptionMethod::emFast, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.Method));
+    TdwCryptor cryptor;
+    cryptor.SetEncryptionMethod(c.Method);
+    cryptor.SetKey(u"titkos jelszó");
+    ASSERT_TRUE(cryptor.Initialize());
+    constexpr int32_t kPage = 2 * kTile;
+    std::string plain(2 * kPage, '\0');
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(Pattern(static_cast<int64_t>(i)));
+    auto client = Client("big.tdbx", kPage, 1, &cryptor);
+    client->NewStorage();
+    for (int32_t page = 0; page < 2; ++page)
+      client->NewPage(page)->CopyFrom(plain.data() + page * kPage, 0, kPage);
+    client->Flush();
+    client->Close();
+
+    std::string stored = FDir.ReadFile("big.tdbx");
+    ASSERT_EQ(stored.size(), plain.size());
+    for (int32_t page = 0; page < 2; ++page) {
+      auto* bytes = reinterpret_cast<uint8_t*>(stored.data()) + page * kPage;
+      if (c.PerTile) {
+        cryptor.Encryption()->DecryptBlock(bytes, kTile);
+        cryptor.Encryption()->DecryptBlock(bytes + kTile, kTile);
+      } else {
+        cryptor.Encryption()->DecryptBlock(bytes, kPage);
+      }
+    }
+    EXPECT_TRUE(stored == plain) << "the pages decrypt by the format's blocks";
+
+    // The first read of an index file uses 4096-byte pages: its header decrypts either way.
+    client->SetPageSize(4096);
+    client->Open(true, false);
+    EXPECT_EQ(client->ReadPage(1)->ReadInt32(8), TdwMemory::ReadInt32(plain.data(), 4096 + 8));
+    client->Close();
+    client->SetPageSize(kPage);
+    client->Open(true, false);
+    EXPECT_EQ(client->ReadPage(1)->ReadInt32(kTile + 8),
+              TdwMemory::ReadInt32(plain.data(), kPage + kTile + 8));
+    client->Close();
+    std::remove(FDir.File("big.tdbx").c_str());
+  }
+}
+
 TEST_F(PageCacheTest, EncryptedPagesAreStoredEncrypted) {
   TdwCryptor cryptor;
   cryptor.SetEncryptionMethod(TdwEncryptionMethod::emBlowfish);
@@ -502,8 +553,8 @@ TEST_F(PageCacheTest, EncryptedPagesAreStoredEncrypted) {
   ASSERT_EQ(raw.size(), 2u * kTile);
   EXPECT_NE(raw.substr(4, 4), std::string("\x04\0\0\0", 4));
 
-  // Every tile is one cipher block, so any page size reads the same bytes.
-  for (int32_t pageSize : {4096, 16384, 1024}) {
+  // Pages up to a tile share the tile's block, so any such page size reads the same bytes.
+  for (int32_t pageSize : {4096, 1024}) {
     client->SetPageSize(pageSize);
     client->Open(true, false);
     const int32_t pos = 3 * 4096 + 12;
