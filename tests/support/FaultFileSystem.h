@@ -77,6 +77,9 @@ class TFaultFileSystem : public TdwFileSystem {
   int32_t CreateNewFile(const std::string& filePath) override {
     return FInner.CreateNewFile(filePath);
   }
+  bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) override {
+    return FInner.GetFileIdentity(filePath, identity);
+  }
   bool FlushFile(int32_t handle) override {
     ++FFlushCount;
     return FInner.FlushFile(handle);

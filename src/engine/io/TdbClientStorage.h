@@ -92,6 +92,9 @@ class TTdbClientStorage {
   int32_t FPageSize = 0;
   int32_t FPageManClientHdl;
   TTdbStorageHdl FStorageHdl = 0;
+  // The storage's record, taken under the page manager's lock when opened: records never
+  // move, so the atomic page size and count are read through it without the lock.
+  TTdbStorage* FStorage = nullptr;
   std::string FName;
   std::vector<TTdbStoragePageSite*> FSites;
   std::unique_ptr<TTdbStoragePageSite> FWorkPage;

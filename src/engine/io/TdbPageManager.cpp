@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "dwFileErrors.h"
-#include "dwPathNames.h"
 
 namespace tdb {
 
@@ -206,15 +205,22 @@ void TTdbPageManager::Trim() {
 // ---- Storages -----------------------------------------------------------------------------
 
 TTdbStorage& TTdbPageManager::Storage(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  return Record(storageHdl);
+}
+
+TTdbStorage& TTdbPageManager::Record(TTdbStorageHdl storageHdl) {
   return *FStorages[static_cast<size_t>(storageHdl - 1)];
 }
 
+int32_t TTdbPageManager::TileSize(TTdbStorageHdl storageHdl) { return Storage(storageHdl).FTileSize; }
+
 std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
-    TdwFileSystem* fileSystem, const std::string& name, const std::string& fullName,
+    TdwFileSystem* fileSystem, const std::string& name, const TdwFileIdentity& identity,
     int32_t handle, const TdwCryptor* cryptor, int32_t pageSize) {
   auto storage = std::make_unique<TTdbStorage>();
   storage->FName = name;
-  storage->FFullName = fullName;
+  storage->FIdentity = identity;
   storage->FFileSystem = fileSystem;
   storage->FTileSize = fileSystem->GetPageSize();
   storage->FFileHdl = handle;
@@ -257,7 +263,7 @@ int64_t TTdbPageManager::FileLength(const TTdbStorage& storage) {
 
 int64_t TTdbPageManager::StorageFileLength(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  return FileLength(Storage(storageHdl));
+  return FileLength(Record(storageHdl));
 }
 
 void TTdbPageManager::RecountTiles(TTdbStorage& storage) {
@@ -271,12 +277,13 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
                                             bool readOnly, bool exclusive,
                                             const TdwCryptor* cryptor, int32_t pageSize) {
   TGuard guard(FCriticalSection);
-  const std::string fullName = fileSystem->ExpandFileName(name);
   const std::string quoted = "\"" + name + "\"";
-  for (size_t slot = 0; slot < FStorages.size(); ++slot) {
+  // A missing file has no storage; its open below fails with the system's reason.
+  TdwFileIdentity identity;
+  const bool exists = fileSystem->GetFileIdentity(name, identity);
+  for (size_t slot = 0; exists && slot < FStorages.size(); ++slot) {
     TTdbStorage* storage = FStorages[slot].get();
-    if (storage == nullptr || storage->FFileSystem != fileSystem ||
-        !pathnames::SameNameIgnoringCase(storage->FFullName, fullName))
+    if (storage == nullptr || storage->FFileSystem != fileSystem || storage->FIdentity != identity)
       continue;
     if (storage->FExclusive || exclusive)
       throw ETdbPageManager(
@@ -311,7 +318,14 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
       throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
     throw OpenFailure(*fileSystem, quoted);
   }
-  auto storage = NewStorageRecord(fileSystem, name, fullName, handle, cryptor, pageSize);
+  // The file may have come into being between the identity probe and the open.
+  if (!exists && !fileSystem->GetFileIdentity(name, identity)) {
+    const int error = fileSystem->GetLastError();
+    fileSystem->CloseFile(handle);
+    throw ETdbPageManager("Cannot open storage " + quoted + ": " +
+                              fileSystem->GetErrorMessage(error), "", FailureOf(error));
+  }
+  auto storage = NewStorageRecord(fileSystem, name, identity, handle, cryptor, pageSize);
   storage->FReadOnly = readOnly;
   storage->FExclusive = exclusive;
   try {
@@ -338,15 +352,21 @@ TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const s
     throw ETdbPageManager("Cannot create storage " + name + ". Error " + std::to_string(error),
                           "", FailureOf(error));
   }
-  auto storage = NewStorageRecord(fileSystem, name, fileSystem->ExpandFileName(name), handle,
-                                  cryptor, pageSize);
+  TdwFileIdentity identity;
+  if (!fileSystem->GetFileIdentity(name, identity)) {
+    const int error = fileSystem->GetLastError();
+    fileSystem->CloseFile(handle);
+    throw ETdbPageManager("Cannot create storage " + name + ". Error " + std::to_string(error),
+                          "", FailureOf(error));
+  }
+  auto storage = NewStorageRecord(fileSystem, name, identity, handle, cryptor, pageSize);
   UpdatePageCount(*storage);
   return AddStorage(std::move(storage));
 }
 
 void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   if (cryptor != nullptr) {
     auto own = std::find(storage.FCryptors.begin(), storage.FCryptors.end(), cryptor);
     if (own != storage.FCryptors.end()) storage.FCryptors.erase(own);
@@ -364,7 +384,7 @@ void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* 
 
 TTdbStoragePage* TTdbPageManager::InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo,
                                              int32_t tileCount) {
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   auto tile = std::make_unique<TTdbStoragePage>();
   tile->FPageManager = this;
   tile->FStorageHdl = storageHdl;
@@ -383,7 +403,7 @@ TTdbStoragePage* TTdbPageManager::FetchTile(TTdbStorageHdl storageHdl, int32_t t
                                             int32_t tileCount, bool creating, bool* wasRead) {
   // Cached tiles always have the size of the current geometry: a page size change that
   // changes the tiles per page takes every tile out of the table.
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   if (TTdbStoragePage* cached = storage.CachedTile(tileNo)) return cached;
   Trim();
   TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
@@ -424,7 +444,7 @@ TTdbPageManager::TTdbPinnedPage TTdbPageManager::PinPage(TTdbStorageHdl storageH
                                                          TTdbStoragePage* current, int32_t pageNo,
                                                          bool creating) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   if (pageNo < 0 || (!creating && pageNo >= storage.FPageCount.load()))
     throw ETdbPageManager("Page no is invalid", "Loading page " + std::to_string(pageNo) +
                                                     " of storage \"" + storage.FName + "\"");
@@ -476,7 +496,7 @@ void TTdbPageManager::UnpinTile(TTdbStoragePage* tile) {
 
 void TTdbPageManager::Unpin(TTdbStoragePage* tile) {
   if (--tile->FLocks > 0 || !tile->IsStale()) return;
-  auto& stale = Storage(tile->FStorageHdl).FStaleTiles;
+  auto& stale = Record(tile->FStorageHdl).FStaleTiles;
   auto own = std::find_if(stale.begin(), stale.end(),
                           [tile](const auto& candidate) { return candidate.get() == tile; });
   if (own == stale.end()) return;
@@ -487,7 +507,7 @@ void TTdbPageManager::Unpin(TTdbStoragePage* tile) {
 void TTdbPageManager::ModifyTile(TTdbStoragePage* tile, int32_t clientHdl) {
   TGuard guard(FCriticalSection);
   if (tile->FClientHdl.load(std::memory_order_relaxed) != kTileClean) return;
-  TTdbStorage& storage = Storage(tile->FStorageHdl);
+  TTdbStorage& storage = Record(tile->FStorageHdl);
   tile->FClientHdl.store(clientHdl > 0 ? clientHdl : 1, std::memory_order_relaxed);
   tile->FNextModified = storage.FFirstModifiedPage;
   storage.FFirstModifiedPage = tile;
@@ -598,7 +618,7 @@ void TTdbPageManager::WriteDirtyTiles(TTdbStorage& storage) {
 
 void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   WriteDirtyTiles(storage);
   // Cut after the header is written: a file that keeps its old end for a while holds more than
   // the header counts, never less.
@@ -614,21 +634,21 @@ void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
 
 void TTdbPageManager::InvalidateStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   RemoveTiles(storage, [](TTdbStoragePage&) { return true; });
   RecountTiles(storage);
 }
 
 void TTdbPageManager::UndoStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   RemoveTiles(storage, [](TTdbStoragePage& tile) { return tile.IsDirty(); });
   RecountTiles(storage);
 }
 
 void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pageCount) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   const int64_t tileSize = storage.FFileSystem->GetPageSize();
   const int64_t bytes = int64_t{std::max(pageCount, 0)} * storage.FPageSize.load();
   const auto tileCount = static_cast<int32_t>((bytes + tileSize - 1) / tileSize);
@@ -640,7 +660,7 @@ void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pag
 
 void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t pageSize) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   const int32_t tileSize = storage.FFileSystem->GetPageSize();
   CheckPageSize(pageSize, tileSize);
   const int32_t oldPageSize = storage.FPageSize.load();
@@ -656,7 +676,7 @@ void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t page
 
 void TTdbPageManager::UpdateStorageDir(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   TdwFileSystem& fs = *storage.FFileSystem;
   if (!fs.FlushFile(storage.FFileHdl))
     throw ETdbPageManager(fs.GetErrorMessage(fs.GetLastError()),
@@ -686,7 +706,7 @@ void TTdbPageManager::ForEachCachedPiece(
 void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* buffer,
                                  int32_t size) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   auto* bytes = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < size) {
@@ -711,7 +731,7 @@ void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* b
 void TTdbPageManager::WriteDirect(TTdbStorageHdl storageHdl, int64_t pos, const void* buffer,
                                   int32_t size) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   int32_t done = 0;
   while (done < size) {

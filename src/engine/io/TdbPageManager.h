@@ -83,9 +83,11 @@ class TTdbPageManager {
                                const TdwCryptor* cryptor, int32_t pageSize, bool replaceExisting);
   // Drops one reference; the last returns every tile to the pools unwritten and closes the file.
   void CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor);
-  // REQUIRES: the storage is open. The reference stays valid until the storage closes.
+  // The record of an open storage, looked up under the lock. Records never move, so the
+  // reference stays valid until the storage closes; its fields other than the atomic ones
+  // change only under the lock.
   TTdbStorage& Storage(TTdbStorageHdl storageHdl);
-  int32_t TileSize(TTdbStorageHdl storageHdl) { return Storage(storageHdl).FFileSystem->GetPageSize(); }
+  int32_t TileSize(TTdbStorageHdl storageHdl);
 
   // The cached tile, else read from the file (tiles beyond the file's end read as zeros); not
   // pinned. wasRead tells whether the file was read.
@@ -154,9 +156,10 @@ class TTdbPageManager {
   // The record of a file just opened or created with `handle` (one reference, not yet listed).
   static std::unique_ptr<TTdbStorage> NewStorageRecord(TdwFileSystem* fileSystem,
                                                        const std::string& name,
-                                                       const std::string& fullName, int32_t handle,
+                                                       const TdwFileIdentity& identity, int32_t handle,
                                                        const TdwCryptor* cryptor, int32_t pageSize);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
+  TTdbStorage& Record(TTdbStorageHdl storageHdl);  // REQUIRES the lock
   // The tile, found or read (creating: made beyond the end); REQUIRES the lock.
   TTdbStoragePage* FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount,
                              bool creating, bool* wasRead);
@@ -168,6 +171,8 @@ class TTdbPageManager {
                           const std::function<void(uint8_t*, int32_t, int32_t)>& piece);
 
   std::vector<TTdbFileSystemEntry> FFileSystems;
+  // Slot i holds storage handle i + 1. The records are allocated one by one, so growing the
+  // list under the lock never moves a record that a client or site points at.
   std::vector<std::unique_ptr<TTdbStorage>> FStorages;
   std::map<int32_t, std::vector<TdwMemory::TBlock>> FTileCaches;  // free buffers by byte size
   TdwCriticalSection FCriticalSection;

@@ -50,7 +50,7 @@ static_assert(sizeof(TTdbStoragePage) == 64);
 
 struct TTdbStorage {
   std::string FName;      // as the client gave it
-  std::string FFullName;  // as the file system resolves it, for matching
+  TdwFileIdentity FIdentity;  // the physical file: opens of other names of it share this storage
   TdwFileSystem* FFileSystem = nullptr;
   bool FReadOnly = false;
   bool FExclusive = false;

@@ -44,6 +44,15 @@ constexpr uint32_t faSystem = 0x04;
 constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faAnyFile = 0x1FF;
 
+// Which physical file a name stands for: two names of one file (other case, links, other
+// relative paths) give one identity, two files never do. For the operating system's files the
+// device and inode.
+struct TdwFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool operator==(const TdwFileIdentity&) const = default;
+};
+
 // State of one enumeration. The public part describes the current entry; the rest belongs to
 // the file system that runs the enumeration.
 struct TdwFindFileRec {
@@ -115,6 +124,9 @@ class TdwFileSystem {
   // files created, renamed or removed through this file system before; the handle and its
   // locks stay as they are. False with the reason in GetLastError when the system refuses.
   virtual bool FlushFile(int32_t handle) = 0;
+  // The identity of the existing file at filePath, found as OpenFile would find it; false
+  // (error 2) when there is none.
+  virtual bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) = 0;
 
   static bool IsValidHandle(int32_t handle) { return handle >= 0; }
   bool PhysicallyExclusive() const { return FPhysicallyExclusive; }

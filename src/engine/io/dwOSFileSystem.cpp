@@ -182,6 +182,12 @@ bool TdwOSFileSystem::FlushFile(int32_t handle) {
   return directorysync::SyncChanged(error) || Failed(error, false);
 }
 
+bool TdwOSFileSystem::GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) {
+  int error = 0;
+  return TdwOpenFileRegistry::IdentityOf(Locate(filePath), identity, error) ||
+         Failed(error, false);
+}
+
 bool TdwOSFileSystem::EndOfFile(int32_t handle, int64_t pos) { return pos >= GetFileSize(handle); }
 
 void TdwOSFileSystem::CloseFile(int32_t handle) {

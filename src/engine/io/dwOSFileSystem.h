@@ -54,6 +54,7 @@ class TdwOSFileSystem : public TdwFileSystem {
   int32_t CreateNewFile(const std::string& filePath) override;
   // fdatasync of the handle's file, then fsync of every directory whose entries changed.
   bool FlushFile(int32_t handle) override;
+  bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) override;
 
   void SetBaseDirectory(const std::string& value) { FBaseDirectory = value; }
 

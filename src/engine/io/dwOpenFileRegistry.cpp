@@ -265,6 +265,21 @@ void TdwOpenFileRegistry::Unlock(int32_t handle, int64_t start, int64_t end) {
   }
 }
 
+bool TdwOpenFileRegistry::IdentityOf(const std::string& path, TdwFileIdentity& identity,
+                                     int& error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    error = errno == ENOENT ? kErrorFileNotFound : errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : kErrorFileNotFound;
+    return false;
+  }
+  identity = TdwFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
 bool TdwOpenFileRegistry::IsInUse(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

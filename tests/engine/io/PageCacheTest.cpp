@@ -78,6 +78,26 @@ TEST_F(PageCacheTest, TwoSessionsShareOneStorageAndItsPages) {
   EXPECT_EQ(FileByte("Qel.tdbt", 3 * 4096 + 8), 0x04);
 }
 
+TEST_F(PageCacheTest, NamesDifferingOnlyInCaseAreTwoFilesWithTwoStorages) {
+  FDir.WriteFile("Qel.tdbt", std::string(kTile, 'Q'));
+  FDir.WriteFile("qel.tdbt", std::string(kTile, 'q'));
+  auto upper = Client("Qel.tdbt");
+  auto lower = Client("qel.tdbt");
+  auto folded = Client("QEL.TDBT");  // no such name: found without regard to case
+  upper->Open(false, false);
+  lower->Open(false, false);
+  folded->Open(false, false);
+  EXPECT_NE(upper->StorageHdl(), lower->StorageHdl());
+  EXPECT_EQ(upper->ReadPage(0)->ReadInt8(0), 'Q');
+  EXPECT_EQ(lower->ReadPage(0)->ReadInt8(0), 'q');
+  EXPECT_EQ(folded->StorageHdl(), upper->StorageHdl()) << "the file it finds is Qel.tdbt";
+  lower->ReadPage(0)->WriteInt8(1, 'x');
+  lower->Flush();
+  EXPECT_EQ(FDir.ReadFile("qel.tdbt")[1], 'x');
+  EXPECT_EQ(FDir.ReadFile("Qel.tdbt")[1], 'Q');
+  for (auto* client : {upper.get(), lower.get(), folded.get()}) client->Close();
+}
+
 TEST_F(PageCacheTest, OpeningFailures) {
   MakeFile("t.dat", 1);
   auto holder = Client("t.dat");
@@ -634,6 +654,34 @@ TEST_F(PageCacheTest, SessionsOnSeveralThreadsShareTheCache) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LE(pageManager.CacheSize(), 256 * 1024 + 4 * kTile);
+}
+
+TEST_F(PageCacheTest, AStoragesSizesReadWhileAnotherThreadOpensManyFiles) {
+  // The storage list grows while the first thread asks its own storage for sizes: each read
+  // must reach a record that stays put (under ThreadSanitizer this shows any unguarded read).
+  MakeFile("own.dat", 3);
+  constexpr int kFiles = 600;
+  for (int i = 0; i < kFiles; ++i) FDir.WriteFile("f" + std::to_string(i) + ".dat", "");
+  auto own = Client("own.dat", 4096);
+  own->Open(true, false);
+  std::atomic<bool> opening{true};
+  std::atomic<int> wrong{0};
+  std::thread asker([&] {
+    while (opening.load())
+      if (own->PageCount() != 6 || own->PageSize() != 4096 ||
+          FPageManager.TileSize(own->StorageHdl()) != kTile)
+        ++wrong;
+  });
+  std::vector<std::unique_ptr<TTdbClientStorage>> others;
+  for (int i = 0; i < kFiles; ++i) {
+    others.push_back(Client("f" + std::to_string(i) + ".dat", 0, 2));
+    others.back()->Open(true, false);
+  }
+  opening = false;
+  asker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (auto& other : others) other->Close();
+  own->Close();
 }
 
 TEST_F(PageCacheTest, AWriterJoiningReadersCanWrite) {
