@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "PlatformFork.h"
 #include "dwFileErrors.h"
 
 namespace tdb {
@@ -78,6 +79,8 @@ void ForEachBlock(const TTdbStorage& storage, uint8_t* data, int32_t valid, TCip
 }
 
 }  // namespace
+
+TTdbPageManager::TTdbPageManager() : FForkGeneration(platform::ForkGeneration()) {}
 
 TTdbPageManager::~TTdbPageManager() = default;
 
@@ -210,7 +213,26 @@ TTdbStorage& TTdbPageManager::Storage(TTdbStorageHdl storageHdl) {
 }
 
 TTdbStorage& TTdbPageManager::Record(TTdbStorageHdl storageHdl) {
+  AdoptFork();
   return *FStorages[static_cast<size_t>(storageHdl - 1)];
+}
+
+TTdbStorage& TTdbPageManager::Served(TTdbStorageHdl storageHdl) {
+  TTdbStorage& storage = Record(storageHdl);
+  if (storage.FOrphaned)
+    throw ETdbPageManager("Storage \"" + storage.FName + "\" was opened by the parent process");
+  return storage;
+}
+
+void TTdbPageManager::AdoptFork() {
+  const uint32_t generation = platform::ForkGeneration();
+  if (generation == FForkGeneration) return;
+  FForkGeneration = generation;
+  for (auto& storage : FStorages) {
+    if (!storage) continue;
+    storage->FOrphaned = true;
+    storage->FFileHdl = -1;
+  }
 }
 
 int32_t TTdbPageManager::TileSize(TTdbStorageHdl storageHdl) { return Storage(storageHdl).FTileSize; }
@@ -236,6 +258,7 @@ std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
 }
 
 TTdbStorageHdl TTdbPageManager::AddStorage(std::unique_ptr<TTdbStorage> storage) {
+  AdoptFork();  // before the new storage is listed, so it is never taken for an inherited one
   for (size_t slot = FStorages.size(); slot-- > 0;) {
     if (!FStorages[slot]) {
       FStorages[slot] = std::move(storage);
@@ -263,7 +286,7 @@ int64_t TTdbPageManager::FileLength(const TTdbStorage& storage) {
 
 int64_t TTdbPageManager::StorageFileLength(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  return FileLength(Record(storageHdl));
+  return FileLength(Served(storageHdl));
 }
 
 void TTdbPageManager::RecountTiles(TTdbStorage& storage) {
@@ -281,9 +304,11 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
   // A missing file has no storage; its open below fails with the system's reason.
   TdwFileIdentity identity;
   const bool exists = fileSystem->GetFileIdentity(name, identity);
+  AdoptFork();
   for (size_t slot = 0; exists && slot < FStorages.size(); ++slot) {
     TTdbStorage* storage = FStorages[slot].get();
-    if (storage == nullptr || storage->FFileSystem != fileSystem || storage->FIdentity != identity)
+    if (storage == nullptr || storage->FOrphaned || storage->FFileSystem != fileSystem ||
+        storage->FIdentity != identity)
       continue;
     if (storage->FExclusive || exclusive)
       throw ETdbPageManager(
@@ -376,7 +401,7 @@ void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* 
   for (auto& slot : storage.FCachedPages)
     if (slot.Tile) PoolBuffer(std::move(slot.Tile->FMemory), slot.Tile->FMemorySize);
   for (auto& tile : storage.FStaleTiles) PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
-  storage.FFileSystem->CloseFile(storage.FFileHdl);
+  if (!storage.FOrphaned) storage.FFileSystem->CloseFile(storage.FFileHdl);
   FStorages[static_cast<size_t>(storageHdl - 1)].reset();
 }
 
@@ -384,7 +409,7 @@ void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* 
 
 TTdbStoragePage* TTdbPageManager::InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo,
                                              int32_t tileCount) {
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   auto tile = std::make_unique<TTdbStoragePage>();
   tile->FPageManager = this;
   tile->FStorageHdl = storageHdl;
@@ -403,7 +428,7 @@ TTdbStoragePage* TTdbPageManager::FetchTile(TTdbStorageHdl storageHdl, int32_t t
                                             int32_t tileCount, bool creating, bool* wasRead) {
   // Cached tiles always have the size of the current geometry: a page size change that
   // changes the tiles per page takes every tile out of the table.
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   if (TTdbStoragePage* cached = storage.CachedTile(tileNo)) return cached;
   Trim();
   TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
@@ -444,7 +469,7 @@ TTdbPageManager::TTdbPinnedPage TTdbPageManager::PinPage(TTdbStorageHdl storageH
                                                          TTdbStoragePage* current, int32_t pageNo,
                                                          bool creating) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   if (pageNo < 0 || (!creating && pageNo >= storage.FPageCount.load()))
     throw ETdbPageManager("Page no is invalid", "Loading page " + std::to_string(pageNo) +
                                                     " of storage \"" + storage.FName + "\"");
@@ -507,7 +532,7 @@ void TTdbPageManager::Unpin(TTdbStoragePage* tile) {
 void TTdbPageManager::ModifyTile(TTdbStoragePage* tile, int32_t clientHdl) {
   TGuard guard(FCriticalSection);
   if (tile->FClientHdl.load(std::memory_order_relaxed) != kTileClean) return;
-  TTdbStorage& storage = Record(tile->FStorageHdl);
+  TTdbStorage& storage = Served(tile->FStorageHdl);
   tile->FClientHdl.store(clientHdl > 0 ? clientHdl : 1, std::memory_order_relaxed);
   tile->FNextModified = storage.FFirstModifiedPage;
   storage.FFirstModifiedPage = tile;
@@ -618,7 +643,7 @@ void TTdbPageManager::WriteDirtyTiles(TTdbStorage& storage) {
 
 void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   WriteDirtyTiles(storage);
   // Cut after the header is written: a file that keeps its old end for a while holds more than
   // the header counts, never less.
@@ -634,21 +659,21 @@ void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
 
 void TTdbPageManager::InvalidateStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   RemoveTiles(storage, [](TTdbStoragePage&) { return true; });
   RecountTiles(storage);
 }
 
 void TTdbPageManager::UndoStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   RemoveTiles(storage, [](TTdbStoragePage& tile) { return tile.IsDirty(); });
   RecountTiles(storage);
 }
 
 void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pageCount) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   const int64_t tileSize = storage.FFileSystem->GetPageSize();
   const int64_t bytes = int64_t{std::max(pageCount, 0)} * storage.FPageSize.load();
   const auto tileCount = static_cast<int32_t>((bytes + tileSize - 1) / tileSize);
@@ -660,7 +685,7 @@ void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pag
 
 void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t pageSize) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   const int32_t tileSize = storage.FFileSystem->GetPageSize();
   CheckPageSize(pageSize, tileSize);
   const int32_t oldPageSize = storage.FPageSize.load();
@@ -676,7 +701,7 @@ void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t page
 
 void TTdbPageManager::UpdateStorageDir(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   TdwFileSystem& fs = *storage.FFileSystem;
   if (!fs.FlushFile(storage.FFileHdl))
     throw ETdbPageManager(fs.GetErrorMessage(fs.GetLastError()),
@@ -706,7 +731,7 @@ void TTdbPageManager::ForEachCachedPiece(
 void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* buffer,
                                  int32_t size) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   auto* bytes = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < size) {
@@ -731,7 +756,7 @@ void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* b
 void TTdbPageManager::WriteDirect(TTdbStorageHdl storageHdl, int64_t pos, const void* buffer,
                                   int32_t size) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Record(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   int32_t done = 0;
   while (done < size) {

@@ -26,6 +26,13 @@
 //
 // Thread-safety: every operation takes the page manager's critical section; page sites on the
 // right tile read it without (see TdbStoragePageSite.h).
+//
+// Fork: a child made by fork inherits the storages but not their handles (the open-file
+// registry closes them in the child). At its first use in the child the page manager orphans
+// every inherited storage: it is no longer found by name, and every operation on it but
+// closing raises "Storage "%s" was opened by the parent process", so nothing is read from or
+// written to a handle number that now names another file. A child opening the same file gets
+// a storage and a descriptor of its own.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +60,7 @@ using TTdbStorageHdl = int32_t;  // position in the storage list + 1
 
 class TTdbPageManager {
  public:
-  TTdbPageManager() = default;
+  TTdbPageManager();
   ~TTdbPageManager();
   TTdbPageManager(const TTdbPageManager&) = delete;
   TTdbPageManager& operator=(const TTdbPageManager&) = delete;
@@ -159,7 +166,11 @@ class TTdbPageManager {
                                                        const TdwFileIdentity& identity, int32_t handle,
                                                        const TdwCryptor* cryptor, int32_t pageSize);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
-  TTdbStorage& Record(TTdbStorageHdl storageHdl);  // REQUIRES the lock
+  // REQUIRES the lock. Record: any open storage; Served: one this process may use (else raises).
+  TTdbStorage& Record(TTdbStorageHdl storageHdl);
+  TTdbStorage& Served(TTdbStorageHdl storageHdl);
+  // Orphans the storages inherited through fork, once per fork. REQUIRES the lock.
+  void AdoptFork();
   // The tile, found or read (creating: made beyond the end); REQUIRES the lock.
   TTdbStoragePage* FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount,
                              bool creating, bool* wasRead);
@@ -178,6 +189,7 @@ class TTdbPageManager {
   TdwCriticalSection FCriticalSection;
   int64_t FCacheLimit = 0;
   int64_t FCacheSize = 0;
+  uint32_t FForkGeneration = 0;  // the fork generation the storages were opened under
 };
 
 }  // namespace tdb

@@ -684,6 +684,46 @@ TEST_F(PageCacheTest, AStoragesSizesReadWhileAnotherThreadOpensManyFiles) {
   own->Close();
 }
 
+TEST_F(PageCacheTest, AForkedChildNeitherServesNorWritesItsParentsStorages) {
+  MakeFile("a.dat", 1);
+  FDir.WriteFile("b.dat", std::string(kTile, 'b'));
+  auto inherited = Client("a.dat");
+  inherited->Open(false, false);
+  auto site = inherited->ReadPage(0);
+  const int answer = test::RunInChild([&] {
+    // The child's first open may get the descriptor number the parent's storage had.
+    auto other = Client("b.dat");
+    other->Open(false, false);
+    try {
+      site->WriteInt8(0, 'X');
+      inherited->Flush();
+      return 1;
+    } catch (const ETdbPageManager&) {
+    }
+    try {
+      inherited->ReadPage(0);
+      return 2;
+    } catch (const ETdbPageManager&) {
+    }
+    auto own = Client("a.dat");
+    own->Open(false, false);
+    if (own->StorageHdl() == inherited->StorageHdl()) return 3;
+    if (static_cast<uint8_t>(own->ReadPage(0)->ReadInt8(1)) != Pattern(1)) return 4;
+    own->ReadPage(0)->WriteInt8(2, 'c');
+    own->Flush();
+    own->Close();
+    inherited->Close();
+    other->Close();
+    return 0;
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(FDir.ReadFile("b.dat") == std::string(kTile, 'b')) << "a.dat's page landed in b.dat";
+  EXPECT_EQ(FileByte("a.dat", 0), Pattern(0));
+  EXPECT_EQ(FileByte("a.dat", 2), 'c') << "the child's own storage wrote";
+  site.reset();
+  inherited->Close();
+}
+
 TEST_F(PageCacheTest, AWriterJoiningReadersCanWrite) {
   MakeFile("w.dat", 1);
   auto reader = Client("w.dat");
