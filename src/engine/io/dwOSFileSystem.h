@@ -2,9 +2,9 @@
 //
 // Paths use "/"; an absolute path starts with "/". Relative paths are resolved against the base
 // directory (ExpandFileName). A name that does not exist as written is then looked up
-// component by component without regard to case (ASCII and the Latin letters of the Latin-1
-// and Latin Extended-A blocks), so files copied from a case-insensitive file system still
-// open; creating such a name reuses the existing entry instead of making a twin.
+// component by component without regard to case (Unicode case folding, dwPathNames.h), so
+// files copied from a case-insensitive file system still open; creating such a name reuses
+// the existing entry instead of making a twin.
 //
 // Handles are descriptors of the process's open-file registry (dwOpenFileRegistry.h), which
 // enforces sharing modes within the process and between processes and keeps each handle's
