@@ -38,6 +38,7 @@ class TFaultFileSystem : public TdwFileSystem {
 
   int ReadCount() const { return FReadCount; }
   int WriteCount() const { return FWriteCount; }
+  int FlushCount() const { return FFlushCount; }
   TdwOSFileSystem& Inner() { return FInner; }
 
   std::string GetBaseDirectory() override { return FInner.GetBaseDirectory(); }
@@ -73,6 +74,16 @@ class TFaultFileSystem : public TdwFileSystem {
   std::string ExpandFileName(const std::string& fileName) override {
     return FInner.ExpandFileName(fileName);
   }
+  int32_t CreateNewFile(const std::string& filePath) override {
+    return FInner.CreateNewFile(filePath);
+  }
+  bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) override {
+    return FInner.GetFileIdentity(filePath, identity);
+  }
+  bool FlushFile(int32_t handle) override {
+    ++FFlushCount;
+    return FInner.FlushFile(handle);
+  }
 
  private:
   struct TPlannedFault {
@@ -90,6 +101,7 @@ class TFaultFileSystem : public TdwFileSystem {
   std::optional<int64_t> FDiskBudget;
   int FReadCount = 0;
   int FWriteCount = 0;
+  int FFlushCount = 0;
 };
 
 }  // namespace tdb::test

@@ -47,12 +47,15 @@ void TTdbClientStorage::Open(bool readOnly, bool exclusive) {
   Close();
   FStorageHdl =
       FPageManager->OpenStorage(FFileSystem, FName, readOnly, exclusive, FCryptor, FPageSize);
+  FStorage = &FPageManager->Storage(FStorageHdl);
   FPageSize = PageSize();
 }
 
-void TTdbClientStorage::NewStorage() {
+void TTdbClientStorage::NewStorage(bool replaceExisting) {
   Close();
-  FStorageHdl = FPageManager->CreateStorage(FFileSystem, FName, FCryptor, FPageSize);
+  FStorageHdl =
+      FPageManager->CreateStorage(FFileSystem, FName, FCryptor, FPageSize, replaceExisting);
+  FStorage = &FPageManager->Storage(FStorageHdl);
   FPageSize = PageSize();
 }
 
@@ -61,6 +64,7 @@ void TTdbClientStorage::Close() {
   UnloadSites();
   FPageManager->CloseStorage(FStorageHdl, FCryptor);
   FStorageHdl = 0;
+  FStorage = nullptr;
 }
 
 void TTdbClientStorage::Flush() { FPageManager->FlushStorage(FStorageHdl); }
@@ -108,26 +112,26 @@ void TTdbClientStorage::WriteDirect(int64_t pos, const void* buffer, int32_t siz
 
 bool TTdbClientStorage::ReadOnly() const {
   TGuard guard(FPageManager->CriticalSection());
-  return FPageManager->Storage(FStorageHdl).FReadOnly;
+  return FStorage->FReadOnly;
 }
 
 bool TTdbClientStorage::Exclusive() const {
   TGuard guard(FPageManager->CriticalSection());
-  return FPageManager->Storage(FStorageHdl).FExclusive;
+  return FStorage->FExclusive;
 }
 
 int64_t TTdbClientStorage::Size() const {
   TGuard guard(FPageManager->CriticalSection());
-  return int64_t{FPageManager->Storage(FStorageHdl).FTileCount} * FFileSystem->GetPageSize();
+  return int64_t{FStorage->FTileCount} * FStorage->FTileSize;
 }
 
 int32_t TTdbClientStorage::PageSize() const {
   if (!IsOpen()) return FPageSize;
-  return FPageManager->Storage(FStorageHdl).FPageSize.load(std::memory_order_relaxed);
+  return FStorage->FPageSize.load(std::memory_order_relaxed);
 }
 
 int32_t TTdbClientStorage::PageCount() const {
-  return FPageManager->Storage(FStorageHdl).FPageCount.load(std::memory_order_relaxed);
+  return FStorage->FPageCount.load(std::memory_order_relaxed);
 }
 
 }  // namespace tdb

@@ -39,10 +39,12 @@ class TTdbClientStorage {
 
   // Opens or shares the storage of Name: ETdbPMStorageNotFound for a missing file,
   // ETdbPageManager when it cannot be opened, is held exclusively (or asked exclusively while
-  // open), or was opened with other encryption.
+  // open), or was opened with other encryption; the exception's Cause() tells which.
   void Open(bool readOnly, bool exclusive);
-  // Creates (or empties) the file and opens its storage.
-  void NewStorage();
+  // Creates the file and opens its storage. An existing file is emptied when replaceExisting
+  // is set; otherwise it is left alone and the creation fails (cause sfExists), decided
+  // atomically by the file system.
+  void NewStorage(bool replaceExisting = true);
   // Unloads the client's sites and drops its reference; unflushed changes of the last
   // reference are lost.
   void Close();
@@ -90,6 +92,9 @@ class TTdbClientStorage {
   int32_t FPageSize = 0;
   int32_t FPageManClientHdl;
   TTdbStorageHdl FStorageHdl = 0;
+  // The storage's record, taken under the page manager's lock when opened: records never
+  // move, so the atomic page size and count are read through it without the lock.
+  TTdbStorage* FStorage = nullptr;
   std::string FName;
   std::vector<TTdbStoragePageSite*> FSites;
   std::unique_ptr<TTdbStoragePageSite> FWorkPage;

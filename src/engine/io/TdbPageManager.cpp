@@ -1,11 +1,13 @@
 #include "TdbPageManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
+#include "PlatformFork.h"
 #include "dwFileErrors.h"
-#include "dwPathNames.h"
 
 namespace tdb {
 
@@ -25,18 +27,60 @@ void CheckPageSize(int32_t pageSize, int32_t tileSize) {
   if (!fits) throw ETdbPageManager("Invalid page size " + std::to_string(pageSize));
 }
 
+TTdbStorageFailure FailureOf(int errorCode) {
+  switch (errorCode) {
+    case kErrorFileNotFound:
+      return TTdbStorageFailure::sfNotFound;
+    case kErrorSharingViolation:
+    case kErrorLockViolation:
+      return TTdbStorageFailure::sfSharing;
+    case kErrorAlreadyExists:
+      return TTdbStorageFailure::sfExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return TTdbStorageFailure::sfAccess;
+    default:
+      return TTdbStorageFailure::sfInOut;
+  }
+}
+
+// The failure to open the storage `quoted` after the file system refused it.
+ETdbPageManager OpenFailure(TdwFileSystem& fileSystem, const std::string& quoted) {
+  const int error = fileSystem.GetLastError();
+  return ETdbPageManager("Cannot open storage " + quoted + ": " + fileSystem.GetErrorMessage(error),
+                         "", FailureOf(error));
+}
+
 int32_t TilesPerPage(int32_t pageSize, int32_t tileSize) {
   return pageSize > tileSize ? pageSize / tileSize : 1;
 }
 
-// Applies `cipher` to every whole tile of the first `valid` bytes of a buffer.
+// The fast cipher's backward pass makes a block readable only whole, so it encrypts every tile
+// of a buffer as a block of its own; the chaining ciphers take the whole page as one block.
+bool EncryptsPerTile(TdwEncryptionMethod method) {
+  return method == TdwEncryptionMethod::emFast || method == TdwEncryptionMethod::emClassic1 ||
+         method == TdwEncryptionMethod::emClassic5;
+}
+
+// Applies `cipher` to the blocks of the first `valid` bytes of a buffer: each whole tile, or,
+// for the chaining ciphers, all whole tiles at once (a prefix of a chained block is the
+// prefix of its plain text, so a page read only in part still decrypts).
 template <class TCipher>
-void ForEachWholeTile(uint8_t* data, int32_t valid, int32_t tileSize, TCipher cipher) {
-  for (int32_t offset = 0; offset + tileSize <= valid; offset += tileSize)
+void ForEachBlock(const TTdbStorage& storage, uint8_t* data, int32_t valid, TCipher cipher) {
+  const int32_t tileSize = storage.FTileSize;
+  const int32_t whole = valid - valid % tileSize;
+  if (!EncryptsPerTile(storage.FEncryptionMethod)) {
+    if (whole > 0) cipher(data, static_cast<size_t>(whole));
+    return;
+  }
+  for (int32_t offset = 0; offset < whole; offset += tileSize)
     cipher(data + offset, static_cast<size_t>(tileSize));
 }
 
 }  // namespace
+
+TTdbPageManager::TTdbPageManager() : FForkGeneration(platform::ForkGeneration()) {}
 
 TTdbPageManager::~TTdbPageManager() = default;
 
@@ -164,19 +208,44 @@ void TTdbPageManager::Trim() {
 // ---- Storages -----------------------------------------------------------------------------
 
 TTdbStorage& TTdbPageManager::Storage(TTdbStorageHdl storageHdl) {
+  TGuard guard(FCriticalSection);
+  return Record(storageHdl);
+}
+
+TTdbStorage& TTdbPageManager::Record(TTdbStorageHdl storageHdl) {
+  AdoptFork();
   return *FStorages[static_cast<size_t>(storageHdl - 1)];
 }
 
+TTdbStorage& TTdbPageManager::Served(TTdbStorageHdl storageHdl) {
+  TTdbStorage& storage = Record(storageHdl);
+  if (storage.FOrphaned)
+    throw ETdbPageManager("Storage \"" + storage.FName + "\" was opened by the parent process");
+  return storage;
+}
+
+void TTdbPageManager::AdoptFork() {
+  const uint32_t generation = platform::ForkGeneration();
+  if (generation == FForkGeneration) return;
+  FForkGeneration = generation;
+  for (auto& storage : FStorages) {
+    if (!storage) continue;
+    storage->FOrphaned = true;
+    storage->FFileHdl = -1;
+  }
+}
+
+int32_t TTdbPageManager::TileSize(TTdbStorageHdl storageHdl) { return Storage(storageHdl).FTileSize; }
+
 std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
-    TdwFileSystem* fileSystem, const std::string& name, const std::string& fullName,
-    int32_t handle, uint32_t mode, const TdwCryptor* cryptor, int32_t pageSize) {
+    TdwFileSystem* fileSystem, const std::string& name, const TdwFileIdentity& identity,
+    int32_t handle, const TdwCryptor* cryptor, int32_t pageSize) {
   auto storage = std::make_unique<TTdbStorage>();
   storage->FName = name;
-  storage->FFullName = fullName;
+  storage->FIdentity = identity;
   storage->FFileSystem = fileSystem;
   storage->FTileSize = fileSystem->GetPageSize();
   storage->FFileHdl = handle;
-  storage->FFileMode = mode;
   storage->FPageSize = pageSize;
   storage->FRefCounter = 1;
   if (IsEncrypting(cryptor)) {
@@ -189,6 +258,7 @@ std::unique_ptr<TTdbStorage> TTdbPageManager::NewStorageRecord(
 }
 
 TTdbStorageHdl TTdbPageManager::AddStorage(std::unique_ptr<TTdbStorage> storage) {
+  AdoptFork();  // before the new storage is listed, so it is never taken for an inherited one
   for (size_t slot = FStorages.size(); slot-- > 0;) {
     if (!FStorages[slot]) {
       FStorages[slot] = std::move(storage);
@@ -216,7 +286,7 @@ int64_t TTdbPageManager::FileLength(const TTdbStorage& storage) {
 
 int64_t TTdbPageManager::StorageFileLength(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  return FileLength(Storage(storageHdl));
+  return FileLength(Served(storageHdl));
 }
 
 void TTdbPageManager::RecountTiles(TTdbStorage& storage) {
@@ -230,16 +300,20 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
                                             bool readOnly, bool exclusive,
                                             const TdwCryptor* cryptor, int32_t pageSize) {
   TGuard guard(FCriticalSection);
-  const std::string fullName = fileSystem->ExpandFileName(name);
   const std::string quoted = "\"" + name + "\"";
-  for (size_t slot = 0; slot < FStorages.size(); ++slot) {
+  // A missing file has no storage; its open below fails with the system's reason.
+  TdwFileIdentity identity;
+  const bool exists = fileSystem->GetFileIdentity(name, identity);
+  AdoptFork();
+  for (size_t slot = 0; exists && slot < FStorages.size(); ++slot) {
     TTdbStorage* storage = FStorages[slot].get();
-    if (storage == nullptr || storage->FFileSystem != fileSystem ||
-        !pathnames::SameNameIgnoringCase(storage->FFullName, fullName))
+    if (storage == nullptr || storage->FOrphaned || storage->FFileSystem != fileSystem ||
+        storage->FIdentity != identity)
       continue;
     if (storage->FExclusive || exclusive)
-      throw ETdbPageManager("Cannot open storage " + quoted +
-                            ": May not be opened twice if one is exclusive");
+      throw ETdbPageManager(
+          "Cannot open storage " + quoted + ": May not be opened twice if one is exclusive", "",
+          TTdbStorageFailure::sfSharing);
     if (IsEncrypting(cryptor) != storage->FEncrypted ||
         (storage->FEncrypted && (cryptor->EncryptionMethod() != storage->FEncryptionMethod ||
                                  cryptor->Key() != storage->FEncryptionKey)))
@@ -248,13 +322,10 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
       // A writer joins readers: the one handle of the process must allow writing from now on.
       const uint32_t mode = fmOpenReadWrite | fmShareDenyNone;
       const int32_t handle = fileSystem->OpenFile(name, mode);
-      if (!TdwFileSystem::IsValidHandle(handle))
-        throw ETdbPageManager("Cannot open storage " + quoted + ": " +
-                              fileSystem->GetErrorMessage(fileSystem->GetLastError()));
+      if (!TdwFileSystem::IsValidHandle(handle)) throw OpenFailure(*fileSystem, quoted);
       fileSystem->CloseFile(storage->FFileHdl);
       storage->FFileHdl = handle;
-      storage->FFileMode = mode;
-      storage->FReadOnly = false;
+          storage->FReadOnly = false;
     }
     ++storage->FRefCounter;
     if (cryptor != nullptr) storage->FCryptors.push_back(cryptor);
@@ -268,12 +339,18 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
                         (exclusive ? fmShareExclusive : fmShareDenyNone);
   const int32_t handle = fileSystem->OpenFile(name, mode);
   if (!TdwFileSystem::IsValidHandle(handle)) {
-    const int error = fileSystem->GetLastError();
-    if (error == kErrorFileNotFound) throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
-    throw ETdbPageManager("Cannot open storage " + quoted + ": " +
-                          fileSystem->GetErrorMessage(error));
+    if (fileSystem->GetLastError() == kErrorFileNotFound)
+      throw ETdbPMStorageNotFound("Storage " + quoted + " not found");
+    throw OpenFailure(*fileSystem, quoted);
   }
-  auto storage = NewStorageRecord(fileSystem, name, fullName, handle, mode, cryptor, pageSize);
+  // The file may have come into being between the identity probe and the open.
+  if (!exists && !fileSystem->GetFileIdentity(name, identity)) {
+    const int error = fileSystem->GetLastError();
+    fileSystem->CloseFile(handle);
+    throw ETdbPageManager("Cannot open storage " + quoted + ": " +
+                              fileSystem->GetErrorMessage(error), "", FailureOf(error));
+  }
+  auto storage = NewStorageRecord(fileSystem, name, identity, handle, cryptor, pageSize);
   storage->FReadOnly = readOnly;
   storage->FExclusive = exclusive;
   try {
@@ -287,25 +364,34 @@ TTdbStorageHdl TTdbPageManager::OpenStorage(TdwFileSystem* fileSystem, const std
 }
 
 TTdbStorageHdl TTdbPageManager::CreateStorage(TdwFileSystem* fileSystem, const std::string& name,
-                                              const TdwCryptor* cryptor, int32_t pageSize) {
+                                              const TdwCryptor* cryptor, int32_t pageSize,
+                                              bool replaceExisting) {
   TGuard guard(FCriticalSection);
   const int32_t tileSize = fileSystem->GetPageSize();
   if (pageSize == 0) pageSize = tileSize;
   CheckPageSize(pageSize, tileSize);
-  const int32_t handle = fileSystem->CreateFile(name);
-  if (!TdwFileSystem::IsValidHandle(handle))
-    throw ETdbPageManager("Cannot create storage " + name + ". Error " +
-                          std::to_string(fileSystem->GetLastError()));
-  // The mode is what CreateFile gives.
-  auto storage = NewStorageRecord(fileSystem, name, fileSystem->ExpandFileName(name), handle,
-                                  fmOpenReadWrite | fmShareExclusive, cryptor, pageSize);
+  const int32_t handle =
+      replaceExisting ? fileSystem->CreateFile(name) : fileSystem->CreateNewFile(name);
+  if (!TdwFileSystem::IsValidHandle(handle)) {
+    const int error = fileSystem->GetLastError();
+    throw ETdbPageManager("Cannot create storage " + name + ". Error " + std::to_string(error),
+                          "", FailureOf(error));
+  }
+  TdwFileIdentity identity;
+  if (!fileSystem->GetFileIdentity(name, identity)) {
+    const int error = fileSystem->GetLastError();
+    fileSystem->CloseFile(handle);
+    throw ETdbPageManager("Cannot create storage " + name + ". Error " + std::to_string(error),
+                          "", FailureOf(error));
+  }
+  auto storage = NewStorageRecord(fileSystem, name, identity, handle, cryptor, pageSize);
   UpdatePageCount(*storage);
   return AddStorage(std::move(storage));
 }
 
 void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Record(storageHdl);
   if (cryptor != nullptr) {
     auto own = std::find(storage.FCryptors.begin(), storage.FCryptors.end(), cryptor);
     if (own != storage.FCryptors.end()) storage.FCryptors.erase(own);
@@ -315,7 +401,7 @@ void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* 
   for (auto& slot : storage.FCachedPages)
     if (slot.Tile) PoolBuffer(std::move(slot.Tile->FMemory), slot.Tile->FMemorySize);
   for (auto& tile : storage.FStaleTiles) PoolBuffer(std::move(tile->FMemory), tile->FMemorySize);
-  storage.FFileSystem->CloseFile(storage.FFileHdl);
+  if (!storage.FOrphaned) storage.FFileSystem->CloseFile(storage.FFileHdl);
   FStorages[static_cast<size_t>(storageHdl - 1)].reset();
 }
 
@@ -323,7 +409,7 @@ void TTdbPageManager::CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* 
 
 TTdbStoragePage* TTdbPageManager::InsertTile(TTdbStorageHdl storageHdl, int32_t tileNo,
                                              int32_t tileCount) {
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   auto tile = std::make_unique<TTdbStoragePage>();
   tile->FPageManager = this;
   tile->FStorageHdl = storageHdl;
@@ -342,7 +428,7 @@ TTdbStoragePage* TTdbPageManager::FetchTile(TTdbStorageHdl storageHdl, int32_t t
                                             int32_t tileCount, bool creating, bool* wasRead) {
   // Cached tiles always have the size of the current geometry: a page size change that
   // changes the tiles per page takes every tile out of the table.
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   if (TTdbStoragePage* cached = storage.CachedTile(tileNo)) return cached;
   Trim();
   TTdbStoragePage* tile = InsertTile(storageHdl, tileNo, tileCount);
@@ -383,7 +469,7 @@ TTdbPageManager::TTdbPinnedPage TTdbPageManager::PinPage(TTdbStorageHdl storageH
                                                          TTdbStoragePage* current, int32_t pageNo,
                                                          bool creating) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   if (pageNo < 0 || (!creating && pageNo >= storage.FPageCount.load()))
     throw ETdbPageManager("Page no is invalid", "Loading page " + std::to_string(pageNo) +
                                                     " of storage \"" + storage.FName + "\"");
@@ -435,7 +521,7 @@ void TTdbPageManager::UnpinTile(TTdbStoragePage* tile) {
 
 void TTdbPageManager::Unpin(TTdbStoragePage* tile) {
   if (--tile->FLocks > 0 || !tile->IsStale()) return;
-  auto& stale = Storage(tile->FStorageHdl).FStaleTiles;
+  auto& stale = Record(tile->FStorageHdl).FStaleTiles;
   auto own = std::find_if(stale.begin(), stale.end(),
                           [tile](const auto& candidate) { return candidate.get() == tile; });
   if (own == stale.end()) return;
@@ -446,7 +532,7 @@ void TTdbPageManager::Unpin(TTdbStoragePage* tile) {
 void TTdbPageManager::ModifyTile(TTdbStoragePage* tile, int32_t clientHdl) {
   TGuard guard(FCriticalSection);
   if (tile->FClientHdl.load(std::memory_order_relaxed) != kTileClean) return;
-  TTdbStorage& storage = Storage(tile->FStorageHdl);
+  TTdbStorage& storage = Served(tile->FStorageHdl);
   tile->FClientHdl.store(clientHdl > 0 ? clientHdl : 1, std::memory_order_relaxed);
   tile->FNextModified = storage.FFirstModifiedPage;
   storage.FFirstModifiedPage = tile;
@@ -498,8 +584,8 @@ void TTdbPageManager::ReadTile(TTdbStorage& storage, TTdbStoragePage& tile) {
   }
   std::memset(data + done, 0, static_cast<size_t>(tile.FMemorySize - done));
   if (TTdbEncryption* encryption = storage.Encryption())
-    ForEachWholeTile(data, done, tileSize,
-                     [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
+    ForEachBlock(storage, data, done,
+                 [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
   tile.FClientHdl.store(kTileClean, std::memory_order_relaxed);
 }
 
@@ -510,8 +596,8 @@ void TTdbPageManager::WriteTile(TTdbStorage& storage, TTdbStoragePage& tile) {
   uint8_t* data = tile.FMemory.get();
   TTdbEncryption* encryption = storage.Encryption();
   if (encryption != nullptr)
-    ForEachWholeTile(data, tile.FMemorySize, tileSize,
-                     [encryption](uint8_t* block, size_t size) { encryption->EncryptBlock(block, size); });
+    ForEachBlock(storage, data, tile.FMemorySize,
+                 [encryption](uint8_t* block, size_t size) { encryption->EncryptBlock(block, size); });
   int32_t done = 0;
   while (done < tile.FMemorySize) {
     const int32_t n = fs.FileWrite(storage.FFileHdl, pos + done, data + done, tile.FMemorySize - done);
@@ -519,25 +605,48 @@ void TTdbPageManager::WriteTile(TTdbStorage& storage, TTdbStoragePage& tile) {
     done += n;
   }
   if (encryption != nullptr)
-    ForEachWholeTile(data, tile.FMemorySize, tileSize,
-                     [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
+    ForEachBlock(storage, data, tile.FMemorySize,
+                 [encryption](uint8_t* block, size_t size) { encryption->DecryptBlock(block, size); });
   if (done < tile.FMemorySize) throw ETdbPageManager("Cannot write tile to storage", "Saving tile");
 }
 
 void TTdbPageManager::WriteDirtyTiles(TTdbStorage& storage) {
-  while (TTdbStoragePage* tile = storage.FFirstModifiedPage) {
-    if (tile->IsDirty()) {
-      WriteTile(storage, *tile);  // on failure this tile and those after it stay listed
-      tile->FClientHdl.store(kTileClean, std::memory_order_relaxed);
+  // Tile 0 holds the file's header (record counts, page counts, free lists), which describes
+  // the other tiles: it is written last, the rest in ascending order, so a flush that fails
+  // or is cut short leaves a header describing only what is in the file.
+  std::vector<TTdbStoragePage*> dirty;
+  for (TTdbStoragePage* tile = storage.FFirstModifiedPage; tile != nullptr; tile = tile->FNextModified)
+    if (tile->IsDirty()) dirty.push_back(tile);
+  std::sort(dirty.begin(), dirty.end(), [](const TTdbStoragePage* a, const TTdbStoragePage* b) {
+    return (a->FTileNo == 0 ? INT32_MAX : a->FTileNo) < (b->FTileNo == 0 ? INT32_MAX : b->FTileNo);
+  });
+  size_t written = 0;
+  try {
+    for (; written < dirty.size(); ++written) {
+      WriteTile(storage, *dirty[written]);
+      dirty[written]->FClientHdl.store(kTileClean, std::memory_order_relaxed);
     }
-    storage.FFirstModifiedPage = tile->FNextModified;
-    tile->FNextModified = nullptr;
+  } catch (...) {
+    // The tiles not written stay listed, in the order they will be tried again.
+    TTdbStoragePage** link = &storage.FFirstModifiedPage;
+    for (size_t i = written; i < dirty.size(); ++i) {
+      *link = dirty[i];
+      link = &dirty[i]->FNextModified;
+    }
+    *link = nullptr;
+    for (size_t i = 0; i < written; ++i) dirty[i]->FNextModified = nullptr;
+    throw;
   }
+  for (TTdbStoragePage* tile : dirty) tile->FNextModified = nullptr;
+  storage.FFirstModifiedPage = nullptr;
 }
 
 void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
+  WriteDirtyTiles(storage);
+  // Cut after the header is written: a file that keeps its old end for a while holds more than
+  // the header counts, never less.
   if (!storage.FReadOnly) {
     try {
       storage.FFileSystem->SetFileSize(
@@ -546,26 +655,25 @@ void TTdbPageManager::FlushStorage(TTdbStorageHdl storageHdl) {
       throw ETdbPageManager(e.what(), "Saving tile");
     }
   }
-  WriteDirtyTiles(storage);
 }
 
 void TTdbPageManager::InvalidateStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   RemoveTiles(storage, [](TTdbStoragePage&) { return true; });
   RecountTiles(storage);
 }
 
 void TTdbPageManager::UndoStorage(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   RemoveTiles(storage, [](TTdbStoragePage& tile) { return tile.IsDirty(); });
   RecountTiles(storage);
 }
 
 void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pageCount) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   const int64_t tileSize = storage.FFileSystem->GetPageSize();
   const int64_t bytes = int64_t{std::max(pageCount, 0)} * storage.FPageSize.load();
   const auto tileCount = static_cast<int32_t>((bytes + tileSize - 1) / tileSize);
@@ -577,7 +685,7 @@ void TTdbPageManager::SetStoragePageCount(TTdbStorageHdl storageHdl, int32_t pag
 
 void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t pageSize) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   const int32_t tileSize = storage.FFileSystem->GetPageSize();
   CheckPageSize(pageSize, tileSize);
   const int32_t oldPageSize = storage.FPageSize.load();
@@ -593,13 +701,11 @@ void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t page
 
 void TTdbPageManager::UpdateStorageDir(TTdbStorageHdl storageHdl) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   TdwFileSystem& fs = *storage.FFileSystem;
-  fs.CloseFile(storage.FFileHdl);
-  storage.FFileHdl = fs.OpenFile(storage.FName, storage.FFileMode);
-  if (!TdwFileSystem::IsValidHandle(storage.FFileHdl))
-    throw ETdbPageManager("Cannot open storage \"" + storage.FName + "\": " +
-                          fs.GetErrorMessage(fs.GetLastError()));
+  if (!fs.FlushFile(storage.FFileHdl))
+    throw ETdbPageManager(fs.GetErrorMessage(fs.GetLastError()),
+                          "Syncing storage \"" + storage.FName + "\"");
 }
 
 void TTdbPageManager::ForEachCachedPiece(
@@ -625,7 +731,7 @@ void TTdbPageManager::ForEachCachedPiece(
 void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* buffer,
                                  int32_t size) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   auto* bytes = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < size) {
@@ -650,7 +756,7 @@ void TTdbPageManager::ReadDirect(TTdbStorageHdl storageHdl, int64_t pos, void* b
 void TTdbPageManager::WriteDirect(TTdbStorageHdl storageHdl, int64_t pos, const void* buffer,
                                   int32_t size) {
   TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Storage(storageHdl);
+  TTdbStorage& storage = Served(storageHdl);
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   int32_t done = 0;
   while (done < size) {

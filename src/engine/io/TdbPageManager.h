@@ -14,15 +14,25 @@
 // Dirty and pinned tiles are never dropped, so the limit is soft.
 //
 // Encryption: a storage opened with an encrypting cryptor keeps its tiles in plain in memory.
-// A tile is encrypted in place before it is written and decrypted again afterwards; every
-// T-byte tile of a buffer is one block of the cipher, whatever the logical page size, so a
-// file reads the same whether its pages are 4096 bytes, 8192 or larger (an index file is read
-// with 4096-byte pages before it switches to its own page size). Tiles read only partly (the
-// end of a file that is not a whole number of tiles) are left as read. Direct transfers
-// (ReadDirect/WriteDirect) move bytes as stored, without encryption.
+// A buffer is encrypted in place before it is written and decrypted again afterwards. A page
+// is one block of the cipher: the tile when pages are no larger than a tile, the whole page
+// when it spans several tiles. Blowfish and AES chain their cipher blocks forward only, so the
+// first bytes of such a block decrypt on their own: an index file read with 4096-byte pages
+// before it switches to its own page size sees its header right. The fast cipher runs a pass
+// backward over the block, so a prefix cannot be decrypted alone; with it every tile of a
+// larger page is a block of its own, which keeps that first read working. Tiles read only
+// partly (the end of a file that is not a whole number of tiles) are left as read. Direct
+// transfers (ReadDirect/WriteDirect) move bytes as stored, without encryption.
 //
 // Thread-safety: every operation takes the page manager's critical section; page sites on the
 // right tile read it without (see TdbStoragePageSite.h).
+//
+// Fork: a child made by fork inherits the storages but not their handles (the open-file
+// registry closes them in the child). At its first use in the child the page manager orphans
+// every inherited storage: it is no longer found by name, and every operation on it but
+// closing raises "Storage "%s" was opened by the parent process", so nothing is read from or
+// written to a handle number that now names another file. A child opening the same file gets
+// a storage and a descriptor of its own.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +60,7 @@ using TTdbStorageHdl = int32_t;  // position in the storage list + 1
 
 class TTdbPageManager {
  public:
-  TTdbPageManager() = default;
+  TTdbPageManager();
   ~TTdbPageManager();
   TTdbPageManager(const TTdbPageManager&) = delete;
   TTdbPageManager& operator=(const TTdbPageManager&) = delete;
@@ -75,13 +85,16 @@ class TTdbPageManager {
   // any, must stay alive until the matching CloseStorage.
   TTdbStorageHdl OpenStorage(TdwFileSystem* fileSystem, const std::string& name, bool readOnly,
                              bool exclusive, const TdwCryptor* cryptor, int32_t pageSize);
+  // replaceExisting false: a file that exists already is not touched (cause sfExists).
   TTdbStorageHdl CreateStorage(TdwFileSystem* fileSystem, const std::string& name,
-                               const TdwCryptor* cryptor, int32_t pageSize);
+                               const TdwCryptor* cryptor, int32_t pageSize, bool replaceExisting);
   // Drops one reference; the last returns every tile to the pools unwritten and closes the file.
   void CloseStorage(TTdbStorageHdl storageHdl, const TdwCryptor* cryptor);
-  // REQUIRES: the storage is open. The reference stays valid until the storage closes.
+  // The record of an open storage, looked up under the lock. Records never move, so the
+  // reference stays valid until the storage closes; its fields other than the atomic ones
+  // change only under the lock.
   TTdbStorage& Storage(TTdbStorageHdl storageHdl);
-  int32_t TileSize(TTdbStorageHdl storageHdl) { return Storage(storageHdl).FFileSystem->GetPageSize(); }
+  int32_t TileSize(TTdbStorageHdl storageHdl);
 
   // The cached tile, else read from the file (tiles beyond the file's end read as zeros); not
   // pinned. wasRead tells whether the file was read.
@@ -110,8 +123,9 @@ class TTdbPageManager {
   // Marks a clean tile dirty for clientHdl and lists it; dirty and stale tiles stay as they are.
   void ModifyTile(TTdbStoragePage* tile, int32_t clientHdl);
 
-  // Writes every dirty tile (cutting the file to the tile count first, unless read-only). A
-  // failed write raises; the tiles written before stay clean, the rest stay dirty.
+  // Writes every dirty tile, tile 0 (the header of every paged file) last, then cuts the file to
+  // the tile count unless read-only. A failed write raises; the tiles written before stay
+  // clean, the rest stay dirty, so a failed flush never leaves the header ahead of the pages.
   void FlushStorage(TTdbStorageHdl storageHdl);
   void InvalidateStorage(TTdbStorageHdl storageHdl);
   void UndoStorage(TTdbStorageHdl storageHdl);
@@ -121,8 +135,9 @@ class TTdbPageManager {
   // The file's length in bytes as the file system reports it now: tiles made beyond the end
   // and not yet flushed are not counted. A failure raises ETdbPageManager.
   int64_t StorageFileLength(TTdbStorageHdl storageHdl);
-  // Closes the file's handle and opens it again with the same mode, so that the system sees
-  // its size and directory entry as a new open would.
+  // Makes the flushed tiles durable: the file system syncs the file's data and size, and the
+  // directories whose entries changed. The handle and its locks stay, so no other process can
+  // slip in while the step runs.
   void UpdateStorageDir(TTdbStorageHdl storageHdl);
   // Bytes as stored in the file (no encryption); on unencrypted storages cached tiles are seen
   // and updated too, so both roads agree. Reading past the end raises.
@@ -148,10 +163,14 @@ class TTdbPageManager {
   // The record of a file just opened or created with `handle` (one reference, not yet listed).
   static std::unique_ptr<TTdbStorage> NewStorageRecord(TdwFileSystem* fileSystem,
                                                        const std::string& name,
-                                                       const std::string& fullName, int32_t handle,
-                                                       uint32_t mode, const TdwCryptor* cryptor,
-                                                       int32_t pageSize);
+                                                       const TdwFileIdentity& identity, int32_t handle,
+                                                       const TdwCryptor* cryptor, int32_t pageSize);
   TTdbStorageHdl AddStorage(std::unique_ptr<TTdbStorage> storage);
+  // REQUIRES the lock. Record: any open storage; Served: one this process may use (else raises).
+  TTdbStorage& Record(TTdbStorageHdl storageHdl);
+  TTdbStorage& Served(TTdbStorageHdl storageHdl);
+  // Orphans the storages inherited through fork, once per fork. REQUIRES the lock.
+  void AdoptFork();
   // The tile, found or read (creating: made beyond the end); REQUIRES the lock.
   TTdbStoragePage* FetchTile(TTdbStorageHdl storageHdl, int32_t tileNo, int32_t tileCount,
                              bool creating, bool* wasRead);
@@ -163,11 +182,14 @@ class TTdbPageManager {
                           const std::function<void(uint8_t*, int32_t, int32_t)>& piece);
 
   std::vector<TTdbFileSystemEntry> FFileSystems;
+  // Slot i holds storage handle i + 1. The records are allocated one by one, so growing the
+  // list under the lock never moves a record that a client or site points at.
   std::vector<std::unique_ptr<TTdbStorage>> FStorages;
   std::map<int32_t, std::vector<TdwMemory::TBlock>> FTileCaches;  // free buffers by byte size
   TdwCriticalSection FCriticalSection;
   int64_t FCacheLimit = 0;
   int64_t FCacheSize = 0;
+  uint32_t FForkGeneration = 0;  // the fork generation the storages were opened under
 };
 
 }  // namespace tdb

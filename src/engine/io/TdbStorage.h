@@ -50,12 +50,11 @@ static_assert(sizeof(TTdbStoragePage) == 64);
 
 struct TTdbStorage {
   std::string FName;      // as the client gave it
-  std::string FFullName;  // as the file system resolves it, for matching
+  TdwFileIdentity FIdentity;  // the physical file: opens of other names of it share this storage
   TdwFileSystem* FFileSystem = nullptr;
   bool FReadOnly = false;
   bool FExclusive = false;
   int32_t FFileHdl = -1;
-  uint32_t FFileMode = 0;  // the mode the handle was opened with
   // Encryption: the cryptors of the open references (all equivalent when encrypting); the
   // first one's encryption object serves the storage, so it stays valid while any is open.
   bool FEncrypted = false;
@@ -67,6 +66,9 @@ struct TTdbStorage {
   std::atomic<int32_t> FPageSize{0};
   std::atomic<int32_t> FPageCount{0};  // ceil(FTileCount * T / FPageSize)
   int32_t FRefCounter = 0;
+  // Opened by the parent of this process (made by fork): its handle is not this process's, so
+  // the storage serves nothing any more and only waits for its clients to close it.
+  bool FOrphaned = false;
   // Cached tiles by the number of their first tile: a table indexed directly by tile number
   // (a hash without collisions; one slot per tile of the file), so a lookup is one load. The
   // slot repeats the tile's buffer address, so a page's bytes can be fetched from memory while

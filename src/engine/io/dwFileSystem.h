@@ -44,6 +44,15 @@ constexpr uint32_t faSystem = 0x04;
 constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faAnyFile = 0x1FF;
 
+// Which physical file a name stands for: two names of one file (other case, links, other
+// relative paths) give one identity, two files never do. For the operating system's files the
+// device and inode.
+struct TdwFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool operator==(const TdwFileIdentity&) const = default;
+};
+
 // State of one enumeration. The public part describes the current entry; the rest belongs to
 // the file system that runs the enumeration.
 struct TdwFindFileRec {
@@ -107,6 +116,17 @@ class TdwFileSystem {
   virtual bool RenameFile(const std::string& oldName, const std::string& newName) = 0;
   virtual std::string ExpandFileName(const std::string& fileName) = 0;
   virtual bool ForcePath(const std::string& /*dirPath*/) { return true; }
+  // Creates a file that must not exist yet and opens it as CreateFile does; an existing file
+  // (whatever its name looks like) is left alone and the answer is -1 with error 183. The test
+  // and the creation are one step, so no other creator can slip in between.
+  virtual int32_t CreateNewFile(const std::string& filePath) = 0;
+  // Makes what was written through the handle durable (its data and size), and the entries of
+  // files created, renamed or removed through this file system before; the handle and its
+  // locks stay as they are. False with the reason in GetLastError when the system refuses.
+  virtual bool FlushFile(int32_t handle) = 0;
+  // The identity of the existing file at filePath, found as OpenFile would find it; false
+  // (error 2) when there is none.
+  virtual bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) = 0;
 
   static bool IsValidHandle(int32_t handle) { return handle >= 0; }
   bool PhysicallyExclusive() const { return FPhysicallyExclusive; }

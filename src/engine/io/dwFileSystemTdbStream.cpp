@@ -59,6 +59,8 @@ int16_t TdwFileSystemTdbStream::Close() {
 
 int16_t TdwFileSystemTdbStream::ReadNBytes(int64_t ab, int32_t n, void* v, bool encrypted) {
   if (!EnsureOpen()) return Answer(kErrOpen);
+  // A short transfer sets no error of its own: what is read below must come from this call.
+  FFileSystem->SetLastError(0);
   if (FFileSystem->FileRead(FHandle, ab, v, n) == n) {
     if (encrypted && FEncryption != nullptr && n > 0)
       FEncryption->DecryptBlock(static_cast<uint8_t*>(v), static_cast<size_t>(n));
@@ -79,6 +81,7 @@ int16_t TdwFileSystemTdbStream::WriteNBytes(int64_t ab, int32_t n, const void* v
     FEncryption->EncryptBlock(FEncryptBuffer.data(), FEncryptBuffer.size());
     data = FEncryptBuffer.data();
   }
+  FFileSystem->SetLastError(0);
   if (FFileSystem->FileWrite(FHandle, ab, data, n) == n) return Answer(0);
   if (FFileSystem->GetLastError() == kErrorLockViolation) return Answer(kErrLockConflict);
   CloseHandle();

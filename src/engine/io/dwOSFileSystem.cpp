@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dwDirectorySync.h"
 #include "dwFileErrors.h"
 #include "dwOpenFileRegistry.h"
 #include "dwPathNames.h"
@@ -71,12 +72,23 @@ std::string TdwOSFileSystem::Locate(const std::string& fileName) {
   return pathnames::LocateExisting(ExpandFileName(fileName));
 }
 
-int32_t TdwOSFileSystem::CreateFile(const std::string& filePath) {
+int32_t TdwOSFileSystem::Create(const std::string& filePath, bool mustBeNew) {
   int error = 0;
+  const std::string path = Locate(filePath);
   const int32_t handle = TdwOpenFileRegistry::Instance().Open(
-      Locate(filePath), fmOpenReadWrite, fmShareExclusive, true, error);
-  if (handle < 0) tLastError = error;
+      path, fmOpenReadWrite, fmShareExclusive,
+      mustBeNew ? TdwOpenFileRegistry::TCreation::crCreateNew
+                : TdwOpenFileRegistry::TCreation::crCreateOrEmpty,
+      error);
+  if (handle < 0) return Failed(error, -1);
+  directorysync::NoteChangeOf(path);
   return handle;
+}
+
+int32_t TdwOSFileSystem::CreateFile(const std::string& filePath) { return Create(filePath, false); }
+
+int32_t TdwOSFileSystem::CreateNewFile(const std::string& filePath) {
+  return Create(filePath, true);
 }
 
 int32_t TdwOSFileSystem::OpenFile(const std::string& filePath, uint32_t mode) {
@@ -85,7 +97,8 @@ int32_t TdwOSFileSystem::OpenFile(const std::string& filePath, uint32_t mode) {
   int error = 0;
   const int32_t handle = TdwOpenFileRegistry::Instance().Open(Locate(filePath),
                                                               mode & kAccessMask, share,
-                                                              false, error);
+                                                              TdwOpenFileRegistry::TCreation::crOpenExisting,
+                                                              error);
   if (handle < 0) tLastError = error;
   return handle;
 }
@@ -159,6 +172,20 @@ void TdwOSFileSystem::SetFileSize(int32_t handle, int64_t size) {
   }
   tLastError = error;
   throw EInOutError("Cannot set end of of file", error);
+}
+
+bool TdwOSFileSystem::FlushFile(int32_t handle) {
+  TdwOpenFileRegistry::THandleInfo info;
+  int error = 0;
+  if (!TdwOpenFileRegistry::Instance().Lookup(handle, info, error)) return Failed(error, false);
+  if (::fdatasync(info.Fd) != 0) return Failed(errno, false);
+  return directorysync::SyncChanged(error) || Failed(error, false);
+}
+
+bool TdwOSFileSystem::GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) {
+  int error = 0;
+  return TdwOpenFileRegistry::IdentityOf(Locate(filePath), identity, error) ||
+         Failed(error, false);
 }
 
 bool TdwOSFileSystem::EndOfFile(int32_t handle, int64_t pos) { return pos >= GetFileSize(handle); }
@@ -245,7 +272,9 @@ void TdwOSFileSystem::FindFileClose(TdwFindFileRec& rec) {
 bool TdwOSFileSystem::DeleteFile(const std::string& fileName) {
   const std::string path = Locate(fileName);
   if (TdwOpenFileRegistry::Instance().IsInUse(path)) return Failed(kErrorSharingViolation, false);
-  return unlink(path.c_str()) == 0 || Failed(ErrorFromErrno(errno), false);
+  if (unlink(path.c_str()) != 0) return Failed(ErrorFromErrno(errno), false);
+  directorysync::NoteChangeOf(path);
+  return true;
 }
 
 bool TdwOSFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
@@ -259,10 +288,13 @@ bool TdwOSFileSystem::RenameFile(const std::string& oldName, const std::string& 
         fromStat.st_dev != toStat.st_dev)
       return Failed(kErrorAlreadyExists, false);
     const std::string target = ExpandFileName(newName);
-    return rename(from.c_str(), target.c_str()) == 0 || Failed(ErrorFromErrno(errno), false);
+    if (rename(from.c_str(), target.c_str()) != 0) return Failed(ErrorFromErrno(errno), false);
+  } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    return Failed(ErrorFromErrno(errno), false);
   }
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ||
-         Failed(ErrorFromErrno(errno), false);
+  directorysync::NoteChangeOf(from);
+  directorysync::NoteChangeOf(to);
+  return true;
 }
 
 }  // namespace tdb

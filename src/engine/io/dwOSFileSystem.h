@@ -2,9 +2,9 @@
 //
 // Paths use "/"; an absolute path starts with "/". Relative paths are resolved against the base
 // directory (ExpandFileName). A name that does not exist as written is then looked up
-// component by component without regard to case (ASCII and the Latin letters of the Latin-1
-// and Latin Extended-A blocks), so files copied from a case-insensitive file system still
-// open; creating such a name reuses the existing entry instead of making a twin.
+// component by component without regard to case (Unicode case folding, dwPathNames.h), so
+// files copied from a case-insensitive file system still open; creating such a name reuses
+// the existing entry instead of making a twin.
 //
 // Handles are descriptors of the process's open-file registry (dwOpenFileRegistry.h), which
 // enforces sharing modes within the process and between processes and keeps each handle's
@@ -51,6 +51,10 @@ class TdwOSFileSystem : public TdwFileSystem {
   // Fails with 183 when newName exists, with 32 while the file is open.
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
   std::string ExpandFileName(const std::string& fileName) override;
+  int32_t CreateNewFile(const std::string& filePath) override;
+  // fdatasync of the handle's file, then fsync of every directory whose entries changed.
+  bool FlushFile(int32_t handle) override;
+  bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) override;
 
   void SetBaseDirectory(const std::string& value) { FBaseDirectory = value; }
 
@@ -59,6 +63,7 @@ class TdwOSFileSystem : public TdwFileSystem {
  private:
   // The resolved path with its components matched exactly or else case-insensitively.
   std::string Locate(const std::string& fileName);
+  int32_t Create(const std::string& filePath, bool mustBeNew);
 
   std::string FBaseDirectory;
 };

@@ -116,9 +116,11 @@ bool TdwOpenFileRegistry::LockSentinel(TFile& file, bool exclusive, bool writabl
 }
 
 int32_t TdwOpenFileRegistry::Open(const std::string& path, uint32_t access, uint32_t share,
-                                  bool create, int& error) {
+                                  TCreation creation, int& error) {
   const bool wantsWrite = (AccessBits(access) & 2) != 0;
-  const int createFlags = create ? O_CREAT : 0;
+  const int createFlags = creation == TCreation::crCreateNew       ? O_CREAT | O_EXCL
+                          : creation == TCreation::crCreateOrEmpty ? O_CREAT
+                                                                   : 0;
   bool writable = true;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | createFlags, 0666);
   if (fd < 0 && !wantsWrite && (errno == EACCES || errno == EROFS || errno == EPERM)) {
@@ -126,7 +128,7 @@ int32_t TdwOpenFileRegistry::Open(const std::string& path, uint32_t access, uint
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) {
-    error = errno == ENOENT ? kErrorFileNotFound : errno;
+    error = errno == ENOENT ? kErrorFileNotFound : errno == EEXIST ? kErrorAlreadyExists : errno;
     return -1;
   }
   struct stat st {};
@@ -165,7 +167,7 @@ int32_t TdwOpenFileRegistry::Open(const std::string& path, uint32_t access, uint
       return -1;
     }
   }
-  if (create && ftruncate(fd, 0) != 0) {
+  if (creation == TCreation::crCreateOrEmpty && ftruncate(fd, 0) != 0) {
     error = errno;
     ::close(fd);
     if (isNew) {
@@ -261,6 +263,21 @@ void TdwOpenFileRegistry::Unlock(int32_t handle, int64_t start, int64_t end) {
       return;
     }
   }
+}
+
+bool TdwOpenFileRegistry::IdentityOf(const std::string& path, TdwFileIdentity& identity,
+                                     int& error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    error = errno == ENOENT ? kErrorFileNotFound : errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : kErrorFileNotFound;
+    return false;
+  }
+  identity = TdwFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
 }
 
 bool TdwOpenFileRegistry::IsInUse(const std::string& path) {

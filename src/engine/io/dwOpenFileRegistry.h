@@ -43,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include "dwFileSystem.h"
+
 namespace tdb {
 
 constexpr int64_t kSentinelOffset = int64_t{1} << 62;
@@ -51,9 +53,14 @@ class TdwOpenFileRegistry {
  public:
   static TdwOpenFileRegistry& Instance();
 
-  // Opens (create: creates, then empties after the sharing checks) the file at the located
-  // path; answers the handle, or -1 with the error code in `error`.
-  int32_t Open(const std::string& path, uint32_t access, uint32_t share, bool create,
+  enum class TCreation {
+    crOpenExisting,
+    crCreateOrEmpty,  // creates a missing file; an existing one is emptied after the sharing checks
+    crCreateNew,      // creates the file; an existing one fails with 183 (O_EXCL)
+  };
+  // Opens or creates the file at the located path; answers the handle, or -1 with the error
+  // code in `error`.
+  int32_t Open(const std::string& path, uint32_t access, uint32_t share, TCreation creation,
                int& error);
   // False (error EBADF) when the handle is not open.
   bool Close(int32_t handle, int& error);
@@ -70,12 +77,16 @@ class TdwOpenFileRegistry {
   int Lock(int32_t handle, int64_t start, int64_t end, int& error);
   void Unlock(int32_t handle, int64_t start, int64_t end);
 
+  // The identity by which the table knows the file at the located path (device and inode);
+  // false with the error code when it does not exist or is no regular file.
+  static bool IdentityOf(const std::string& path, TdwFileIdentity& identity, int& error);
+
   // True when the file is open in this process or held by another process; deleting or
   // renaming it then fails with a sharing violation, as the platform does.
   bool IsInUse(const std::string& path);
 
  private:
-  using TFileKey = std::pair<dev_t, ino_t>;
+  using TFileKey = std::pair<dev_t, ino_t>;  // the parts of a TdwFileIdentity
   struct THandle {
     TFileKey Key;
     uint32_t Access = 0;

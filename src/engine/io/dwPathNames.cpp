@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "PlatformCaseFolding.h"
+
 namespace tdb::pathnames {
 
 namespace {
@@ -33,20 +35,17 @@ char32_t NextCodePoint(const std::string& text, size_t& pos) {
   return value;
 }
 
-char32_t FoldCase(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 0x20;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  // Latin Extended-A pairs capital/small letters on even/odd code points, except between
-  // U+0138 and U+0148 and from U+0179, where capitals are odd.
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-  if (c == 0x178) return 0xFF;
-  return c;
-}
-
+// Invalid bytes (0x110000 and above) are kept as they are.
 std::u32string Folded(const std::string& text) {
   std::u32string result;
-  for (size_t pos = 0; pos < text.size();) result.push_back(FoldCase(NextCodePoint(text, pos)));
+  for (size_t pos = 0; pos < text.size();) {
+    const char32_t c = NextCodePoint(text, pos);
+    if (c >= 0x110000) {
+      result.push_back(c);
+    } else {
+      platform::AppendFoldedCase(c, result);
+    }
+  }
   return result;
 }
 

@@ -16,8 +16,8 @@ std::string Resolve(const std::string& baseDirectory, const std::string& path);
 // Components that match nothing are kept as written.
 std::string LocateExisting(const std::string& path);
 
-// Compares UTF-8 names under simple case folding; bytes that are not valid UTF-8 compare as
-// they are.
+// Compares UTF-8 names under full Unicode case folding (ICU; "STRASSE" matches "straße");
+// bytes that are not valid UTF-8 compare as they are.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
 // "*" matches any run of characters, "?" exactly one; case folded; "*.*" matches every name.

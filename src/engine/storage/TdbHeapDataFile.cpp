@@ -18,11 +18,14 @@ namespace {
 using M = TdwEncryptionMethod;
 
 constexpr int kWriteError = 3;
+constexpr int kNotFound = 37;
 constexpr int kBadCredentials = 38;
 constexpr int kTooLarge = 59;
 constexpr int kExists = 72;
+constexpr int kNoWriteAccess = 115;
 constexpr int kUnsupported = 117;
 constexpr int kOldVersion = 124;
+constexpr int kFileInUse = 130;
 constexpr int kCorrupt = 134;
 constexpr int kUnknownCollation = 138;
 constexpr int kBadPassword = 186;
@@ -85,8 +88,17 @@ void TTdbHeapDataFile::Open(bool readOnly, bool exclusive, const std::u16string&
   FStorage->SetPageSize(kPageSize);
   try {
     FStorage->Open(readOnly, exclusive);
-  } catch (const ETdbPageManager&) {
-    RaiseReadError();
+  } catch (const ETdbPageManager& e) {
+    switch (e.Cause()) {
+      case TTdbStorageFailure::sfNotFound:
+        throw ETdbEngine(kNotFound, {FStorage->Name()});
+      case TTdbStorageFailure::sfAccess:
+        throw ETdbEngine(readOnly ? kNotFound : kNoWriteAccess, {FStorage->Name()});
+      case TTdbStorageFailure::sfSharing:
+        throw ETdbEngine(kFileInUse);
+      default:
+        RaiseReadError();
+    }
   }
   FReadOnly = readOnly;
   AttachPageSite();
@@ -248,9 +260,9 @@ void TTdbHeapDataFile::NewFile(int level, const TdwCryptor& cryptor, TTdbTableSc
   if (FStorage->FileSystem().FileExists(name)) throw ETdbEngine(kExists, {name});
   FStorage->SetPageSize(kPageSize);
   try {
-    FStorage->NewStorage();
-  } catch (const ETdbPageManager&) {
-    throw ETdbEngine(kWriteError, {name});
+    FStorage->NewStorage(/*replaceExisting=*/false);
+  } catch (const ETdbPageManager& e) {
+    throw ETdbEngine(e.Cause() == TTdbStorageFailure::sfExists ? kExists : kWriteError, {name});
   }
   AttachPageSite();
   FReadOnly = false;

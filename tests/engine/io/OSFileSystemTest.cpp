@@ -68,6 +68,23 @@ TEST_F(OSFileSystemTest, CreateFileEmptiesAnExistingFile) {
   FFs.CloseFile(h);
 }
 
+TEST_F(OSFileSystemTest, CreateNewFileLeavesEveryExistingFileAlone) {
+  FDir.WriteFile(".hidden.tdbt", "keep");
+  FDir.WriteFile("Qel.tdbt", "keep too");
+  for (const char* name : {".hidden.tdbt", "Qel.tdbt", "qel.TDBT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FFs.CreateNewFile(name), -1);
+    EXPECT_EQ(FFs.GetLastError(), kErrorAlreadyExists);
+  }
+  EXPECT_EQ(FDir.ReadFile(".hidden.tdbt"), "keep");
+  EXPECT_EQ(FDir.ReadFile("Qel.tdbt"), "keep too");
+  const int32_t h = FFs.CreateNewFile("new.tdbt");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(FFs.FileWrite(h, 0, "x", 1), 1);
+  FFs.CloseFile(h);
+  EXPECT_EQ(FDir.ReadFile("new.tdbt"), "x");
+}
+
 TEST_F(OSFileSystemTest, ErrorCodesAndTheirTexts) {
   EXPECT_EQ(FFs.OpenFile("missing.dat", fmOpenRead | fmShareDenyNone), -1);
   EXPECT_EQ(FFs.GetLastError(), kErrorFileNotFound);

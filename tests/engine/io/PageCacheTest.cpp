@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -75,6 +76,26 @@ TEST_F(PageCacheTest, TwoSessionsShareOneStorageAndItsPages) {
   second->Flush();
   second->Close();
   EXPECT_EQ(FileByte("Qel.tdbt", 3 * 4096 + 8), 0x04);
+}
+
+TEST_F(PageCacheTest, NamesDifferingOnlyInCaseAreTwoFilesWithTwoStorages) {
+  FDir.WriteFile("Qel.tdbt", std::string(kTile, 'Q'));
+  FDir.WriteFile("qel.tdbt", std::string(kTile, 'q'));
+  auto upper = Client("Qel.tdbt");
+  auto lower = Client("qel.tdbt");
+  auto folded = Client("QEL.TDBT");  // no such name: found without regard to case
+  upper->Open(false, false);
+  lower->Open(false, false);
+  folded->Open(false, false);
+  EXPECT_NE(upper->StorageHdl(), lower->StorageHdl());
+  EXPECT_EQ(upper->ReadPage(0)->ReadInt8(0), 'Q');
+  EXPECT_EQ(lower->ReadPage(0)->ReadInt8(0), 'q');
+  EXPECT_EQ(folded->StorageHdl(), upper->StorageHdl()) << "the file it finds is Qel.tdbt";
+  lower->ReadPage(0)->WriteInt8(1, 'x');
+  lower->Flush();
+  EXPECT_EQ(FDir.ReadFile("qel.tdbt")[1], 'x');
+  EXPECT_EQ(FDir.ReadFile("Qel.tdbt")[1], 'Q');
+  for (auto* client : {upper.get(), lower.get(), folded.get()}) client->Close();
 }
 
 TEST_F(PageCacheTest, OpeningFailures) {
@@ -394,26 +415,63 @@ TEST_F(PageCacheTest, DirectTransfersAgreeWithTheCache) {
   client->Close();
 }
 
-TEST_F(PageCacheTest, AFailingTileWriteLosesNothingWritten) {
-  auto client = Client("f.dat");
-  client->NewStorage();
-  for (int32_t page = 0; page < 3; ++page) client->NewPage(page)->WriteInt32(0, 100 + page);
-  FFs.FailWrite(2);
-  try {
+TEST_F(PageCacheTest, AFailedFlushNeverLeavesTheHeaderAheadOfThePagesItCounts) {
+  // Page 0 plays a header that counts the pages after it and is changed last, as a table's
+  // record count is. Whichever write fails, the file's header counts only pages on disk, and
+  // the next flush writes just what was left.
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE(failing);
+    auto client = Client("f.dat");
+    client->NewStorage();
+    client->NewPage(0)->WriteInt32(0, 0);
     client->Flush();
-    FAIL() << "the failed write was not reported";
-  } catch (const ETdbPageManager& e) {
-    EXPECT_STREQ(e.what(), "Saving tile: Cannot write tile to storage");
+    for (int32_t page : {2, 1, 3}) client->NewPage(page)->WriteInt32(0, 100 + page);
+    client->ReadPage(0)->WriteInt32(0, 3);
+    FFs.FailWrite(failing);
+    try {
+      client->Flush();
+      FAIL() << "the failed write was not reported";
+    } catch (const ETdbPageManager& e) {
+      EXPECT_STREQ(e.what(), "Saving tile: Cannot write tile to storage");
+    }
+    const std::string file = FDir.ReadFile("f.dat");
+    const int32_t counted = TdwMemory::ReadInt32(file.data(), 0);
+    ASSERT_GE(file.size(), (counted + 1u) * kTile) << "the header counts pages beyond the end";
+    for (int32_t page = 1; page <= counted; ++page)
+      EXPECT_EQ(FileByte("f.dat", page * kTile), 100 + page) << "page " << page << " is counted";
+    const int writes = FFs.WriteCount();
+    client->Flush();
+    EXPECT_EQ(FFs.WriteCount(), writes + 4 - (failing - 1)) << "only what was left is written";
+    for (int32_t page = 1; page <= 3; ++page) EXPECT_EQ(FileByte("f.dat", page * kTile), 100 + page);
+    EXPECT_EQ(FileByte("f.dat", 0), 3);
+    client->Close();
   }
-  // The tiles are written newest first: page 2 reached the file, 1 and 0 are still dirty.
-  EXPECT_EQ(FDir.ReadFile("f.dat").size(), 3u * kTile);
-  EXPECT_EQ(FileByte("f.dat", 2 * kTile), 102);
-  EXPECT_EQ(FileByte("f.dat", kTile), 0);
-  EXPECT_TRUE(FPageManager.Storage(client->StorageHdl()).FFirstModifiedPage != nullptr);
-  const int writes = FFs.WriteCount();
+}
+
+TEST_F(PageCacheTest, SecureFlushSyncsTheFileAndKeepsItsHandleAndLocks) {
+  MakeFile("Qel.tdbt", 2);
+  auto client = Client("Qel.tdbt");
+  client->Open(false, false);
+  const int32_t handle = FPageManager.Storage(client->StorageHdl()).FFileHdl;
+  ASSERT_EQ(FFs.LockFile(handle, 0, 4, true), 1);
+  client->ReadPage(1)->WriteInt8(0, 7);
   client->Flush();
-  EXPECT_EQ(FFs.WriteCount(), writes + 2) << "only what was left is written again";
-  for (int32_t page = 0; page < 3; ++page) EXPECT_EQ(FileByte("f.dat", page * kTile), 100 + page);
+  client->UpdateDir();
+  EXPECT_EQ(FFs.FlushCount(), 1);
+  EXPECT_EQ(FPageManager.Storage(client->StorageHdl()).FFileHdl, handle);
+  const int32_t other = FFs.OpenFile("Qel.tdbt", fmOpenReadWrite | fmShareDenyNone);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(FFs.LockFile(other, 0, 4, true), 0) << "the storage's handle still holds its lock";
+  FFs.CloseFile(other);
+  EXPECT_EQ(test::RunInChild([this] {
+              static TdwOSFileSystem fs;
+              fs.SetBaseDirectory(FDir.Path());
+              return fs.OpenFile("Qel.tdbt", fmOpenRead | fmShareExclusive) < 0 ? 0 : 1;
+            }),
+            0)
+      << "another process still cannot take the file exclusively";
+  EXPECT_EQ(client->ReadPage(0)->ReadInt8(1), static_cast<int8_t>(Pattern(1)));
+  FFs.UnlockFile(handle, 0, 4, true);
   client->Close();
 }
 
@@ -447,6 +505,56 @@ TEST_F(PageCacheTest, FaultyTransfers) {
   client->Close();
 }
 
+TEST_F(PageCacheTest, PagesLargerThanATileAreOneCipherBlockUnlessTheCipherForbidsIt) {
+  struct TCase {
+    TdwEncryptionMethod Method;
+    bool PerTile;
+  };
+  for (const TCase& c : {TCase{TdwEncryptionMethod::emBlowfish, false},
+                         TCase{TdwEncryptionMethod::emRijndael, false},
+                         TCase{TdwEncryptionMethod::emFast, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.Method));
+    TdwCryptor cryptor;
+    cryptor.SetEncryptionMethod(c.Method);
+    cryptor.SetKey(u"titkos jelszó");
+    ASSERT_TRUE(cryptor.Initialize());
+    constexpr int32_t kPage = 2 * kTile;
+    std::string plain(2 * kPage, '\0');
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(Pattern(static_cast<int64_t>(i)));
+    auto client = Client("big.tdbx", kPage, 1, &cryptor);
+    client->NewStorage();
+    for (int32_t page = 0; page < 2; ++page)
+      client->NewPage(page)->CopyFrom(plain.data() + page * kPage, 0, kPage);
+    client->Flush();
+    client->Close();
+
+    std::string stored = FDir.ReadFile("big.tdbx");
+    ASSERT_EQ(stored.size(), plain.size());
+    for (int32_t page = 0; page < 2; ++page) {
+      auto* bytes = reinterpret_cast<uint8_t*>(stored.data()) + page * kPage;
+      if (c.PerTile) {
+        cryptor.Encryption()->DecryptBlock(bytes, kTile);
+        cryptor.Encryption()->DecryptBlock(bytes + kTile, kTile);
+      } else {
+        cryptor.Encryption()->DecryptBlock(bytes, kPage);
+      }
+    }
+    EXPECT_TRUE(stored == plain) << "the pages decrypt by the format's blocks";
+
+    // The first read of an index file uses 4096-byte pages: its header decrypts either way.
+    client->SetPageSize(4096);
+    client->Open(true, false);
+    EXPECT_EQ(client->ReadPage(1)->ReadInt32(8), TdwMemory::ReadInt32(plain.data(), 4096 + 8));
+    client->Close();
+    client->SetPageSize(kPage);
+    client->Open(true, false);
+    EXPECT_EQ(client->ReadPage(1)->ReadInt32(kTile + 8),
+              TdwMemory::ReadInt32(plain.data(), kPage + kTile + 8));
+    client->Close();
+    std::remove(FDir.File("big.tdbx").c_str());
+  }
+}
+
 TEST_F(PageCacheTest, EncryptedPagesAreStoredEncrypted) {
   TdwCryptor cryptor;
   cryptor.SetEncryptionMethod(TdwEncryptionMethod::emBlowfish);
@@ -465,8 +573,8 @@ TEST_F(PageCacheTest, EncryptedPagesAreStoredEncrypted) {
   ASSERT_EQ(raw.size(), 2u * kTile);
   EXPECT_NE(raw.substr(4, 4), std::string("\x04\0\0\0", 4));
 
-  // Every tile is one cipher block, so any page size reads the same bytes.
-  for (int32_t pageSize : {4096, 16384, 1024}) {
+  // Pages up to a tile share the tile's block, so any such page size reads the same bytes.
+  for (int32_t pageSize : {4096, 1024}) {
     client->SetPageSize(pageSize);
     client->Open(true, false);
     const int32_t pos = 3 * 4096 + 12;
@@ -546,6 +654,74 @@ TEST_F(PageCacheTest, SessionsOnSeveralThreadsShareTheCache) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LE(pageManager.CacheSize(), 256 * 1024 + 4 * kTile);
+}
+
+TEST_F(PageCacheTest, AStoragesSizesReadWhileAnotherThreadOpensManyFiles) {
+  // The storage list grows while the first thread asks its own storage for sizes: each read
+  // must reach a record that stays put (under ThreadSanitizer this shows any unguarded read).
+  MakeFile("own.dat", 3);
+  constexpr int kFiles = 600;
+  for (int i = 0; i < kFiles; ++i) FDir.WriteFile("f" + std::to_string(i) + ".dat", "");
+  auto own = Client("own.dat", 4096);
+  own->Open(true, false);
+  std::atomic<bool> opening{true};
+  std::atomic<int> wrong{0};
+  std::thread asker([&] {
+    while (opening.load())
+      if (own->PageCount() != 6 || own->PageSize() != 4096 ||
+          FPageManager.TileSize(own->StorageHdl()) != kTile)
+        ++wrong;
+  });
+  std::vector<std::unique_ptr<TTdbClientStorage>> others;
+  for (int i = 0; i < kFiles; ++i) {
+    others.push_back(Client("f" + std::to_string(i) + ".dat", 0, 2));
+    others.back()->Open(true, false);
+  }
+  opening = false;
+  asker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (auto& other : others) other->Close();
+  own->Close();
+}
+
+TEST_F(PageCacheTest, AForkedChildNeitherServesNorWritesItsParentsStorages) {
+  MakeFile("a.dat", 1);
+  FDir.WriteFile("b.dat", std::string(kTile, 'b'));
+  auto inherited = Client("a.dat");
+  inherited->Open(false, false);
+  auto site = inherited->ReadPage(0);
+  const int answer = test::RunInChild([&] {
+    // The child's first open may get the descriptor number the parent's storage had.
+    auto other = Client("b.dat");
+    other->Open(false, false);
+    try {
+      site->WriteInt8(0, 'X');
+      inherited->Flush();
+      return 1;
+    } catch (const ETdbPageManager&) {
+    }
+    try {
+      inherited->ReadPage(0);
+      return 2;
+    } catch (const ETdbPageManager&) {
+    }
+    auto own = Client("a.dat");
+    own->Open(false, false);
+    if (own->StorageHdl() == inherited->StorageHdl()) return 3;
+    if (static_cast<uint8_t>(own->ReadPage(0)->ReadInt8(1)) != Pattern(1)) return 4;
+    own->ReadPage(0)->WriteInt8(2, 'c');
+    own->Flush();
+    own->Close();
+    inherited->Close();
+    other->Close();
+    return 0;
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(FDir.ReadFile("b.dat") == std::string(kTile, 'b')) << "a.dat's page landed in b.dat";
+  EXPECT_EQ(FileByte("a.dat", 0), Pattern(0));
+  EXPECT_EQ(FileByte("a.dat", 2), 'c') << "the child's own storage wrote";
+  site.reset();
+  inherited->Close();
 }
 
 TEST_F(PageCacheTest, AWriterJoiningReadersCanWrite) {

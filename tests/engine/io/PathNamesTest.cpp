@@ -58,5 +58,28 @@ TEST(PathNames, WildcardsIgnoreCase) {
   EXPECT_FALSE(SameNameIgnoringCase("a\xff", "A\xfe")) << "invalid bytes compare as they are";
 }
 
+TEST(PathNames, CaseFoldingCoversEveryScript) {
+  struct TCase {
+    const char* A;
+    const char* B;
+    bool Same;
+  };
+  for (const TCase& c : {TCase{"ΑΡΧΕΙΟ.tdbt", "αρχειο.TDBT", true},      // Greek
+                         TCase{"ΟΔΟΣ.dat", "οδος.dat", true},              // final sigma
+                         TCase{"ТАБЛИЦА.tdbt", "таблица.tdbt", true},      // Cyrillic
+                         TCase{"ЂЕРАМ.dat", "ђерам.dat", true},            // Serbian Cyrillic
+                         TCase{"ǅUBRE.dat", "ǆubre.dat", true},            // titlecase digraph
+                         TCase{"STRASSE.dat", "straße.dat", true},         // folding that grows
+                         TCase{"ΑΡΧΕΙΟ.tdbt", "αρχειο.tdbx", false},
+                         TCase{"ТАБЛИЦА.tdbt", "TАБЛИЦА.tdbt", false}}) {  // Latin T is no Т
+    SCOPED_TRACE(std::string(c.A) + " / " + c.B);
+    EXPECT_EQ(SameNameIgnoringCase(c.A, c.B), c.Same);
+  }
+  test::TTempDir dir;
+  dir.WriteFile("Ψηφία.tdbt", "g");
+  EXPECT_EQ(LocateExisting(dir.File("ΨΗΦΊΑ.TDBT")), dir.File("Ψηφία.tdbt"));
+  EXPECT_TRUE(MatchesWildcard("Таблица.tdbt", "ТАБ*"));
+}
+
 }  // namespace
 }  // namespace tdb::pathnames

@@ -137,6 +137,19 @@ TEST_F(StreamTest, TdbStreamRewriteResetAndReopen) {
   EXPECT_EQ(stream.Erase(), -3);
 }
 
+TEST_F(StreamTest, TdbStreamTransferErrorComesFromTheFailedCallNotAnEarlierLockProbe) {
+  FDir.WriteFile("moves.tdbm", "abcdef");
+  TdwFileSystemTdbStream holder(FFs);
+  TdwFileSystemTdbStream stream(FFs);
+  ASSERT_EQ(holder.Reset("moves.tdbm", fmOpenReadWrite | fmShareDenyNone), 0);
+  ASSERT_EQ(stream.Reset("moves.tdbm", fmOpenReadWrite | fmShareDenyNone), 0);
+  ASSERT_TRUE(holder.LockRange(0, 4, true));
+  EXPECT_TRUE(stream.IsRangeLocked(0, 4)) << "leaves the lock violation as the last error";
+  char buffer[8] = {};
+  EXPECT_EQ(stream.ReadNBytes(4, 8, buffer, false), -2) << "a short read is a read failure";
+  EXPECT_EQ(stream.Handle(), -1);
+}
+
 TEST_F(StreamTest, TdbStreamEncryptsWithoutTouchingTheCallersBuffer) {
   TAddOneEncryption encryption;
   TdwFileSystemTdbStream stream(FFs);

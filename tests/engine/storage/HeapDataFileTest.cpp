@@ -232,7 +232,7 @@ TEST_F(HeapDataFileTest, ReadFailuresAreError2WithTheFileName) {
     EXPECT_EQ(e.Code(), 2);
     EXPECT_NE(std::string(e.what()).find("R.tdbt"), std::string::npos);
   }
-  EXPECT_EQ(ErrorOf([&] { faulty.Make("Missing.tdbt")->Open(false, false, u"", schema); }), 2);
+  EXPECT_EQ(ErrorOf([&] { faulty.Make("Missing.tdbt")->Open(false, false, u"", schema); }), 37);
 }
 
 TEST_F(HeapDataFileTest, ShortOldFileGetsItsRecordCountRepaired) {
