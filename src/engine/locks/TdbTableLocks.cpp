@@ -247,13 +247,16 @@ bool TTdbTableLocks::CheckUpdate() {
 }
 
 bool TTdbTableLocks::CheckUnlock(uint64_t ticks) {
+  if (!FUnlockActive) return false;
   const uint64_t releasedAt = FUnlockTime;
-  if (!FUnlockActive || ticks < releasedAt + kUnlockAge) return false;
+  const bool unused = ticks >= releasedAt + kUnlockAge;
   for (int attempt = 0; attempt < kMutexTries; ++attempt) {
     if (attempt > 0) platform::SleepMs(kMutexTryPause);
     if (!FLockingMutex.TryEnter()) continue;
     try {
-      BringInLine();
+      // A session that keeps working never leaves its lock unused for long; it lets go as soon
+      // as another session waits, so a busy session cannot starve the others.
+      if (FUnlockActive && (unused || FLockFile->ReadLockWaiters() > 0)) BringInLine();
     } catch (...) {
       // Tried again at the next visit; the caller's next lock reports a lasting fault.
     }

@@ -19,8 +19,9 @@
 //   indexes than GetIndexCount answers), site.UpdateTable() runs under the new lock; the
 //   change count then counts as seen.
 // * End* only count down. The file-level lock is given back 10 ms after the last release by
-//   the catalogue's TTdbUnlockThread (CheckUnlock), or at once in 1 of 3000 releases; a
-//   file-level write lock is given back only after site.FlushBeforeUnlock().
+//   the catalogue's TTdbUnlockThread (CheckUnlock), sooner when another session waits for it,
+//   or at once in 1 of 3000 releases; a file-level write lock is given back only after
+//   site.FlushBeforeUnlock().
 // * Other accessors of the same table editing the record (error 105) are the base table's to
 //   check before CheckEdit; this class knows one edit lock per table.
 // * Under a transaction, SetTransactionHold keeps the last read and/or write lock until
@@ -90,8 +91,8 @@ class TTdbTableLocks {
   // Whether another session changed the table since this one last took it in.
   bool CheckUpdate();
   // The unlock thread's visit: brings the file-level lock in line with the local counts when
-  // the last release is at least 10 ms old and the mutex can be had without waiting. Answers
-  // whether it did.
+  // the last release is at least 10 ms old, or at once when another session waits for a table
+  // lock, provided the mutex can be had without waiting. Answers whether it had the mutex.
   bool CheckUnlock(uint64_t ticks);
 
   int32_t CountReadLocks() const { return FReadLocks; }

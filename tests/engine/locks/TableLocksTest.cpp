@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <thread>
 
 #include "ErrorOf.h"
 #include "PlatformTime.h"
@@ -63,7 +64,8 @@ TEST_F(TableLocksTest, TheFileLevelLockIsTakenOnceAndGivenBackLater) {
   a.EndRead();
   a.EndRead();
   EXPECT_EQ(a.CountReadLocks(), 0);
-  EXPECT_FALSE(a.CheckUnlock(platform::TickCount() - 1));  // too young
+  a.CheckUnlock(platform::TickCount() - 1);  // too young, and nobody waits
+  EXPECT_EQ(a.UnlockAction(), tltRead);
   EXPECT_EQ(ErrorOf([&] { b.BeginWrite(false); }), 104);  // the read lock is still held
   UnlockLater(a);
   EXPECT_EQ(a.UnlockAction(), tltNone);
@@ -90,6 +92,22 @@ TEST_F(TableLocksTest, AWriteLockIsFlushedBeforeItGoesAndTheOtherSessionRefreshe
   EXPECT_EQ(SiteOf(b).Updates, updatesBefore + 1);
   EXPECT_FALSE(b.CheckUpdate());
   b.EndRead();
+}
+
+TEST_F(TableLocksTest, AYoungPendingLockGoesAtOnceWhenAnotherSessionWaits) {
+  TTdbTableLocks& a = Table(1);
+  TTdbTableLocks& b = Table(2);
+  a.BeginWrite(true);
+  a.EndWrite();
+  std::thread waiting([&] {
+    b.BeginWrite(true);
+    b.EndWrite();
+  });
+  while (a.LockFile()->ReadLockWaiters() == 0) platform::SleepMs(1);
+  ASSERT_TRUE(a.CheckUnlock(platform::TickCount() - 1));
+  EXPECT_EQ(a.UnlockAction(), tltNone);
+  EXPECT_EQ(SiteOf(a).Flushes, 1);
+  waiting.join();
 }
 
 TEST_F(TableLocksTest, ReadsDoNotTurnIntoWrites) {
