@@ -218,9 +218,11 @@ void TTdbLockFile::WriteHeader() {
   WriteAt(0, bytes.data(), kLockHeaderSize);
 }
 
+// Reads the first 55 bytes: byte 55 is locked by a live owner, and on file systems that
+// enforce byte-range locks (a share served by Windows) reading it would fail.
 void TTdbLockFile::ReadEntry(int64_t slot, TTdbSessionLockData& entry) {
   std::array<uint8_t, kLockEntrySize> bytes{};
-  ReadAt(LockEntryOffset(slot), bytes.data(), kLockEntrySize);
+  ReadAt(LockEntryOffset(slot), bytes.data(), kLockEntryRewriteSize);
   entry.Read(bytes.data());
 }
 
@@ -233,12 +235,9 @@ void TTdbLockFile::WriteEntry(int64_t slot, const TTdbSessionLockData& entry, bo
 // The slots the header counts, as far as the file holds them.
 std::vector<TTdbSessionLockData> TTdbLockFile::ReadEntries() {
   const int64_t complete = std::max<int64_t>(0, (FNetFile->Size() - kLockHeaderSize) / kLockEntrySize);
-  const int64_t count = std::clamp<int64_t>(FTableLockData.ItemCount, 0, complete);
-  std::vector<uint8_t> bytes(static_cast<size_t>(count * kLockEntrySize));
-  if (count > 0) ReadAt(kLockHeaderSize, bytes.data(), static_cast<int32_t>(bytes.size()));
-  std::vector<TTdbSessionLockData> entries(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i)
-    entries[static_cast<size_t>(i)].Read(bytes.data() + i * kLockEntrySize);
+  std::vector<TTdbSessionLockData> entries(
+      static_cast<size_t>(std::clamp<int64_t>(FTableLockData.ItemCount, 0, complete)));
+  for (size_t i = 0; i < entries.size(); ++i) ReadEntry(static_cast<int64_t>(i), entries[i]);
   return entries;
 }
 

@@ -23,8 +23,8 @@
 //   51      4   EditRecNo      record held for editing, 0 for none
 //   55      1   VitalSign      255, written once when the entry is made
 //
-// Entries are rewritten 55 bytes at a time: byte 55 of an entry is the session's sign of life,
-// a byte-range lock its owner holds from login to logout, and is never written again.
+// Entries are read and rewritten 55 bytes at a time: byte 55 of an entry is the session's sign
+// of life, a byte-range lock its owner holds from login to logout, and is never written again.
 //
 // The move file beside it is a sequence of 8-byte records: ToRecNo (the number a deletion
 // freed), then FromRecNo (the number of the record moved into it), both signed 32-bit.
@@ -72,7 +72,7 @@ struct TTdbSessionLockData {
   int32_t EditRecNo = 0;
   uint8_t VitalSign = 0;
 
-  // Reads all 56 bytes; a name length beyond 40 (damage) is cut to 40.
+  // Reads 56 bytes (callers leave byte 55 zero); a name length beyond 40 (damage) is cut to 40.
   void Read(const uint8_t* bytes);
   // Writes all 56 bytes; a rewrite stores only the first kLockEntryRewriteSize of them.
   void Write(uint8_t* bytes) const;
