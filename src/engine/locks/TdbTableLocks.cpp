@@ -266,6 +266,11 @@ bool TTdbTableLocks::CheckUnlock(uint64_t ticks) {
   return false;
 }
 
+TTdbTableLockType TTdbTableLocks::UnlockAction() {
+  TGuard guard(FLockingMutex);
+  return FUnlockAction;
+}
+
 int32_t TTdbTableLocks::NetUsers() {
   TTdbTableUsage usage;
   GetUsage(usage);

@@ -103,7 +103,7 @@ class TTdbTableLocks {
   TTdbLockFile* LockFile() const { return FLockFile.get(); }
   TdwCriticalSection& LockingMutex() { return FLockingMutex; }
   // The file-level lock held (what the delayed unlock will bring in line).
-  TTdbTableLockType UnlockAction() const { return FUnlockAction; }
+  TTdbTableLockType UnlockAction();
 
  private:
   TTdbTableLockType TargetLock() const;
