@@ -169,18 +169,24 @@ void TTdbLockFile::Enter() {
   if (!FNetFile) FailLocking();
   if (FEntered == 0) {
     while (!FNetFile->LockRange(0, 4, true)) Pause();
+    FEntered = 1;
+    FWritten = false;
     try {
       ReadHeader();
+      // Counters no sessions can have (a damaged or foreign-written header) are recounted
+      // from the live entries before anything is decided on them.
+      if (LoggedIn() && !FTableLockData.IsPlausible()) Validate();
       if (LoggedIn()) {
         if (FSessionDataPos >= FTableLockData.ItemCount) FailLocking();
         ReadEntry(FSessionDataPos, FSessionLockData);
         if (FSessionLockData.Id != FSessionId) FailLocking();
       }
     } catch (...) {
+      FEntered = 0;
       FNetFile->UnlockRange(0, 4, true);
       throw;
     }
-    FWritten = false;
+    return;
   }
   ++FEntered;
 }

@@ -34,6 +34,13 @@ void TTdbTableLockData::Write(uint8_t* bytes) const {
   TdwMemory::WriteInt16(bytes, 28, SessionCount);
 }
 
+bool TTdbTableLockData::IsPlausible() const {
+  const auto within = [this](int16_t count) { return count >= 0 && count <= ItemCount; };
+  return ItemCount >= 0 && within(SessionCount) && within(ReadLocks) && within(LockWaiters) &&
+         within(WriteWaiters) && UpgradeLocks >= 0 && UpgradeLocks <= 1 && WriteLocks >= 0 &&
+         WriteLocks <= 1;
+}
+
 void TTdbSessionLockData::Read(const uint8_t* bytes) {
   Id = TdwMemory::ReadInt64(bytes, 0);
   const size_t length = std::min<size_t>(bytes[8], kLockNameLength);

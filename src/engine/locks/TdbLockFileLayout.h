@@ -62,6 +62,9 @@ struct TTdbTableLockData {
   void Read(const uint8_t* bytes);
   void Write(uint8_t* bytes) const;
   bool IsOurs() const { return Tag == kLockFileTag && Version == kLockFileVersion; }
+  // Whether the counters could describe live sessions: none negative, at most one upgrade and
+  // one write lock, no more sessions, readers or waiters than slots.
+  bool IsPlausible() const;
 };
 
 struct TTdbSessionLockData {

@@ -153,6 +153,22 @@ TEST_F(LockFileTest, ADeadSessionsSlotIsClearedAndItsLocksNoLongerCount) {
   EXPECT_TRUE(a.LockRecord(9));
 }
 
+TEST_F(LockFileTest, CountersNoSessionsCanHaveAreRecountedBeforeTheyDecide) {
+  auto a = Session(1);
+  auto b = Session(2);
+  ASSERT_TRUE(b->LockTable(tltNone, tltRead, true));
+  for (int16_t damage : {int16_t{-1}, int16_t{5}}) {
+    const int32_t h = FFs.OpenFile("Qel.tdbl", fmOpenReadWrite | fmShareDenyNone);
+    uint8_t counter[2];
+    TdwMemory::WriteInt16(counter, 0, damage);
+    ASSERT_EQ(FFs.FileWrite(h, 20, counter, 2), 2);  // WriteLocks
+    FFs.CloseFile(h);
+    EXPECT_TRUE(a->LockTable(tltNone, tltRead, true));
+    a->UnlockTable(tltRead, tltNone);
+    EXPECT_FALSE(a->LockTable(tltNone, tltWrite, true));  // b's read lock still counts
+  }
+}
+
 TEST_F(LockFileTest, InconsistentLocksOfLiveSessionsAreError109) {
   auto a = Session(1);
   auto b = Session(2);
