@@ -10,7 +10,10 @@
 //   locks.EndUpgrade();
 //   locks.CheckEdit(recNo) / EndEdit(recNo)  // the record's edit lock (error 105 when taken)
 //   locks.SwitchEdit(n, deleted); lockFile->AddRecordMove(n, deleted);  // after a delete
-//   locks.Close();                           // before the table's files close
+//   if (locks.CheckUpdate()) { locks.BeginRead(true); locks.EndRead(); }  // take in others'
+//                                           // changes now (taking the lock anew refreshes)
+//   locks.Close();                           // before the table's files close; the destructor
+//                                           // closes too, but then the site may be half gone
 // * Begin* take the file-level lock only for the first local lock and refuse with error 104
 //   (ETdbEngine) when it is not granted; BeginExclusive refuses with 103. Reads may not turn
 //   into writes: BeginUpgrade and BeginWrite refuse with 104 while the table holds only read
@@ -27,10 +30,13 @@
 // * Under a transaction, SetTransactionHold keeps the last read and/or write lock until
 //   EndTransactionHold.
 //
+// * Dead sessions: set the lock file's OnHijack before LogIn; it is called (inside the lock
+//   file) with the id of each dead session whose entry a validation cleared.
+//
 // Threads: every operation takes the locking mutex (re-entrant), and so may the base table
 // around several of them (LockingMutex()). The unlock thread only tries it, never waits, so
-// FlushBeforeUnlock and UpdateTable may run on that thread, always under the mutex. Lock order:
-// this mutex, then the lock file's.
+// FlushBeforeUnlock may run on that thread, always under the mutex; UpdateTable runs only in
+// the caller's Begin*. Lock order: this mutex, then the lock file's.
 #pragma once
 
 #include <atomic>

@@ -209,11 +209,12 @@ TEST_F(LockFileTest, AWaitingWriterMakesNewReadersWaitAndGetsTheTableWhenItFrees
   auto writer = Session(2);
   auto late = Session(3);
   ASSERT_TRUE(reader->LockTable(tltNone, tltRead, true));
+  EXPECT_FALSE(reader->UnlockTableIfRequired(tltRead, tltNone));  // nobody waits: kept
   std::atomic<bool> granted{false};
   std::thread waiting([&] { granted = writer->LockTable(tltNone, tltWrite, false); });
   while (late->ReadLockWaiters() == 0) platform::SleepMs(1);
   EXPECT_FALSE(late->LockTable(tltNone, tltRead, true));
-  reader->UnlockTable(tltRead, tltNone);
+  EXPECT_TRUE(reader->UnlockTableIfRequired(tltRead, tltNone));
   waiting.join();
   EXPECT_TRUE(granted);
   EXPECT_EQ(late->ReadLockWaiters(), 0);  // the wish was withdrawn
