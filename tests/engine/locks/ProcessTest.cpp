@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -27,6 +28,26 @@ class TQuietSite : public ITdbTableLockSite {
   void UpdateTable() override {}
   int GetIndexCount() override { return 0; }
   std::string GetLockName() override { return "Qel"; }
+};
+
+// One session of a separate program on the table Qel in `dir`: a file system of its own, a lock
+// file logged in, and the table's lock counts over it.
+class TProgram {
+ public:
+  TProgram(const std::string& dir, int32_t station, TTdbLockFile::THijackEvent onHijack = nullptr) {
+    FFs.SetBaseDirectory(dir);
+    auto lockFile = std::make_unique<TTdbLockFile>(FFs, station, "P" + std::to_string(station));
+    lockFile->SetOnHijack(std::move(onHijack));
+    lockFile->LogIn(dir + "/Qel", 6, false);
+    FTable.emplace(FSite, std::move(lockFile));
+  }
+  TTdbLockFile& LockFile() { return *FTable->LockFile(); }
+  TTdbTableLocks& Table() { return *FTable; }
+
+ private:
+  TdwOSFileSystem FFs;
+  TQuietSite FSite;
+  std::optional<TTdbTableLocks> FTable;
 };
 
 // Marks a critical section in the directory: creating the mark fails while another holder has
@@ -63,12 +84,8 @@ enum TChildResult { crFine = 0, crWritersOverlapped = 1, crReaderMetWriter = 2, 
 // One process's share of the work: for `seconds`, write (a read-modify-write of a counter file
 // under upgrade and write locks), read (no writer may be at work meanwhile) and edit record 1.
 int WorkOnTheTable(const std::string& dir, int32_t station, int seconds) {
-  TdwOSFileSystem fs;
-  fs.SetBaseDirectory(dir);
-  TQuietSite site;
-  auto lockFile = std::make_unique<TTdbLockFile>(fs, station, "P" + std::to_string(station));
-  lockFile->LogIn(dir + "/Qel", 6, false);
-  TTdbTableLocks table(site, std::move(lockFile));
+  TProgram program(dir, station);
+  TTdbTableLocks& table = program.Table();
   TdwCriticalSection listSync;
   TTdbUnlockThread unlockThread(listSync, [&](const std::function<void(TTdbTableLocks&)>& visit) {
     visit(table);
@@ -142,23 +159,14 @@ TEST(ProcessTest, WritersAndEditorsInSeveralProcessesNeverOverlap) {
 TEST(ProcessTest, AnotherProcesssReadAndEditLocksAreRespected) {
   test::TTempDir dir;
   test::TChildHolding holder([&] {
-    static TdwOSFileSystem fs;
-    static TQuietSite site;
-    fs.SetBaseDirectory(dir.Path());
-    auto lockFile = std::make_unique<TTdbLockFile>(fs, 9, "HOLDER");
-    lockFile->LogIn(dir.File("Qel"), 6, false);
-    static TTdbTableLocks table(site, std::move(lockFile));
-    table.BeginRead(true);
-    table.CheckEdit(5);
+    static TProgram program(dir.Path(), 9);  // lives until the child ends
+    program.Table().BeginRead(true);
+    program.Table().CheckEdit(5);
     return 0;
   });
   ASSERT_EQ(holder.SetUpResult(), 0);
-  TdwOSFileSystem fs;
-  fs.SetBaseDirectory(dir.Path());
-  TQuietSite site;
-  auto lockFile = std::make_unique<TTdbLockFile>(fs, 1, "PC");
-  lockFile->LogIn(dir.File("Qel"), 6, false);
-  TTdbTableLocks table(site, std::move(lockFile));
+  TProgram program(dir.Path(), 1);
+  TTdbTableLocks& table = program.Table();
   EXPECT_EQ(ErrorOf([&] { table.BeginWrite(false); }), 104);
   EXPECT_EQ(ErrorOf([&] { table.CheckEdit(5); }), 105);
   table.CheckEdit(6);
@@ -169,22 +177,17 @@ TEST(ProcessTest, AnotherProcesssReadAndEditLocksAreRespected) {
 
 TEST(ProcessTest, AProcessKilledWhileHoldingLocksIsFoundDeadAndCleared) {
   test::TTempDir dir;
-  TdwOSFileSystem fs;
-  fs.SetBaseDirectory(dir.Path());
   std::vector<int64_t> seenDead;
-  TTdbLockFile before(fs, 1, "BEFORE");
-  before.SetOnHijack([&](int64_t id) { seenDead.push_back(id); });
-  before.LogIn(dir.File("Qel"), 6, false);
+  TProgram program(dir.Path(), 1, [&](int64_t id) { seenDead.push_back(id); });
+  TTdbLockFile& before = program.LockFile();
 
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    TdwOSFileSystem childFs;
-    childFs.SetBaseDirectory(dir.Path());
-    TTdbLockFile victim(childFs, 66, "VICTIM");
-    victim.LogIn(dir.File("Qel"), 6, false);
+    TProgram program(dir.Path(), 66);
+    TTdbLockFile& victim = program.LockFile();
     const char ok = victim.LockTable(tltNone, tltWrite, true) && victim.LockRecord(7) ? 1 : 0;
     (void)!write(ready[1], &ok, 1);
     for (;;) pause();
@@ -216,20 +219,14 @@ TEST(ProcessTest, ANewSessionClearsTheSlotOfAKilledProcessAtLogin) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    TdwOSFileSystem childFs;
-    childFs.SetBaseDirectory(dir.Path());
-    TTdbLockFile victim(childFs, 66, "VICTIM");
-    victim.LogIn(dir.File("Qel"), 6, false);
-    victim.LockTable(tltNone, tltUpgrade, true);
+    TProgram program(dir.Path(), 66);
+    program.LockFile().LockTable(tltNone, tltUpgrade, true);
     kill(getpid(), SIGKILL);
   }
   waitpid(pid, nullptr, 0);
-  TdwOSFileSystem fs;
-  fs.SetBaseDirectory(dir.Path());
   std::vector<int64_t> seenDead;
-  TTdbLockFile next(fs, 1, "NEXT");
-  next.SetOnHijack([&](int64_t id) { seenDead.push_back(id); });
-  next.LogIn(dir.File("Qel"), 6, false);
+  TProgram program(dir.Path(), 1, [&](int64_t id) { seenDead.push_back(id); });
+  TTdbLockFile& next = program.LockFile();
   EXPECT_EQ(seenDead, std::vector<int64_t>{66});
   EXPECT_EQ(next.SessionCount(), 1);
   EXPECT_TRUE(next.LockTable(tltNone, tltUpgrade, true));
@@ -250,12 +247,9 @@ TEST(ProcessTest, AChildNeverLogsOutItsParentsSession) {
   EXPECT_EQ(child, 110);
   EXPECT_EQ(parent->GetLockedRecord(), 3);
   EXPECT_EQ(parent->SessionCount(), 1);
-  TdwOSFileSystem otherFs;
-  otherFs.SetBaseDirectory(dir.Path());
-  TTdbLockFile other(otherFs, 2, "OTHER");
-  other.LogIn(dir.File("Qel"), 6, false);
-  EXPECT_EQ(other.SessionCount(), 2);
-  EXPECT_FALSE(other.LockRecord(3));
+  TProgram other(dir.Path(), 2);
+  EXPECT_EQ(other.LockFile().SessionCount(), 2);
+  EXPECT_FALSE(other.LockFile().LockRecord(3));
 }
 
 }  // namespace
