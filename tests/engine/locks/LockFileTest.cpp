@@ -117,6 +117,13 @@ TEST_F(LockFileTest, AForeignLockFileIsRefusedAndLeftAlone) {
   }
 }
 
+TEST_F(LockFileTest, AnEmptyLockFileIsRetiredAndStartedAfresh) {
+  FDir.WriteFile("Qel.tdbl", "");  // the last one out emptied it, or a creator died
+  auto a = Session(1);
+  EXPECT_EQ(LockBytes().size(), 30u + 56u);
+  EXPECT_EQ(a->SessionCount(), 1);
+}
+
 TEST_F(LockFileTest, ALockFileShorterThanItsSlotCountIsCutToItsCompleteSlots) {
   TTdbTableLockData header;
   header.ItemCount = 3;
