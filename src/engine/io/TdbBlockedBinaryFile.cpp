@@ -177,7 +177,8 @@ void TTdbBlockedBinaryFile::ReadHeader() {
     FDamaged = true;
     FHeaderDamage = "The header's last block " + Num(last) + " lies outside the file's " +
                     Num(blocksInFile) + " blocks";
-    last = static_cast<int32_t>(std::clamp<int64_t>(last, 0, std::min<int64_t>(blocksInFile - 1, kMaxBlockNo)));
+    const int64_t lastInFile = std::min<int64_t>(std::max<int64_t>(blocksInFile - 1, 0), kMaxBlockNo);
+    last = static_cast<int32_t>(std::clamp<int64_t>(last, 0, lastInFile));
   }
   if (next == 0) {
     FDamaged = true;

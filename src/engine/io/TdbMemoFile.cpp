@@ -29,9 +29,11 @@ int16_t TTdbMemoFile::ReadString(int32_t blockIdx, std::string& value) {
 }
 
 int32_t TTdbMemoFile::WriteString(int32_t blockIdx, const std::string& value) {
+  // A 0 or 26 would end the text on reading, so the text is stored up to it: the chain then
+  // ends where reading ends.
   std::string stored;
   stored.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
+  for (size_t i = 0; i < value.size() && !IsTerminator(static_cast<uint8_t>(value[i])); ++i) {
     if (value[i] == kCR && i + 1 < value.size() && value[i + 1] == kLF) ++i;
     stored += value[i] == kLF ? kCR : value[i];
   }

@@ -20,7 +20,7 @@ class TTdbMemoFile : public TTdbBlockedBinaryFile {
 
   // The text with each stored CR as CR LF.
   int16_t ReadString(int32_t blockIdx, std::string& value) override;
-  // Stores CR LF and a lone LF as one CR.
+  // Stores CR LF and a lone LF as one CR; the text ends at a 0 or 26.
   int32_t WriteString(int32_t blockIdx, const std::string& value) override;
   // At most maxLen characters (all when maxLen < 0), a CR LF pair never cut in two; a stored
   // CR reads as CR LF, or as one space with supressCrLf; a stored LF reads as a space.

@@ -47,6 +47,20 @@ TEST_F(MemoFileTest, StoredLineFeedsReadAsSpacesAndByte26EndsTheText) {
   EXPECT_EQ(memo->CalcMemoLength(1), 5);
 }
 
+// Reading stops at a 0 or 26, so the chain ends there too and holds no block reading never meets.
+TEST_F(MemoFileTest, ATextIsStoredUpToATerminatorByte) {
+  auto memo = Create<TTdbMemoFile>(kName, nullptr);
+  for (char terminator : {'\0', '\x1A'}) {
+    const int32_t first = memo->WriteString(0, std::string("abc") + terminator + std::string(600, 'x'));
+    std::string text;
+    EXPECT_EQ(memo->ReadString(first, text), 0);
+    EXPECT_EQ(text, "abc");
+    EXPECT_TRUE(memo->Check({first}).Findings.empty());
+    EXPECT_EQ(memo->WriteString(first, ""), 0);
+  }
+  EXPECT_EQ(memo->LastBlock(), 1);
+}
+
 TEST_F(MemoFileTest, TheTerminatorTakesABlockOfItsOwnAfterAFullBlock) {
   auto memo = Create<TTdbMemoFile>(kName, nullptr);
   struct TCase {
