@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BlockedFileFixture.h"
+#include "ChildProcess.h"
 
 namespace tdb {
 namespace {
@@ -183,6 +184,46 @@ TEST_F(BlobFileTest, CopyingAValueBetweenFiles) {
   EXPECT_EQ(target->ReadString(copy, read), 0);
   EXPECT_EQ(read, Data(1500));
   EXPECT_EQ(target->CopyFrom(*source.File, 99), -113);
+}
+
+// Another process adds a value; after Update this session reads it and allocates past it, as
+// the header now says.
+TEST_F(BlobFileTest, UpdateTakesInAnotherProcesssValues) {
+  auto blob = Create<TTdbBlobFile>(kName, nullptr, 512);
+  const int32_t mine = blob->WriteString(0, Data(700));
+  FlushAndClose(blob);
+  blob = Open<TTdbBlobFile>(kName, nullptr);
+
+  const int theirs = test::RunInChild([this] {
+    test::TFaultFileSystem fs(FDir.Path());
+    TTdbPageManager pageManager;
+    pageManager.RegisterClient(7, 1024);
+    TTdbClientStorage storage(pageManager, fs, 7);
+    storage.SetName(kName);
+    TTdbBlobFile other(storage, 6, nullptr);
+    if (other.Open(false, false) != 0) return 0;
+    const int32_t first = other.WriteString(0, Data(1200));
+    return other.Flush() == 0 ? first : 0;
+  });
+  ASSERT_EQ(theirs, 3);
+
+  blob->Update();
+  std::string read;
+  EXPECT_EQ(blob->ReadString(theirs, read), 0);
+  EXPECT_EQ(read, Data(1200));
+  const int32_t next = blob->WriteString(0, Data(300));
+  EXPECT_GT(next, theirs);
+  EXPECT_TRUE(blob->Check({mine, theirs, next}).Findings.empty());
+}
+
+// The secure mode's step after a flush: the page cache syncs the file.
+TEST_F(BlobFileTest, UpdateDirSyncsTheFlushedFile) {
+  auto blob = Create<TTdbBlobFile>(kName, nullptr, 512);
+  blob->WriteString(0, Data(3000));
+  ASSERT_EQ(blob->Flush(), 0);
+  const int syncs = FFs.FlushCount();
+  blob->UpdateDir();
+  EXPECT_GT(FFs.FlushCount(), syncs);
 }
 
 // A flush whose writes fail answers error 3 and never writes the header before the blocks it
