@@ -53,15 +53,7 @@ int16_t TTdbBlockedBinaryFile::NewFile() {
     FStorage->SetPageSize(FNewBlockSize);
     FStorage->NewStorage();
     UseBlockSize(FNewBlockSize);
-    FNextBlock = 1;
-    FLastBlock = 0;
-    FDamaged = false;
-    FUnreadable = false;
-    FHeaderDamage.clear();
-    FFree.assign(1, false);
-    FFreeCount = 0;
-    FFreeMapValid = true;
-    WriteHeader();
+    WriteEmptyHeader();
     return 0;
   } catch (const std::exception&) {
   }
@@ -122,15 +114,7 @@ int16_t TTdbBlockedBinaryFile::Empty() {
   try {
     if (FUnreadable) UseBlockSize(FNewBlockSize);
     FStorage->SetPageCount(1);
-    FNextBlock = 1;
-    FLastBlock = 0;
-    FDamaged = false;
-    FUnreadable = false;
-    FHeaderDamage.clear();
-    FFree.assign(1, false);
-    FFreeCount = 0;
-    FFreeMapValid = true;
-    WriteHeader();
+    WriteEmptyHeader();
     return 0;
   } catch (const ETdbPageManager&) {
     return Fail(ETdbEngine(3, {FStorage->Name()}));
@@ -187,6 +171,18 @@ void TTdbBlockedBinaryFile::ReadHeader() {
   if (next <= 0 || next > last) next = last + 1;  // no free block
   FNextBlock = next;
   FLastBlock = last;
+}
+
+void TTdbBlockedBinaryFile::WriteEmptyHeader() {
+  FNextBlock = 1;
+  FLastBlock = 0;
+  FDamaged = false;
+  FUnreadable = false;
+  FHeaderDamage.clear();
+  FFree.assign(1, false);
+  FFreeCount = 0;
+  FFreeMapValid = true;
+  WriteHeader();
 }
 
 void TTdbBlockedBinaryFile::WriteHeader() {

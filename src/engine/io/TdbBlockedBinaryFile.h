@@ -178,6 +178,8 @@ class TTdbBlockedBinaryFile {
  private:
   void ReadHeader();
   void WriteHeader();
+  // The header of a file without values, which is then sound.
+  void WriteEmptyHeader();
   // Whether a block size can be paged: within the limits and a divisor or multiple of the
   // page cache's tile.
   bool IsUsableBlockSize(int32_t blockSize) const;

@@ -64,33 +64,34 @@ void Exercise(tdb::TTdbBlockedBinaryFile& file, int damageError, const uint8_t* 
   Check(file.Check(sound).Findings.empty());
 }
 
+// Opens the input as a file of class TFile named `name` and exercises it.
+template <class TFile>
+void Run(const char* name, int damageError, const uint8_t* data, size_t size,
+         const std::function<std::function<void(int32_t)>(TFile&)>& moreReads) {
+  static tdb::TdwOSFileSystem fileSystem;
+  const std::string path = vilkora::fuzz::WriteScratchFile(name, data, size);
+  tdb::TTdbClientStorage storage(tdb::TTdbPageManager::Instance(), fileSystem, vilkora::fuzz::kFuzzClient);
+  storage.SetName(path);
+  TFile file(storage, 6, nullptr);
+  Check(file.Open(false, false) == 0);
+  Exercise(file, damageError, data, size, moreReads(file));
+  file.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static tdb::TdwOSFileSystem fileSystem;
-  auto& pageManager = tdb::TTdbPageManager::Instance();
-  {
-    const std::string path = vilkora::fuzz::WriteScratchFile("F.tdbm", data, size);
-    tdb::TTdbClientStorage storage(pageManager, fileSystem, vilkora::fuzz::kFuzzClient);
-    storage.SetName(path);
-    tdb::TTdbMemoFile memo(storage, 6, nullptr);
-    Check(memo.Open(false, false) == 0);
-    Exercise(memo, 112, data, size, [&](int32_t value) {
+  Run<tdb::TTdbMemoFile>("F.tdbm", 112, data, size, [data](tdb::TTdbMemoFile& memo) {
+    return [&memo, data](int32_t value) {
       const int32_t length = memo.CalcMemoLength(value);
       Check(length >= 0 || length == -112);
       std::string text;
       const int16_t rc = memo.ReadMemo(value, text, data[0], data[0] & 1);
       Check((rc == 0 && text.size() <= data[0]) || rc == -112);
-    });
-    memo.Close();
-  }
-  {
-    const std::string path = vilkora::fuzz::WriteScratchFile("F.tdbb", data, size);
-    tdb::TTdbClientStorage storage(pageManager, fileSystem, vilkora::fuzz::kFuzzClient);
-    storage.SetName(path);
-    tdb::TTdbBlobFile blob(storage, 6, nullptr);
-    Check(blob.Open(false, false) == 0);
-    Exercise(blob, 113, data, size, [&](int32_t value) {
+    };
+  });
+  Run<tdb::TTdbBlobFile>("F.tdbb", 113, data, size, [](tdb::TTdbBlobFile& blob) {
+    return [&blob](int32_t value) {
       const int32_t length = blob.CalcBlobLength(value);
       Check(length >= 0 || length == -113);
       const int32_t type = blob.ReadBlobType(value);
@@ -98,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::u16string text;
       const int16_t rc = blob.ReadWideString(value, text);
       Check(rc == 0 || (rc == -113 && text == u"Error in Blob"));
-    });
-    blob.Close();
-  }
+    };
+  });
   return 0;
 }
