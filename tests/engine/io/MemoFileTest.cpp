@@ -118,6 +118,23 @@ TEST_F(MemoFileTest, RewritingAValueReusesItsBlocksAndSurvivesReopening) {
   EXPECT_EQ(memo->LastBlock(), lastBlock);
 }
 
+// Old writers used the top four bits of a pointer; reading and freeing ignore them.
+TEST_F(MemoFileTest, PointersCountModulo2To28) {
+  auto memo = Create<TTdbMemoFile>(kName, nullptr);
+  const std::string value(400, 'p');
+  ASSERT_EQ(memo->WriteString(0, value), 1);
+  FlushAndClose(memo);
+  PatchInt32(kName, kBlock, 0x30000002);
+  memo = Open<TTdbMemoFile>(kName, nullptr);
+  std::string text;
+  EXPECT_EQ(memo->ReadString(1, text), 0);
+  EXPECT_EQ(text, value);
+  EXPECT_EQ(memo->WriteString(1, ""), 0);
+  EXPECT_EQ(memo->WriteString(0, value), 1);
+  EXPECT_EQ(memo->LastBlock(), 2);
+  EXPECT_TRUE(memo->Check({1}).Findings.empty());
+}
+
 // Damage in a chain is error 112 naming the table; the file then refuses writes.
 TEST_F(MemoFileTest, BrokenChainsAreError112) {
   struct TCase {
