@@ -16,6 +16,17 @@
 // value's bytes. Free blocks chain through their Next; the list ends at LastBlock + 1. With a
 // table cipher every block but 0 is encrypted as one cipher block.
 //
+// A chain ends where its value ends, at every table level: a blob after the blocks its size
+// needs, a memo in the block that holds its terminator. The last block's Next is written -1
+// but not relied on, so freeing a value never runs on into the free list.
+//
+// Writing: a rewrite frees the old chain first (the freed blocks head the free list and serve
+// the new value), then takes blocks from the free list before the file grows; the header is
+// written after each value, and the page cache writes block 0 last when it flushes. A flush
+// that fails part way leaves the header of the last flush on disk: values appended since then
+// lie beyond its LastBlock and are not seen; blocks reused since then may leave findings for
+// the table check, which the repair mends.
+//
 // Every number read from the file is checked before it is used: the header against the file's
 // length, a chain pointer against 1..LastBlock, a chain's length against LastBlock (a longer
 // walk has met a block twice), a value's stated size against the blocks that can hold it, the
