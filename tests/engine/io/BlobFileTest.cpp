@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "BlockedFileFixture.h"
 #include "ChildProcess.h"
@@ -226,33 +228,45 @@ TEST_F(BlobFileTest, UpdateDirSyncsTheFlushedFile) {
   EXPECT_GT(FFs.FlushCount(), syncs);
 }
 
-// A flush whose writes fail answers error 3 and never writes the header before the blocks it
-// describes: reopened, the file holds what it held before, whichever write failed.
+// A flush whose writes fail (an I/O error at each write in turn, or a disk that fills at each
+// tile in turn) answers error 3 and never writes the header before the blocks it describes:
+// reopened, the file holds what it held before - or, when the disk filled only after the
+// header's bytes, all of the new values.
 TEST_F(BlobFileTest, AFailedFlushLeavesTheFileAsItWas) {
   auto blob = Create<TTdbBlobFile>(kName, nullptr, 4096);
   const int32_t kept = blob->WriteString(0, Data(6000));
   FlushAndClose(blob);
   const std::string before = Bytes(kName);
-  for (int failing = 1;; ++failing) {
-    SCOPED_TRACE(failing);
-    blob = Open<TTdbBlobFile>(kName, nullptr);
-    for (int i = 0; i < 4; ++i) ASSERT_GT(blob->WriteString(0, Data(9000 + i)), 0);
-    FFs.FailWrite(failing);
-    const int16_t flushed = blob->Flush();
-    FFs.Heal();
-    blob->Undo();
-    blob->Close();
-    if (flushed == 0) break;
-    EXPECT_EQ(flushed, -3);
-    blob = Open<TTdbBlobFile>(kName, nullptr);
-    EXPECT_FALSE(blob->Damaged());
-    std::string read;
-    EXPECT_EQ(blob->ReadString(kept, read), 0);
-    EXPECT_EQ(read, Data(6000));
-    EXPECT_TRUE(blob->Check({kept}).Findings.empty());
-    EXPECT_EQ(Bytes(kName).substr(0, 12), before.substr(0, 12));
-    blob->Close();
-    ASSERT_LT(failing, 20);
+  const std::vector<std::function<void(int)>> faults = {
+      [this](int n) { FFs.FailWrite(n); },
+      [this](int n) { FFs.SetDiskBudget(int64_t{n - 1} * 8192 + 100); },
+  };
+  for (const auto& fault : faults) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      FDir.WriteFile(kName, before);
+      blob = Open<TTdbBlobFile>(kName, nullptr);
+      std::vector<int32_t> values = {kept};
+      for (int i = 0; i < 4; ++i) values.push_back(blob->WriteString(0, Data(9000 + i)));
+      fault(n);
+      const int16_t flushed = blob->Flush();
+      FFs.Heal();
+      blob->Undo();
+      blob->Close();
+      if (flushed == 0) break;
+      EXPECT_EQ(flushed, -3);
+      blob = Open<TTdbBlobFile>(kName, nullptr);
+      EXPECT_FALSE(blob->Damaged());
+      if (Bytes(kName).substr(0, 12) == before.substr(0, 12)) values.resize(1);
+      std::string read;
+      for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(blob->ReadString(values[i], read), 0);
+        EXPECT_EQ(read, i == 0 ? Data(6000) : Data(9000 + i - 1));
+      }
+      EXPECT_TRUE(blob->Check(values).Findings.empty());
+      blob->Close();
+      ASSERT_LT(n, 20);
+    }
   }
 }
 
