@@ -132,8 +132,8 @@ class TTdbBlockedBinaryFile {
   const std::string& FileName() const { return FStorage->Name(); }
 
  protected:
-  // version: the table level; encryption: the table's block cipher or null; blockSize: the
-  // size of a new file's blocks (and of every block when fixed).
+  // version: the table level; encryption: the table's block cipher or null (it outlives the
+  // file); blockSize: the size of a new file's blocks (and of every block when fixed).
   TTdbBlockedBinaryFile(TTdbClientStorage& storage, int16_t version, TTdbEncryption* encryption,
                         int32_t blockSize, bool fixedBlockSize);
 
