@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "PlatformFork.h"
 #include "TdbError.h"
 #include "dwMemory.h"
 
@@ -28,6 +29,7 @@ constexpr int kErrOpen = 1;
 constexpr int kErrRead = 2;
 constexpr int kErrWrite = 3;
 constexpr int kErrDelete = 155;
+constexpr int kErrTooLarge = 171;
 
 bool IsRecordKind(uint8_t kind) { return kind <= takDelete; }
 
@@ -38,8 +40,6 @@ std::string LogFileName(const std::string& tableName, int tableLevel, bool isRel
 
 void PutEntry(std::vector<uint8_t>& out, TTdbTableActionKind kind, int32_t number,
               const uint8_t* payload, size_t payloadSize) {
-  if (static_cast<int64_t>(out.size() + payloadSize) > kMaxEntryLength)
-    throw ETdbEngine(kErrWrite, {std::string("redo log entry too large")});
   const size_t at = out.size();
   out.resize(at + kHeadSize + payloadSize + kTrailerSize);
   TdwMemory::WriteUInt8(out.data(), at, kind);
@@ -67,8 +67,21 @@ TTdbRedoLog::TTdbRedoLog(TdwFileSystem& fileSystem, const std::string& tableName
     : FLogFile(std::make_unique<TdwFileSystemTdbStream>(fileSystem)),
       FRecordSize(recordSize),
       FFileSystem(&fileSystem),
-      FFileName(LogFileName(tableName, tableLevel, isRel)) {
+      FFileName(LogFileName(tableName, tableLevel, isRel)),
+      FForkGeneration(platform::ForkGeneration()) {
   assert(recordSize > 0);
+}
+
+TTdbRedoLog::~TTdbRedoLog() { LeaveParentsFile(); }
+
+// A child's file system has closed the descriptors it inherited, so the parent's handle number
+// may by now name a file the child opened; the child lets go of it unclosed and starts empty.
+void TTdbRedoLog::LeaveParentsFile() {
+  if (platform::ForkGeneration() == FForkGeneration) return;
+  static_cast<void>(FLogFile.release());
+  FLogFile = std::make_unique<TdwFileSystemTdbStream>(*FFileSystem);
+  FPosition = 0;
+  FForkGeneration = platform::ForkGeneration();
 }
 
 void TTdbRedoLog::Damaged() const { throw ETdbEngine(kErrRead, {FFileName}); }
@@ -82,18 +95,20 @@ void TTdbRedoLog::ReadAt(int64_t pos, void* data, int64_t count) {
 }
 
 void TTdbRedoLog::NewFile() {
+  LeaveParentsFile();
   if (FLogFile->Rewrite(FFileName, kExclusive, 0) != 0) throw ETdbEngine(kErrWrite, {FFileName});
   uint8_t header[kHeaderSize] = {};
   TdwMemory::WriteUInt32(header, 0, kMagic);
   if (FLogFile->WriteNBytes(0, kHeaderSize, header, false) != 0 ||
       (FSecure && !FFileSystem->FlushFile(FLogFile->Handle()))) {
-    FLogFile->Close();
+    Close();
     throw ETdbEngine(kErrWrite, {FFileName});
   }
   FPosition = kHeaderSize;
 }
 
 bool TTdbRedoLog::Open() {
+  LeaveParentsFile();
   if (FLogFile->Reset(FFileName, kExclusive) != 0) {
     if (FFileSystem->GetLastError() == kErrorFileNotFound) return false;
     throw ETdbEngine(kErrOpen, {FFileName});
@@ -112,10 +127,14 @@ bool TTdbRedoLog::Open() {
   return true;
 }
 
-void TTdbRedoLog::Close() { FLogFile->Close(); }
+void TTdbRedoLog::Close() {
+  LeaveParentsFile();
+  FLogFile->Close();
+  FPosition = 0;
+}
 
 void TTdbRedoLog::Erase() {
-  FLogFile->Close();
+  Close();
   if (FLogFile->Erase() != 0 && FFileSystem->FileExists(FFileName))
     throw ETdbEngine(kErrDelete, {FFileName});
 }
@@ -165,34 +184,58 @@ bool TTdbRedoLog::ChainReachesStart(int64_t end) {
 }
 
 // The trailers from the file's end do not lead back to the start marker: a torn last group, or
-// damage. Whole[p] tells whether the trailers from p lead back to the marker; it is computed
-// once from the front, each position from the one its trailer names, so the search is linear.
-// A torn group begins with its mark, which no whole entry has, so the chain of whole entries
-// ends exactly where it begins.
+// damage. A torn group begins with its mark, which no whole entry has, so the chain of whole
+// entries ends exactly where it begins; and what follows the mark is a prefix of one group, so
+// no second record entry can be chained onto it.
 int64_t TTdbRedoLog::EndOfWholeGroups(int64_t fileSize) {
   std::vector<uint8_t> bytes(static_cast<size_t>(fileSize));
   ReadAt(0, bytes.data(), fileSize);
-  std::vector<bool> whole(bytes.size() + 1, false);
-  whole[kHeaderSize] = true;
-  int64_t end = kHeaderSize;
-  for (int64_t p = kHeaderSize + kMinEntrySize; p < fileSize; ++p) {
-    const int64_t length = TdwMemory::ReadUInt32(bytes.data(), static_cast<size_t>(p - kTrailerSize));
-    const int64_t start = p - kTrailerSize - length;
-    if (length < kHeadSize || start < kHeaderSize || !whole[static_cast<size_t>(start)]) continue;
-    const uint8_t kind = bytes[static_cast<size_t>(start)];
-    if (!EntryFits(kind, TdwMemory::ReadInt32(bytes.data(), static_cast<size_t>(start + 1)), length))
-      continue;
-    whole[static_cast<size_t>(p)] = true;
-    end = p;
-  }
-  if (bytes[static_cast<size_t>(end)] != kTornMark) Damaged();
+  const auto kindAt = [&](int64_t pos) { return bytes[static_cast<size_t>(pos)]; };
+  const auto numberAt = [&](int64_t pos) { return TdwMemory::ReadInt32(bytes.data(), static_cast<size_t>(pos)); };
+  // Marks the positions from which the trailers lead back exactly to `from`, each decided by
+  // the one its trailer names, so one pass from the front suffices. onEntry sees each entry of
+  // such a chain; fits decides whether an entry may stand at a start.
+  const auto chainsFrom = [&](int64_t from, const auto& fits, const auto& onEntry) {
+    std::vector<bool> chained(bytes.size() + 1, false);
+    chained[static_cast<size_t>(from)] = true;
+    int64_t last = from;
+    for (int64_t p = from + kMinEntrySize; p < fileSize; ++p) {
+      const int64_t length = TdwMemory::ReadUInt32(bytes.data(), static_cast<size_t>(p - kTrailerSize));
+      const int64_t start = p - kTrailerSize - length;
+      if (length < kHeadSize || start < from || !chained[static_cast<size_t>(start)] || !fits(start, length))
+        continue;
+      chained[static_cast<size_t>(p)] = true;
+      onEntry(start);
+      last = p;
+    }
+    return last;
+  };
+  const int64_t end = chainsFrom(
+      kHeaderSize, [&](int64_t start, int64_t length) { return EntryFits(kindAt(start), numberAt(start + 1), length); },
+      [](int64_t) {});
+  if (kindAt(end) != kTornMark) Damaged();
+  // The marked group read with the record kind its length allows.
+  const auto fitsInGroup = [&](int64_t start, int64_t length) {
+    if (start > end) return EntryFits(kindAt(start), numberAt(start + 1), length);
+    return EntryFits(takInsert, numberAt(start + 1), length) || EntryFits(takUpdate, numberAt(start + 1), length);
+  };
+  chainsFrom(end, fitsInGroup, [&](int64_t start) {
+    if (start > end && IsRecordKind(kindAt(start))) Damaged();
+  });
   return end;
 }
 
 void TTdbRedoLog::Append(TTdbTableActionKind kind, int32_t recordNo,
                          std::span<const uint8_t> record, const TTdbBlobValues& blobs) {
-  assert(IsOpen() && recordNo >= 1);
+  assert(recordNo >= 1);
+  LeaveParentsFile();
+  if (!IsOpen()) throw ETdbEngine(kErrWrite, {FFileName});
+  size_t groupSize = kMinEntrySize + record.size();
+  for (const auto& [fieldNo, value] : blobs)
+    groupSize += kMinEntrySize + std::visit([](const auto& text) { return text.size() * sizeof(text[0]); }, value);
+  if (groupSize > static_cast<size_t>(kMaxEntryLength)) throw ETdbEngine(kErrTooLarge, {FFileName});
   std::vector<uint8_t> group;
+  group.reserve(groupSize);
   PutEntry(group, kind, recordNo, record.data(), record.size());
   for (const auto& [fieldNo, value] : blobs) PutBlobEntry(group, fieldNo, value);
   // The group goes out marked as torn; only when all of it is there does its first byte become
@@ -221,6 +264,7 @@ void TTdbRedoLog::LogDelete(int32_t recordNo, std::span<const uint8_t> record,
 }
 
 bool TTdbRedoLog::ReadPriorAction() {
+  LeaveParentsFile();
   FLastActionBlobs.clear();
   if (FPosition <= kHeaderSize) return false;
   while (true) {

@@ -34,7 +34,8 @@
 // change), because the change it precedes may otherwise reach the disk while the only way back
 // does not, and a group whose kind byte was lost would read as torn.
 //
-// Threads: one thread at a time (the base table's locking mutex serialises its callers).
+// Threads: one thread at a time (the base table's locking mutex serialises its callers). A child
+// made by fork holds no log: it forgets its parent's handle, its appends fail with error 3.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,7 @@ class TTdbRedoLog {
   // tableName is the table's path without extension.
   TTdbRedoLog(TdwFileSystem& fileSystem, const std::string& tableName, int tableLevel, bool isRel,
               int32_t recordSize);
+  ~TTdbRedoLog();
   TTdbRedoLog(const TTdbRedoLog&) = delete;
   TTdbRedoLog& operator=(const TTdbRedoLog&) = delete;
 
@@ -96,7 +98,7 @@ class TTdbRedoLog {
 
   const std::string& FileName() const { return FFileName; }
   int32_t RecordSize() const { return FRecordSize; }
-  bool IsOpen() const { return FLogFile->Handle() >= 0; }
+  bool IsOpen() const { return FPosition > 0; }
 
  private:
   struct TEntryHead {
@@ -115,6 +117,7 @@ class TTdbRedoLog {
   int64_t EndOfWholeGroups(int64_t fileSize);
   void ReadAt(int64_t pos, void* data, int64_t count);
   [[noreturn]] void Damaged() const;
+  void LeaveParentsFile();
 
   std::unique_ptr<TdwFileSystemTdbStream> FLogFile;
   int32_t FRecordSize;
@@ -127,6 +130,7 @@ class TTdbRedoLog {
   TdwFileSystem* FFileSystem;
   std::string FFileName;
   bool FSecure = false;
+  uint32_t FForkGeneration;
 };
 
 }  // namespace tdb

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "ChildProcess.h"
 #include "ErrorOf.h"
 #include "FaultFileSystem.h"
 #include "TdbRedoLog.h"
@@ -152,6 +153,8 @@ TEST_F(RedoLogTest, ADamagedLogIsErrorTwo) {
       {"odd wide-memo payload", with(30, "\4")},
       {"a field twice in one group", with(43, "\5")},
       {"cut inside a group that is not marked torn", good.substr(0, 60)},
+      {"torn mark on the first of several groups", with(8, "\xFF")},
+      {"torn mark on a group before the last", with(55, "\xFF")},
       {"blob entries behind an insert", header + insert1 + blob1},
       {"blob entries without a record entry", header + blob1},
   };
@@ -270,6 +273,23 @@ TEST_F(RedoLogTest, AFailingAppendIsErrorThreeAndLeavesTheWholeEntries) {
   ASSERT_TRUE(log.Open());
   const std::vector<TAction> expected = {{takInsert, 2, {}, {}}, {takInsert, 1, {}, {}}};
   EXPECT_EQ(ReadBackwards(log), expected);
+}
+
+TEST_F(RedoLogTest, AChildMadeByForkHoldsNoLog) {
+  auto log = Log();
+  log->NewFile();
+  log->LogInsert(1);
+  EXPECT_EQ(test::RunInChild([&] {
+              const int code = ErrorOf([&] { log->LogInsert(2); });
+              log.reset();  // lets go of the parent's handle number unclosed
+              return code;
+            }),
+            3);
+  log->LogInsert(3);
+  log->Close();
+  ASSERT_TRUE(log->Open());
+  const std::vector<TAction> expected = {{takInsert, 3, {}, {}}, {takInsert, 1, {}, {}}};
+  EXPECT_EQ(ReadBackwards(*log), expected);
 }
 
 }  // namespace
