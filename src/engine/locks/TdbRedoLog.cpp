@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "PlatformFork.h"
 #include "TdbError.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr uint32_t kMagic = 0xE0D0C0B0;
 constexpr int64_t kHeaderSize = 8;
-constexpr int64_t kHeadSize = 5;     // kind and number
+constexpr int64_t kHeadSize = 5;  // kind and number
 constexpr int64_t kTrailerSize = 4;
 constexpr int64_t kMinEntrySize = kHeadSize + kTrailerSize;
 constexpr uint32_t kExclusive = fmOpenReadWrite | fmShareExclusive;
@@ -31,7 +32,9 @@ constexpr int kErrWrite = 3;
 constexpr int kErrDelete = 155;
 constexpr int kErrTooLarge = 171;
 
-bool IsRecordKind(uint8_t kind) { return kind <= takDelete; }
+bool IsRecordKind(uint8_t kind) {
+  return kind <= takDelete;
+}
 
 std::string LogFileName(const std::string& tableName, int tableLevel, bool isRel) {
   if (tableLevel >= 6) return tableName + ".tdbr";
@@ -72,7 +75,9 @@ TTdbRedoLog::TTdbRedoLog(TdwFileSystem& fileSystem, const std::string& tableName
   assert(recordSize > 0);
 }
 
-TTdbRedoLog::~TTdbRedoLog() { LeaveParentsFile(); }
+TTdbRedoLog::~TTdbRedoLog() {
+  LeaveParentsFile();
+}
 
 // A child's file system has closed the descriptors it inherited, so the parent's handle number
 // may by now name a file the child opened; the child lets go of it unclosed and starts empty.
@@ -84,7 +89,9 @@ void TTdbRedoLog::LeaveParentsFile() {
   FForkGeneration = platform::ForkGeneration();
 }
 
-void TTdbRedoLog::Damaged() const { throw ETdbEngine(kErrRead, {FFileName}); }
+void TTdbRedoLog::Damaged() const {
+  throw ETdbEngine(kErrRead, {FFileName});
+}
 
 void TTdbRedoLog::ReadAt(int64_t pos, void* data, int64_t count) {
   for (int64_t done = 0; done < count; done += kReadChunk) {
@@ -156,42 +163,42 @@ bool TTdbRedoLog::EntryFits(uint8_t kind, int32_t number, int64_t length) const 
   }
 }
 
-TTdbRedoLog::TEntryHead TTdbRedoLog::EntryEndingAt(int64_t end) {
-  if (end - kHeaderSize < kMinEntrySize) Damaged();
+std::optional<TTdbRedoLog::TEntryHead> TTdbRedoLog::EntryEndingAt(int64_t end) {
+  if (end - kHeaderSize < kMinEntrySize) return std::nullopt;
   uint8_t trailer[kTrailerSize];
   ReadAt(end - kTrailerSize, trailer, kTrailerSize);
   const int64_t length = TdwMemory::ReadUInt32(trailer, 0);
   const int64_t start = end - kTrailerSize - length;
-  if (length < kHeadSize || start < kHeaderSize) Damaged();
+  if (length < kHeadSize || start < kHeaderSize) return std::nullopt;
   uint8_t head[kHeadSize];
   ReadAt(start, head, kHeadSize);
   const uint8_t kind = TdwMemory::ReadUInt8(head, 0);
   const int32_t number = TdwMemory::ReadInt32(head, 1);
-  if (!EntryFits(kind, number, length)) Damaged();
-  return {static_cast<TTdbTableActionKind>(kind), number, start, length};
+  if (!EntryFits(kind, number, length)) return std::nullopt;
+  return TEntryHead{static_cast<TTdbTableActionKind>(kind), number, start, length};
 }
 
 // Every step moves back by at least one entry's minimum size, so the walk ends.
 bool TTdbRedoLog::ChainReachesStart(int64_t end) {
   while (end > kHeaderSize) {
-    try {
-      end = EntryEndingAt(end).Start;
-    } catch (const ETdbEngine&) {
-      return false;
-    }
+    const std::optional<TEntryHead> entry = EntryEndingAt(end);
+    if (!entry) return false;
+    end = entry->Start;
   }
-  return end == kHeaderSize;
+  return true;
 }
 
 // The trailers from the file's end do not lead back to the start marker: a torn last group, or
-// damage. A torn group begins with its mark, which no whole entry has, so the chain of whole
-// entries ends exactly where it begins; and what follows the mark is a prefix of one group, so
-// no second record entry can be chained onto it.
+// damage. Only then is the log read whole. A torn group begins with its mark, which no whole entry
+// has, so the chain of whole entries ends exactly where it begins; and what follows the mark is a
+// prefix of one group, so no second record entry can be chained onto it.
 int64_t TTdbRedoLog::EndOfWholeGroups(int64_t fileSize) {
   std::vector<uint8_t> bytes(static_cast<size_t>(fileSize));
   ReadAt(0, bytes.data(), fileSize);
   const auto kindAt = [&](int64_t pos) { return bytes[static_cast<size_t>(pos)]; };
-  const auto numberAt = [&](int64_t pos) { return TdwMemory::ReadInt32(bytes.data(), static_cast<size_t>(pos)); };
+  const auto numberAt = [&](int64_t pos) {
+    return TdwMemory::ReadInt32(bytes.data(), static_cast<size_t>(pos));
+  };
   // Marks the positions from which the trailers lead back exactly to `from`, each decided by
   // the one its trailer names, so one pass from the front suffices. onEntry sees each entry of
   // such a chain; fits decides whether an entry may stand at a start.
@@ -200,9 +207,11 @@ int64_t TTdbRedoLog::EndOfWholeGroups(int64_t fileSize) {
     chained[static_cast<size_t>(from)] = true;
     int64_t last = from;
     for (int64_t p = from + kMinEntrySize; p < fileSize; ++p) {
-      const int64_t length = TdwMemory::ReadUInt32(bytes.data(), static_cast<size_t>(p - kTrailerSize));
+      const int64_t length =
+          TdwMemory::ReadUInt32(bytes.data(), static_cast<size_t>(p - kTrailerSize));
       const int64_t start = p - kTrailerSize - length;
-      if (length < kHeadSize || start < from || !chained[static_cast<size_t>(start)] || !fits(start, length))
+      if (length < kHeadSize || start < from || !chained[static_cast<size_t>(start)] ||
+          !fits(start, length))
         continue;
       chained[static_cast<size_t>(p)] = true;
       onEntry(start);
@@ -211,13 +220,17 @@ int64_t TTdbRedoLog::EndOfWholeGroups(int64_t fileSize) {
     return last;
   };
   const int64_t end = chainsFrom(
-      kHeaderSize, [&](int64_t start, int64_t length) { return EntryFits(kindAt(start), numberAt(start + 1), length); },
+      kHeaderSize,
+      [&](int64_t start, int64_t length) {
+        return EntryFits(kindAt(start), numberAt(start + 1), length);
+      },
       [](int64_t) {});
   if (kindAt(end) != kTornMark) Damaged();
   // The marked group read with the record kind its length allows.
   const auto fitsInGroup = [&](int64_t start, int64_t length) {
     if (start > end) return EntryFits(kindAt(start), numberAt(start + 1), length);
-    return EntryFits(takInsert, numberAt(start + 1), length) || EntryFits(takUpdate, numberAt(start + 1), length);
+    return EntryFits(takInsert, numberAt(start + 1), length) ||
+           EntryFits(takUpdate, numberAt(start + 1), length);
   };
   chainsFrom(end, fitsInGroup, [&](int64_t start) {
     if (start > end && IsRecordKind(kindAt(start))) Damaged();
@@ -232,7 +245,8 @@ void TTdbRedoLog::Append(TTdbTableActionKind kind, int32_t recordNo,
   if (!IsOpen()) throw ETdbEngine(kErrWrite, {FFileName});
   size_t groupSize = kMinEntrySize + record.size();
   for (const auto& [fieldNo, value] : blobs)
-    groupSize += kMinEntrySize + std::visit([](const auto& text) { return text.size() * sizeof(text[0]); }, value);
+    groupSize += kMinEntrySize +
+                 std::visit([](const auto& text) { return text.size() * sizeof(text[0]); }, value);
   if (groupSize > static_cast<size_t>(kMaxEntryLength)) throw ETdbEngine(kErrTooLarge, {FFileName});
   std::vector<uint8_t> group;
   group.reserve(groupSize);
@@ -249,7 +263,9 @@ void TTdbRedoLog::Append(TTdbTableActionKind kind, int32_t recordNo,
   FPosition += size;
 }
 
-void TTdbRedoLog::LogInsert(int32_t recordNo) { Append(takInsert, recordNo, {}, {}); }
+void TTdbRedoLog::LogInsert(int32_t recordNo) {
+  Append(takInsert, recordNo, {}, {});
+}
 
 void TTdbRedoLog::LogUpdate(int32_t recordNo, std::span<const uint8_t> record,
                             const TTdbBlobValues& blobs) {
@@ -268,7 +284,9 @@ bool TTdbRedoLog::ReadPriorAction() {
   FLastActionBlobs.clear();
   if (FPosition <= kHeaderSize) return false;
   while (true) {
-    const TEntryHead entry = EntryEndingAt(FPosition);
+    const std::optional<TEntryHead> found = EntryEndingAt(FPosition);
+    if (!found) Damaged();
+    const TEntryHead& entry = *found;
     FPosition = entry.Start;
     const int64_t payloadSize = entry.Length - kHeadSize;
     if (IsRecordKind(entry.Kind)) {
@@ -276,7 +294,8 @@ bool TTdbRedoLog::ReadPriorAction() {
       FLastActionKind = entry.Kind;
       FLastActionRecordNo = entry.Number;
       FLastActionRecBuffer.assign(static_cast<size_t>(payloadSize), 0);
-      if (payloadSize > 0) ReadAt(entry.Start + kHeadSize, FLastActionRecBuffer.data(), payloadSize);
+      if (payloadSize > 0)
+        ReadAt(entry.Start + kHeadSize, FLastActionRecBuffer.data(), payloadSize);
       return true;
     }
     if (FLastActionBlobs.contains(entry.Number)) Damaged();
@@ -286,7 +305,8 @@ bool TTdbRedoLog::ReadPriorAction() {
       FLastActionBlobs.emplace(entry.Number, std::move(bytes));
     } else {
       std::u16string chars(bytes.size() / 2, u'\0');
-      for (size_t i = 0; i < chars.size(); ++i) chars[i] = TdwMemory::ReadUInt16(bytes.data(), i * 2);
+      for (size_t i = 0; i < chars.size(); ++i)
+        chars[i] = TdwMemory::ReadUInt16(bytes.data(), i * 2);
       FLastActionBlobs.emplace(entry.Number, std::move(chars));
     }
     // Blob entries always stand behind their record entry.

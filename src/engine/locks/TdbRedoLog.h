@@ -24,8 +24,8 @@
 // A process killed while appending thus leaves the whole entries followed by a group that
 // begins with 0xFF. Open recognises this torn end: when the trailers from the file's end do not
 // lead back exactly to the start marker, the end of the whole entries is the last position from
-// which they do; if the byte there is 0xFF the group from there on is dropped and cut off (the
-// change it describes was never made). Anything else is a damaged log: error 2 naming the file,
+// which they do; if the byte there is 0xFF and no further record entry follows, the group from
+// there on is dropped and cut off (the change it describes was never made). Anything else is a damaged log: error 2 naming the file,
 // as is every number that does not fit (a trailer longer than the log before it, a record
 // payload that is not the record size, a kind that does not exist, a record number below 1,
 // blob entries without their record entry).
@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -51,7 +52,13 @@
 
 namespace tdb {
 
-enum TTdbTableActionKind : uint8_t { takInsert = 0, takUpdate = 1, takDelete = 2, takBlob = 3, takWideMemo = 4 };
+enum TTdbTableActionKind : uint8_t {
+  takInsert = 0,
+  takUpdate = 1,
+  takDelete = 2,
+  takBlob = 3,
+  takWideMemo = 4
+};
 
 // A memo, blob or wide-memo field's value: 8-bit bytes (logged as takBlob) or 16-bit characters
 // (logged as takWideMemo).
@@ -84,6 +91,7 @@ class TTdbRedoLog {
   // REQUIRES: the log is open (NewFile, or Open with its end found); recordNo >= 1 and
   // record.size() == the record size.
   void LogInsert(int32_t recordNo);
+  // blobs: the prior values of the memo, blob and wide-memo fields that had one.
   void LogUpdate(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs);
   void LogDelete(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs);
 
@@ -110,8 +118,8 @@ class TTdbRedoLog {
 
   void Append(TTdbTableActionKind kind, int32_t recordNo, std::span<const uint8_t> record,
               const TTdbBlobValues& blobs);
-  // The entry that ends (trailer included) at end; error 2 when it cannot be one.
-  TEntryHead EntryEndingAt(int64_t end);
+  // The entry that ends (trailer included) at end, when one whole entry can end there.
+  std::optional<TEntryHead> EntryEndingAt(int64_t end);
   bool EntryFits(uint8_t kind, int32_t number, int64_t length) const;
   bool ChainReachesStart(int64_t end);
   int64_t EndOfWholeGroups(int64_t fileSize);

@@ -1,6 +1,5 @@
 #include "TdbTransactionUndo.h"
 
-
 namespace tdb {
 
 void TTdbTransactionUndo::Run() {

@@ -21,7 +21,9 @@ constexpr int32_t kRecordSize = 4;
 class TSmallTable : public tdb::ITdbUndoTable {
  public:
   int32_t RecordCount() override { return static_cast<int32_t>(FRecords.size()); }
-  void ReadRecord(int32_t recordNo, std::vector<uint8_t>& buffer) override { buffer = At(recordNo); }
+  void ReadRecord(int32_t recordNo, std::vector<uint8_t>& buffer) override {
+    buffer = At(recordNo);
+  }
   void DeleteRecord(int32_t recordNo) override {
     At(recordNo) = FRecords.back();
     FRecords.pop_back();
@@ -30,7 +32,8 @@ class TSmallTable : public tdb::ITdbUndoTable {
                      const tdb::TTdbBlobValues& /*values*/) override {
     At(recordNo).assign(record.begin(), record.end());
   }
-  void AppendRecord(std::span<const uint8_t> record, const tdb::TTdbBlobValues& /*values*/) override {
+  void AppendRecord(std::span<const uint8_t> record,
+                    const tdb::TTdbBlobValues& /*values*/) override {
     AppendMovedRecord(record);
   }
   void AppendMovedRecord(std::span<const uint8_t> record) override {
@@ -40,7 +43,9 @@ class TSmallTable : public tdb::ITdbUndoTable {
   void CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) override {
     Check(from.size() == to.size());
   }
-  void ClearBlobReferences(std::vector<uint8_t>& record) override { Check(record.size() == kRecordSize); }
+  void ClearBlobReferences(std::vector<uint8_t>& record) override {
+    Check(record.size() == kRecordSize);
+  }
 
  private:
   std::vector<uint8_t>& At(int32_t recordNo) {
@@ -63,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (log.ReadPriorAction()) {
       Check(++steps <= size / 9);
       Check(log.LastActionRecordNo() >= 1);
-      Check(log.LastActionRecBuffer().size() == (log.LastActionKind() == tdb::takInsert ? 0 : kRecordSize));
+      Check(log.LastActionRecBuffer().size() ==
+            (log.LastActionKind() == tdb::takInsert ? 0 : kRecordSize));
     }
     log.Close();
     Check(log.Open());

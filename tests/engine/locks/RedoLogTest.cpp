@@ -77,19 +77,20 @@ TEST_F(RedoLogTest, EntriesAreWrittenByteForByte) {
   log->LogUpdate(0x0102, record, {{5, std::string("ab")}, {7, std::u16string(u"\u0150z")}});
   log->Close();
   const std::string expected(
-      "\xB0\xC0\xD0\xE0\0\0\0\0"                           // header
-      "\0\3\0\0\0\5\0\0\0"                                 // insert 3
-      "\1\2\1\0\0\xA1\xA2\xA3\xA4\x09\0\0\0"               // update 258, prior record
-      "\3\5\0\0\0ab\7\0\0\0"                               // field 5, 8-bit
-      "\4\7\0\0\0\x50\x01z\0\x09\0\0\0",                   // field 7, 16-bit
+      "\xB0\xC0\xD0\xE0\0\0\0\0"              // header
+      "\0\3\0\0\0\5\0\0\0"                    // insert 3
+      "\1\2\1\0\0\xA1\xA2\xA3\xA4\x09\0\0\0"  // update 258, prior record
+      "\3\5\0\0\0ab\7\0\0\0"                  // field 5, 8-bit
+      "\4\7\0\0\0\x50\x01z\0\x09\0\0\0",      // field 7, 16-bit
       8 + 9 + 13 + 11 + 13);
   EXPECT_EQ(LogBytes(), expected);
 }
 
 TEST_F(RedoLogTest, FileNamesFollowTheTableLevel) {
-  for (const auto& [level, isRel, name] : {std::tuple{6, false, "T.tdbr"}, std::tuple{6, true, "T.tdbr"},
-                                           std::tuple{5, false, "T.tra"}, std::tuple{4, true, "T.rtr"},
-                                           std::tuple{1, false, "T.tra"}}) {
+  for (const auto& [level, isRel, name] :
+       {std::tuple{6, false, "T.tdbr"}, std::tuple{6, true, "T.tdbr"},
+        std::tuple{5, false, "T.tra"}, std::tuple{4, true, "T.rtr"},
+        std::tuple{1, false, "T.tra"}}) {
     TTdbRedoLog log(FFs, FDir.File("T"), level, isRel, kRecordSize);
     EXPECT_EQ(log.FileName(), FDir.File(name)) << level << isRel;
   }
@@ -120,9 +121,9 @@ TEST_F(RedoLogTest, TheLogIsOpenedExclusively) {
 }
 
 TEST_F(RedoLogTest, AFileThatIsNoLogHasNothingToRecover) {
-  for (const std::string& content : {std::string(), std::string("\xB0\xC0\xD0", 3),
-                                     std::string("\xB0\xC0\xD0\xE1\0\0\0\0", 8),
-                                     std::string("0123456789abcdef")}) {
+  for (const std::string& content :
+       {std::string(), std::string("\xB0\xC0\xD0", 3), std::string("\xB0\xC0\xD0\xE1\0\0\0\0", 8),
+        std::string("0123456789abcdef")}) {
     SetLogBytes(content);
     EXPECT_FALSE(Log()->Open()) << content.size();
   }

@@ -56,13 +56,16 @@ class TModelTable : public ITdbUndoTable {
   void CarryBlobReferences(std::span<const uint8_t> from, Bytes& to) override {
     std::copy(from.begin() + 4, from.end(), to.begin() + 4);
   }
-  void ClearBlobReferences(Bytes& record) override { std::fill(record.begin() + 4, record.end(), 0); }
+  void ClearBlobReferences(Bytes& record) override {
+    std::fill(record.begin() + 4, record.end(), 0);
+  }
 
   // The memo values of a record, as the table would log them.
   TTdbBlobValues ValuesOf(const Bytes& record) const {
     TTdbBlobValues values;
     for (int32_t field : {kMemoField, kWideMemoField})
-      if (const uint32_t ref = Reference(record, field); ref != 0) values.emplace(field, FStore.at(ref));
+      if (const uint32_t ref = Reference(record, field); ref != 0)
+        values.emplace(field, FStore.at(ref));
     return values;
   }
   std::vector<TRow> Rows() const {
@@ -73,7 +76,8 @@ class TModelTable : public ITdbUndoTable {
         const auto it = values.find(field);
         return it == values.end() ? std::nullopt : std::optional(it->second);
       };
-      rows.push_back({TdwMemory::ReadInt32(record.data(), 0), value(kMemoField), value(kWideMemoField)});
+      rows.push_back(
+          {TdwMemory::ReadInt32(record.data(), 0), value(kMemoField), value(kWideMemoField)});
     }
     return rows;
   }
@@ -81,7 +85,8 @@ class TModelTable : public ITdbUndoTable {
   bool StoreIsExact() const {
     size_t references = 0;
     for (const Bytes& record : FRecords)
-      for (int32_t field : {kMemoField, kWideMemoField}) references += Reference(record, field) != 0;
+      for (int32_t field : {kMemoField, kWideMemoField})
+        references += Reference(record, field) != 0;
     return references == FStore.size();
   }
   const std::vector<Bytes>& Records() const { return FRecords; }
@@ -154,7 +159,8 @@ class TLoggingTable {
 TTdbBlobValues Memos(int32_t value) {
   TTdbBlobValues values;
   if (value % 3 != 0) values.emplace(kMemoField, std::string("memo ") + std::to_string(value));
-  if (value % 2 != 0) values.emplace(kWideMemoField, std::u16string(u"\u0151 ") + char16_t(u'0' + value % 10));
+  if (value % 2 != 0)
+    values.emplace(kWideMemoField, std::u16string(u"\u0151 ") + char16_t(u'0' + value % 10));
   return values;
 }
 
