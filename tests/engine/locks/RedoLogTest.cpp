@@ -1,7 +1,13 @@
 // The redo log file: its bytes, reading it backwards, damage, a torn end, secure appends.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <tuple>
 
 #include "ChildProcess.h"
@@ -274,6 +280,52 @@ TEST_F(RedoLogTest, AFailingAppendIsErrorThreeAndLeavesTheWholeEntries) {
   ASSERT_TRUE(log.Open());
   const std::vector<TAction> expected = {{takInsert, 2, {}, {}}, {takInsert, 1, {}, {}}};
   EXPECT_EQ(ReadBackwards(log), expected);
+}
+
+// The group the writer below appends as its n-th change: updates of record n whose memo grows
+// with n, so that some appends span many pages and a kill can cut them.
+TAction NthChange(int32_t n) {
+  return {takUpdate,
+          n,
+          Bytes(kRecordSize, static_cast<uint8_t>(n)),
+          {{1, std::string(static_cast<size_t>(n % 64) * 2048, static_cast<char>('a' + n % 26))},
+           {2, std::u16string(static_cast<size_t>(n % 7), u'\u0171')}}};
+}
+
+// A writer process killed with SIGKILL at random moments while it appends: the log it leaves
+// opens and gives back its changes from the last whole one down to the first.
+TEST_F(RedoLogTest, AWriterKilledWhileAppendingLeavesEveryWholeChange) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 12; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      TdwOSFileSystem fs;
+      TTdbRedoLog log(fs, FDir.File("Qel"), 6, false, kRecordSize);
+      log.NewFile();
+      const char created = 1;
+      (void)!write(ready[1], &created, 1);
+      for (int32_t n = 1;; ++n) {
+        const TAction change = NthChange(n);
+        log.LogUpdate(n, change.Record, change.Blobs);
+      }
+    }
+    char created = 0;
+    ASSERT_EQ(read(ready[0], &created, 1), 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 4000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    auto log = Log();
+    ASSERT_TRUE(log->Open()) << round;
+    const std::vector<TAction> read = ReadBackwards(*log);
+    for (size_t i = 0; i < read.size(); ++i)
+      ASSERT_EQ(read[i], NthChange(static_cast<int32_t>(read.size() - i))) << round << " " << i;
+  }
 }
 
 TEST_F(RedoLogTest, AChildMadeByForkHoldsNoLog) {
