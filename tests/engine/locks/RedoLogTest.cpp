@@ -124,6 +124,12 @@ TEST_F(RedoLogTest, TheLogIsOpenedExclusively) {
   auto writer = Log();
   writer->NewFile();
   EXPECT_EQ(ErrorOf([&] { Log()->Open(); }), 1);
+  EXPECT_EQ(
+      test::RunInChild([&] {
+        TdwOSFileSystem fs;
+        return ErrorOf([&] { TTdbRedoLog(fs, FDir.File("Qel"), 6, false, kRecordSize).Open(); });
+      }),
+      1);
 }
 
 TEST_F(RedoLogTest, AFileThatIsNoLogHasNothingToRecover) {
