@@ -1,0 +1,354 @@
+// The base table: files, opening and closing, reading, new records, record ids, edit locks
+// and flushing. Indexes are in TdbBaseTableIndexes.cpp, record changes in
+// TdbBaseTableRecords.cpp, the check and repair in TdbTableCheck.cpp.
+#include "TdbBaseTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TdbColumnDataTypes.h"
+#include "TdbHeapDataFile.h"
+#include "TdbTableFiles.h"
+#include "TdbText.h"
+
+namespace tdb {
+
+namespace {
+
+constexpr int kRecordNotFound = 19;
+constexpr int kWriteError = 3;
+constexpr int kFileNotFound = 37;
+constexpr int kNoRecordIdColumn = 64;
+constexpr int kRecordInEdit = 105;
+constexpr int kNotSupported = 187;
+// Flushes after which the directory entries are updated even without secure flushing.
+constexpr int32_t kFlushesPerDirectoryUpdate = 1000;
+// The packed date of 1 January of year 1: the value of a non-nullable date of a new record.
+constexpr int32_t kFirstDate = 545;
+
+bool IsMemoType(uint16_t type) { return type == ctMemo; }
+bool IsBlobType(uint16_t type) { return type == ctBlob || type == ctWideMemo; }
+
+}  // namespace
+
+TTdbBaseTable::TTdbBaseTable(TTdbPageManager& pageManager, TdwFileSystem& fileSystem, int32_t clientHdl,
+                             const TTdbRelationServices* services)
+    : TTdbRelation(services), FPageManager(pageManager), FFileSystem(fileSystem), FClientHdl(clientHdl) {}
+
+TTdbBaseTable::~TTdbBaseTable() { CloseFiles(); }
+
+void TTdbBaseTable::SetEncryption(TdwEncryptionMethod method, const std::u16string& key) {
+  FCryptor.SetEncryptionMethod(method);
+  FCryptor.SetKey(key);
+}
+
+std::u16string TTdbBaseTable::GetName() const { return Utf8ToUtf16(StandardName()); }
+
+std::string TTdbBaseTable::StandardName() const { return TdbStandardTableName(FFileName); }
+
+std::string TTdbBaseTable::Directory() const {
+  const size_t slash = FFileName.rfind('/');
+  return slash == std::string::npos ? std::string() : FFileName.substr(0, slash + 1);
+}
+
+std::unique_ptr<TTdbClientStorage> TTdbBaseTable::NewStorage(const std::string& fileName, bool encrypted) const {
+  auto storage = std::make_unique<TTdbClientStorage>(FPageManager, FFileSystem, FClientHdl,
+                                                     encrypted ? &FDataFile->Cryptor() : nullptr);
+  storage->SetName(fileName);
+  return storage;
+}
+
+void TTdbBaseTable::AfterSchemaRead() {
+  UpdateKeyColumns();
+  FRecBuffer.assign(static_cast<size_t>(GetRecordSize()), 0);
+  FRecordIdFieldNo = 0;
+  FHasMemo = false;
+  FHasBlob = false;
+  for (int i = 0; i < FColumnDefs.Count(); ++i) {
+    const uint16_t type = FColumnDefs[i].ColumnType();
+    if (type == ctRecordId && FRecordIdFieldNo == 0) FRecordIdFieldNo = static_cast<int16_t>(i + 1);
+    FHasMemo = FHasMemo || IsMemoType(type);
+    FHasBlob = FHasBlob || IsBlobType(type);
+  }
+  FCalculations.clear();
+  FCalculations.resize(static_cast<size_t>(FColumnDefs.Count()));
+  FCompiledChecks.clear();
+  for (const TTdbCheckDef& check : FChecks) FCompiledChecks.push_back({check.Condition, nullptr});
+}
+
+int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TTdbCheckDef>& checkDefs,
+                               const std::vector<TTdbCandidateKeyDef>& keyDefs,
+                               const std::vector<TTdbForeignKeyDef>& foreignKeyDefs) {
+  return Guarded([&]() -> int16_t {
+    CloseFiles();
+    FFileName = fileName;
+    for (const TTdbCheckDef& check : checkDefs) FChecks.push_back(check);
+    FKeyDefs = keyDefs;
+    FForeignKeyDefs = foreignKeyDefs;
+    for (int i = 0; i < FColumnDefs.Count(); ++i)
+      if (IsMemoType(FColumnDefs[i].ColumnType()) || IsBlobType(FColumnDefs[i].ColumnType()))
+        throw ETdbEngine(kNotSupported, {std::string("memo and blob columns")});
+    TTdbTableSchema schema;
+    schema.CollationName = FCollationName;
+    schema.Capacity = FCapacity;
+    schema.Columns = FColumnDefs;
+    schema.KeyDefs = FKeyDefs;
+    schema.CheckDefs = FChecks;
+    schema.ForeignKeyDefs = FForeignKeyDefs;
+    FDataFile = std::make_unique<TTdbHeapDataFile>(NewStorage(fileName, false));
+    try {
+      FDataFile->NewFile(FLevel, FCryptor, schema);
+    } catch (...) {
+      FDataFile.reset();  // a file that was not made is not removed: it may be another's
+      throw;
+    }
+    try {
+      FColumnDefs = std::move(schema.Columns);
+      FRights = tdbright::kNewTable;
+      AfterSchemaRead();
+      SetupSystemIndexes();
+      for (const TNewIndex& index : FNewIndexes) {
+        NewIndex(CheckUserIndexName(index.Name, FLevel), index.Specification, index.Unique, false);
+        WriteIndexNames();
+      }
+      FNewIndexes.clear();
+      if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {fileName});
+    } catch (...) {
+      for (int i = 0; i <= FLastIndexNo; ++i)
+        if (Slot(i).File) RemoveSlot(i, true);
+      FDataFile->Close();
+      FDataFile.reset();
+      FFileSystem.DeleteFile(fileName);
+      throw;
+    }
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::AddIndex(const std::u16string& name, const std::u16string& specification, bool unique) {
+  FNewIndexes.push_back({name, specification, unique});
+  return 0;
+}
+
+int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const std::u16string& key, bool force) {
+  return Guarded([&]() -> int16_t {
+    CloseFiles();
+    // Sharing a table with other sessions needs the directory's lock file.
+    if ((rights & (tdbright::kExclusive | tdbright::kSharedReadOnly)) == 0)
+      throw ETdbEngine(kNotSupported, {std::string("shared use of a table through the lock file")});
+    if (!FFileSystem.FileExists(fileName)) throw ETdbEngine(kFileNotFound, {fileName});
+    FFileName = fileName;
+    FRights = rights;
+    const bool readOnly = (rights & tdbright::kSharedReadOnly) != 0;
+    TTdbTableSchema schema;
+    FDataFile = std::make_unique<TTdbHeapDataFile>(NewStorage(fileName, false));
+    try {
+      FDataFile->Open(readOnly, (rights & tdbright::kExclusive) != 0, key, schema);
+    } catch (...) {
+      FDataFile.reset();
+      throw;
+    }
+    FLevel = FDataFile->Level();
+    FCollationName = schema.CollationName;
+    FCapacity = schema.Capacity;
+    FColumnDefs = std::move(schema.Columns);
+    FKeyDefs = std::move(schema.KeyDefs);
+    FChecks = std::move(schema.CheckDefs);
+    FForeignKeyDefs = std::move(schema.ForeignKeyDefs);
+    AfterSchemaRead();
+    if ((FHasMemo || FHasBlob) && !force) {
+      CloseFiles();
+      throw ETdbEngine(kNotSupported, {std::string("memo and blob columns")});
+    }
+    return 0;
+  });
+}
+
+void TTdbBaseTable::Close() {
+  Flush();
+  CloseFiles();
+}
+
+void TTdbBaseTable::CloseFiles() {
+  for (TIndexSlot& slot : FIndexFiles) {
+    if (slot.File) slot.File->Close(false);
+    slot.File.reset();
+    slot.Storage.reset();
+  }
+  FIndexFiles.clear();
+  FLastIndexNo = -1;
+  FInrIndexNo = FIdIndexNo = FPrimIndexNo = kNoIndexNo;
+  if (FDataFile) FDataFile->Close();
+  FDataFile.reset();
+  FEditLocks = 0;
+}
+
+// --- Navigation and reading -----------------------------------------------------------------
+
+int32_t TTdbBaseTable::GetRecordCount() { return FDataFile ? FDataFile->GetRecordCount() : 0; }
+int32_t TTdbBaseTable::GetFirstRecordNo() { return FDataFile ? FDataFile->GetFirstRecordNo() : kNoRecord; }
+int32_t TTdbBaseTable::GetNextRecordNo(int32_t recNo) {
+  return FDataFile ? FDataFile->GetNextRecordNo(recNo) : kNoRecord;
+}
+int32_t TTdbBaseTable::GetPrevRecordNo(int32_t recNo) {
+  return FDataFile ? FDataFile->GetPrevRecordNo(recNo) : kNoRecord;
+}
+int32_t TTdbBaseTable::GetLastRecordNo() { return FDataFile ? FDataFile->GetLastRecordNo() : kNoRecord; }
+
+void TTdbBaseTable::RequireRecordNo(int32_t recNo) {
+  if (!FDataFile || recNo < 1 || recNo > FDataFile->GetRecordCount()) throw ETdbEngine(kRecordNotFound);
+}
+
+int16_t TTdbBaseTable::ReadRecord(int32_t recNo, uint8_t* buffer) {
+  return Guarded([&]() -> int16_t {
+    BeginRead();
+    struct TEnd {
+      TTdbBaseTable& Table;
+      ~TEnd() { Table.EndRead(); }
+    } end{*this};
+    RequireRecordNo(recNo);
+    FDataFile->ReadRecord(recNo, buffer);
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::InitRecord(uint8_t* recBuffer, bool preset) {
+  return Guarded([&]() -> int16_t {
+    std::memset(recBuffer, 0, static_cast<size_t>(GetRecordSize()));
+    for (int fieldNo = 1; fieldNo <= FColumnDefs.Count(); ++fieldNo) {
+      const TTdbColumnDef& column = FColumnDefs[fieldNo - 1];
+      if (column.Nullable()) continue;
+      if (column.ColumnType() == ctDate) WriteInt32Field(recBuffer, FieldPlace(fieldNo), kFirstDate, false);
+      if (column.ColumnType() == ctDateTime) WriteTimeStampField(recBuffer, FieldPlace(fieldNo), {kFirstDate, 0}, false);
+    }
+    if (preset && FRecordIdFieldNo != 0) return SetAutoNum(recBuffer);
+    return 0;
+  });
+}
+
+// --- Record ids -----------------------------------------------------------------------------
+
+int16_t TTdbBaseTable::SetAutoNum(uint8_t* recBuffer) {
+  return Guarded([&]() -> int16_t {
+    if (FRecordIdFieldNo == 0) throw ETdbEngine(kNoRecordIdColumn, {StandardName()});
+    RequireRight(tdbright::kAppend);
+    SetRecordId(recBuffer, FDataFile->ObtainNewRecordId());
+    MarkDataWritten();
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::AdjustRecordId(const uint8_t* recBuffer) {
+  return Guarded([&]() -> int16_t {
+    int32_t recordId = 0;
+    if (GetRecordId(recBuffer, recordId) == 0) MoveNextRecordIdPast(recordId);
+    return 0;
+  });
+}
+
+void TTdbBaseTable::MoveNextRecordIdPast(int32_t recordId) {
+  if (recordId < 1 || recordId == INT32_MAX || recordId < FDataFile->ReadNextRecordId()) return;
+  FDataFile->WriteNextRecordId(recordId + 1);
+  MarkDataWritten();
+}
+
+int16_t TTdbBaseTable::CancelAutoNum(int32_t recordId) {
+  return Guarded([&]() -> int16_t {
+    FDataFile->RevokeRecordId(recordId);
+    MarkDataWritten();
+    return 0;
+  });
+}
+
+int32_t TTdbBaseTable::ReadNextRecordId() {
+  return Guarded([&]() -> int32_t { return FDataFile->ReadNextRecordId(); });
+}
+
+int16_t TTdbBaseTable::SetNextRecordId(int32_t value) {
+  return Guarded([&]() -> int16_t {
+    FDataFile->WriteNextRecordId(value);
+    MarkDataWritten();
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::RecalcAutoInc() {
+  return Guarded([&]() -> int16_t {
+    if (FRecordIdFieldNo == 0) throw ETdbEngine(kNoRecordIdColumn, {StandardName()});
+    int32_t largest = 0;
+    for (int32_t recNo = 1; recNo <= GetRecordCount(); ++recNo) {
+      FDataFile->ReadRecord(recNo, FRecBuffer.data());
+      int32_t recordId = 0;
+      GetRecordId(FRecBuffer.data(), recordId);
+      largest = std::max(largest, recordId);
+    }
+    if (largest < INT32_MAX && FDataFile->ReadNextRecordId() <= largest) {
+      FDataFile->WriteNextRecordId(largest + 1);
+      MarkDataWritten();
+    }
+    return 0;
+  });
+}
+
+// --- Edit locks -----------------------------------------------------------------------------
+
+int16_t TTdbBaseTable::CheckEdit(int32_t recordNo, const IRelationListener* excludedAccessor) {
+  return Guarded([&]() -> int16_t {
+    if (FUseEditLocks) {
+      if (IsEditedByListener(recordNo, excludedAccessor)) throw ETdbEngine(kRecordInEdit);
+      if (FEditLocks > 0 && FEditedRecordNo != recordNo) throw ETdbEngine(kRecordInEdit);
+    }
+    ++FEditLocks;
+    FEditedRecordNo = recordNo;
+    return 0;
+  });
+}
+
+void TTdbBaseTable::EndEdit(int32_t /*recordNo*/) {
+  if (FEditLocks > 0) --FEditLocks;
+}
+
+// --- Flushing -------------------------------------------------------------------------------
+
+int16_t TTdbBaseTable::Flush() {
+  if (!FDataFile) return 0;
+  const bool secure = (FRights & tdbright::kSecureFlush) != 0;
+  const bool directory = secure || ++FFlushCounter >= kFlushesPerDirectoryUpdate;
+  std::string failedFile = FDataFile->Storage().Name();
+  try {
+    // Index files first: a crash before the data file's header is written leaves index items
+    // for records the table never counted, which the check finds and the repair mends.
+    for (TIndexSlot& slot : FIndexFiles) {
+      if (!slot.File || !slot.File->IsOpen) continue;
+      failedFile = slot.Storage->Name();
+      if (slot.File->Flush() < 0) throw ETdbEngine(kWriteError, {failedFile});
+      if (directory && (slot.Written || !secure)) slot.File->UpdateDir();
+    }
+    failedFile = FDataFile->Storage().Name();
+    if (!FDataFile->Storage().ReadOnly()) {
+      FDataFile->Flush();
+      if (directory && (FDataWritten || !secure)) FDataFile->UpdateDir();
+    }
+  } catch (const std::exception&) {
+    FWriteError = kWriteError;
+    ReportError(ETdbEngine(kWriteError, {failedFile}));
+    return -kWriteError;
+  }
+  for (TIndexSlot& slot : FIndexFiles) slot.Written = false;
+  FDataWritten = false;
+  if (directory) FFlushCounter = 0;
+  FWriteError = 0;
+  return 0;
+}
+
+void TTdbBaseTable::FinishChange(const std::function<void()>& takeBack) {
+  if ((FRights & tdbright::kSecureFlush) == 0) return;
+  if (Flush() == 0) return;
+  // Part of the change may have reached the files: take it back in the cache and write the
+  // table as it was before the change.
+  takeBack();
+  Flush();
+  throw ETdbEngine(kWriteError, {FFileName});
+}
+
+}  // namespace tdb
