@@ -86,7 +86,8 @@ int16_t TTdbBaseTable::AddColumn(const std::u16string& name, uint16_t columnType
       if (!IsSupportedCollation(specification)) throw ETdbEngine(kUnknownCollation, {Utf16ToUtf8(specification)});
     }
     if (columnType >= ctLongInt && level <= 2) throw unsupported("Data type");
-    if (columnType == ctLink) {
+    // A link column with option 0x40 gets no index, so only indexed ones count against the nine.
+    if (columnType == ctLink && (options & colopt::kUniqueIdInfo) == 0) {
       int indexedLinks = 0;
       for (int i = 0; i < FColumnDefs.Count(); ++i)
         if (FColumnDefs[i].ColumnType() == ctLink && (FColumnDefs[i].Options() & colopt::kUniqueIdInfo) == 0)
