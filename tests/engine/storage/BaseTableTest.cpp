@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ColumnExpressions.h"
 #include "TableFixture.h"
 
 namespace tdb {
@@ -259,6 +260,55 @@ TEST_F(BaseTableTest, EditLocksRefuseARecordAnotherAccessorEdits) {
   table->EndEdit(2);
   EXPECT_EQ(table->EditLockCount(), 0);
   table->RemoveAccessor(&other);
+}
+
+// Columns A = B+1 and B = C+1 (computed on every update) and C; a check C>0.
+class CalculatedColumnTest : public ::testing::Test {
+ protected:
+  CalculatedColumnTest() {
+    Fixture.Services.CalculationFactory = &Calculations;
+    Fixture.Services.ConditionFactory = &Conditions;
+    Table = Fixture.NewTable();
+    EXPECT_EQ(Table->AddColumn(u"A", ctLongInt, 0, colopt::kNullable | colopt::kComputed, u"", u"B+1"), 0);
+    EXPECT_EQ(Table->AddColumn(u"B", ctLongInt, 0, colopt::kNullable | colopt::kComputed, u"", u"C+1"), 0);
+    EXPECT_EQ(Table->AddColumn(u"C", ctLongInt, 0, colopt::kNullable, u"", u""), 0);
+    EXPECT_EQ(Table->AddColumn(u"D", ctLongInt, 0, 0, u"", u"C+100"), 0);
+    EXPECT_EQ(Table->NewFile(Fixture.Path("Calc.tdbt"), {{u"Positive", u"C>0"}}, {}, {}), 0);
+  }
+
+  int64_t Value(const std::vector<uint8_t>& record, int fieldNo) {
+    int32_t value = 0;
+    return Table->GetInt32(record.data(), fieldNo, value) ? value : -1;
+  }
+
+  test::TPlusCalculationFactory Calculations;
+  test::TGreaterConditionFactory Conditions;
+  TTableFixture Fixture;
+  std::unique_ptr<TTdbBaseTable> Table;
+};
+
+TEST_F(CalculatedColumnTest, ACalculationReadingALaterCalculatedColumnSettlesInTheSecondPass) {
+  std::vector<uint8_t> record(static_cast<size_t>(Table->GetRecordSize()));
+  Table->SetInt32(record.data(), 3, 5);
+  ASSERT_EQ(Table->BerechneFormeln(record.data(), calcpurpose::kUpdating), 0);
+  EXPECT_EQ(Value(record, 2), 6);
+  EXPECT_EQ(Value(record, 1), 7);
+  EXPECT_EQ(Value(record, 4), 0);  // a default value is no purpose of updating
+  ASSERT_EQ(Table->BerechneFormeln(record.data(), calcpurpose::kInitialisation), 0);
+  EXPECT_EQ(Value(record, 4), 105);
+  // A NULL result for a column that takes no NULL.
+  Table->SetNull(record.data(), 3);
+  EXPECT_EQ(Table->BerechneFormeln(record.data(), calcpurpose::kInitialisation), -47);
+}
+
+TEST_F(CalculatedColumnTest, ARecordThatViolatesACheckIsRefused) {
+  std::vector<uint8_t> record(static_cast<size_t>(Table->GetRecordSize()));
+  Table->SetInt32(record.data(), 3, 0);
+  EXPECT_EQ(Table->AppendRecord(record.data()), -167);
+  Table->SetInt32(record.data(), 3, 1);
+  EXPECT_EQ(Table->AppendRecord(record.data()), 1);
+  Table->SetNull(record.data(), 3);  // unknown passes
+  EXPECT_EQ(Table->ReplaceRecord(record.data(), record.data(), 1), 0);
 }
 
 }  // namespace
