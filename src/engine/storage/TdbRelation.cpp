@@ -233,7 +233,9 @@ int32_t TTdbRelation::FindRecordId(int32_t recordId) {
   if (recordId < 1 || FInrIndexNo == kNoIndexNo || FRecordIdFieldNo == 0) return 0;
   std::vector<uint8_t> record(static_cast<size_t>(GetRecordSize()), 0);
   SetRecordId(record.data(), recordId);
-  return std::max(LocateRecord(record.data(), FInrIndexNo), 0);
+  // A damaged index may name a record the relation does not hold.
+  const int32_t recNo = LocateRecord(record.data(), FInrIndexNo);
+  return recNo >= 1 && recNo <= GetRecordCount() ? recNo : 0;
 }
 
 int32_t TTdbRelation::ReadRecordId(int32_t recordNo) {

@@ -118,7 +118,17 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
   const bool mendIndexes = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {
     return f.Kind != TKind::cfHeader && f.Kind != TKind::cfRecordIdCounter;
   });
+  const bool cutFile = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {
+    return f.Kind == TKind::cfHeader;
+  });
   const int16_t result = Guarded([&]() -> int16_t {
+    // Bytes beyond the counted records (an append that died before its header was written)
+    // are cut off by the flush; records the header does not count never reached the table.
+    if (cutFile && !FDataFile->Storage().ReadOnly()) {
+      const int64_t pages = (FDataFile->GetStorageSize() + TTdbHeapDataFile::kPageSize - 1) / TTdbHeapDataFile::kPageSize;
+      FDataFile->Storage().SetPageCount(static_cast<int32_t>(pages));
+      MarkDataWritten();
+    }
     if (FRecordIdFieldNo != 0) RecalcAutoInc();
     if (!mendIndexes) return Flush();
     for (int indexNo = 0; indexNo <= FLastIndexNo; ++indexNo) {

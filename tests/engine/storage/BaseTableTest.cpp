@@ -2,6 +2,7 @@
 
 #include "ColumnExpressions.h"
 #include "TableFixture.h"
+#include "TdbHeapDataFile.h"
 
 namespace tdb {
 namespace {
@@ -194,6 +195,7 @@ TEST_F(BaseTableTest, UserIndexesAreMadeFromTheRecordsRemovedAndRebuilt) {
             (std::vector<std::u16string>{u"A4", u"A3", u"A2", u"A1"}));
   EXPECT_EQ(table->CreateUserIndex(u"sys_Mine", u"KOD", false), -176);
   EXPECT_EQ(table->CreateUserIndex(u"ByUnitDesc", u"KOD", false), -71);
+  EXPECT_EQ(table->CreateUserIndex(u"..\\x/y", u"KOD", false), -58);
   EXPECT_EQ(table->RegenIndex(), 0);
   EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
   table->Close();
@@ -211,6 +213,27 @@ TEST_F(BaseTableTest, UserIndexesAreMadeFromTheRecordsRemovedAndRebuilt) {
   reopened->RemoveAccessor(&reader);
   reopened->Close();
   EXPECT_EQ(Fixture.OpenClassification()->FindIndexByName(u"ByUnitDesc"), -1);
+}
+
+// An index name read from the table file that reaches into another directory is refused.
+TEST_F(BaseTableTest, IndexNamesWithAPathAreNotOpened) {
+  Fixture.CreateClassification()->Close();
+  {
+    TTdbPageManager pageManager;
+    pageManager.RegisterClient(1, 256);
+    TTdbHeapDataFile file(std::make_unique<TTdbClientStorage>(pageManager, Fixture.Faults(), 1, nullptr));
+    file.Storage().SetName(Fixture.Path("Qel.tdbt"));
+    TTdbTableSchema schema;
+    file.Open(false, true, u"", schema);
+    file.IndexNames().push_back(u"../Elsewhere");
+    file.WriteIndexNames();
+    file.Flush();
+    file.Close();
+  }
+  auto table = Fixture.OpenClassification();
+  EXPECT_EQ(Fixture.LastError, 58);
+  EXPECT_EQ(table->GetIndexCount(), 2);
+  EXPECT_EQ(table->FindIndexByName(u"../Elsewhere"), -1);
 }
 
 TEST_F(BaseTableTest, SystemIndexesCannotBeRemoved) {

@@ -101,17 +101,18 @@ TEST_F(TableCheckTest, AnUnreadableIndexIsReportedAndMadeAgain) {
   EXPECT_EQ(table->FindRecordId(3), 3);
 }
 
-TEST_F(TableCheckTest, BytesBeyondTheCountedRecordsAreReported) {
+TEST_F(TableCheckTest, BytesBeyondTheCountedRecordsAreReportedAndCut) {
   {
     std::ofstream file(Fixture.Path("Qel.tdbt"), std::ios::app | std::ios::binary);
     file << std::string(20000, 'x');
   }
-  auto table = Fixture.NewTable();
-  ASSERT_EQ(table->Open(Fixture.Path("Qel.tdbt"), tdbright::kSharedReadOnly, u"", false), 0);
-  ASSERT_EQ(table->Setup(false), 0);
+  auto table = Fixture.OpenClassification();
   const std::vector<TTdbCheckFinding> findings = table->Check();
   ASSERT_EQ(KindsOf(findings), std::vector<TKind>{TKind::cfHeader});
   EXPECT_NE(findings[0].Text.find("beyond the last of the 4 records"), std::string::npos) << findings[0].Text;
+  table->Repair();
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+  EXPECT_EQ(table->GetRecordCount(), 4);
 }
 
 }  // namespace
