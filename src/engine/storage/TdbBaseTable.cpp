@@ -10,6 +10,7 @@
 #include "TdbHeapDataFile.h"
 #include "TdbTableFiles.h"
 #include "TdbText.h"
+#include "PlatformRandom.h"
 
 namespace tdb {
 
@@ -105,6 +106,8 @@ int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TT
     try {
       FColumnDefs = std::move(schema.Columns);
       FRights = tdbright::kNewTable;
+      FLocks = std::make_unique<TTdbTableLocks>(FLockSite, nullptr);
+      FLocks->SetUseEditLocks(FUseEditLocks);
       AfterSchemaRead();
       SetupSystemIndexes();
       for (const TNewIndex& index : FNewIndexes) {
@@ -116,6 +119,7 @@ int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TT
     } catch (...) {
       for (int i = 0; i <= FLastIndexNo; ++i)
         if (Slot(i).File) RemoveSlot(i, true);
+      FLocks.reset();
       FDataFile->Close();
       FDataFile.reset();
       FFileSystem.DeleteFile(fileName);
@@ -130,35 +134,55 @@ int16_t TTdbBaseTable::AddIndex(const std::u16string& name, const std::u16string
   return 0;
 }
 
+std::unique_ptr<TTdbLockFile> TTdbBaseTable::LogIn(const std::string& fileName, uint16_t rights) {
+  if ((rights & (tdbright::kExclusive | tdbright::kSharedReadOnly)) != 0) return nullptr;
+  const int32_t station = FServices ? FServices->StationNumber : 0;
+  std::string name = FServices ? FServices->StationName : std::string();
+  if (name.empty()) name = "Conn" + std::to_string(platform::Random(999) + 1);
+  auto lockFile = std::make_unique<TTdbLockFile>(FFileSystem, station, name);
+  lockFile->SetSecure((rights & tdbright::kSecureFlush) != 0);
+  // The table is announced with the level its extension stands for.
+  const size_t dot = fileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && fileName.find('/', dot) == std::string::npos;
+  const std::string extension = hasExtension ? fileName.substr(dot) : std::string();
+  const std::string baseName = hasExtension ? fileName.substr(0, dot) : fileName;
+  const auto is = [&](const char* wanted) { return SameTextAscii(Utf8ToUtf16(extension), Utf8ToUtf16(wanted)); };
+  const int level = is(".tdbt") ? 6 : is(".dat") || is(".rel") ? 2 : 0;
+  lockFile->LogIn(baseName, level, is(".rel"));
+  return lockFile;
+}
+
 int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const std::u16string& key, bool force) {
   return Guarded([&]() -> int16_t {
     CloseFiles();
-    // Sharing a table with other sessions needs the directory's lock file.
-    if ((rights & (tdbright::kExclusive | tdbright::kSharedReadOnly)) == 0)
-      throw ETdbEngine(kNotSupported, {std::string("shared use of a table through the lock file")});
     if (!FFileSystem.FileExists(fileName)) throw ETdbEngine(kFileNotFound, {fileName});
     FFileName = fileName;
     FRights = rights;
-    const bool readOnly = (rights & tdbright::kSharedReadOnly) != 0;
-    TTdbTableSchema schema;
-    FDataFile = std::make_unique<TTdbHeapDataFile>(NewStorage(fileName, false));
+    FLocks = std::make_unique<TTdbTableLocks>(FLockSite, LogIn(fileName, rights));
+    FLocks->SetUseEditLocks(FUseEditLocks);
     try {
+      const bool readOnly = (rights & tdbright::kSharedReadOnly) != 0;
+      TTdbTableSchema schema;
+      BeginRead();
+      struct TEnd {
+        TTdbBaseTable& Table;
+        ~TEnd() { Table.EndRead(); }
+      } end{*this};
+      FDataFile = std::make_unique<TTdbHeapDataFile>(NewStorage(fileName, false));
       FDataFile->Open(readOnly, (rights & tdbright::kExclusive) != 0, key, schema);
+      FLevel = FDataFile->Level();
+      FCollationName = schema.CollationName;
+      FCapacity = schema.Capacity;
+      FColumnDefs = std::move(schema.Columns);
+      FKeyDefs = std::move(schema.KeyDefs);
+      FChecks = std::move(schema.CheckDefs);
+      FForeignKeyDefs = std::move(schema.ForeignKeyDefs);
+      AfterSchemaRead();
+      if ((FHasMemo || FHasBlob) && !force)
+        throw ETdbEngine(kNotSupported, {std::string("memo and blob columns")});
     } catch (...) {
-      FDataFile.reset();
-      throw;
-    }
-    FLevel = FDataFile->Level();
-    FCollationName = schema.CollationName;
-    FCapacity = schema.Capacity;
-    FColumnDefs = std::move(schema.Columns);
-    FKeyDefs = std::move(schema.KeyDefs);
-    FChecks = std::move(schema.CheckDefs);
-    FForeignKeyDefs = std::move(schema.ForeignKeyDefs);
-    AfterSchemaRead();
-    if ((FHasMemo || FHasBlob) && !force) {
       CloseFiles();
-      throw ETdbEngine(kNotSupported, {std::string("memo and blob columns")});
+      throw;
     }
     return 0;
   });
@@ -170,6 +194,15 @@ void TTdbBaseTable::Close() {
 }
 
 void TTdbBaseTable::CloseFiles() {
+  // The locks flush what the write lock covered and log out before the files go.
+  if (FLocks) {
+    try {
+      FLocks->Close();
+    } catch (const ETdbEngine& error) {
+      ReportError(error);
+    }
+    FLocks.reset();
+  }
   for (TIndexSlot& slot : FIndexFiles) {
     if (slot.File) slot.File->Close(false);
     slot.File.reset();
@@ -180,7 +213,36 @@ void TTdbBaseTable::CloseFiles() {
   FInrIndexNo = FIdIndexNo = FPrimIndexNo = kNoIndexNo;
   if (FDataFile) FDataFile->Close();
   FDataFile.reset();
-  FEditLocks = 0;
+}
+
+// --- Locks ----------------------------------------------------------------------------------
+
+void TTdbBaseTable::BeginRead() {
+  if (FLocks) FLocks->BeginRead(true);
+}
+
+void TTdbBaseTable::EndRead() {
+  if (FLocks) FLocks->EndRead();
+}
+
+void TTdbBaseTable::UpdateTable() {
+  if (!FDataFile || FUpdating) return;
+  FUpdating = true;
+  struct TEnd {
+    bool& Updating;
+    ~TEnd() { Updating = false; }
+  } end{FUpdating};
+  FDataFile->Invalidate();
+  FDataFile->ReadIndexNames();
+  AttachListedIndexes();
+  for (TIndexSlot& slot : FIndexFiles)
+    if (slot.File && slot.File->IsOpen) slot.File->Update();
+  if (TTdbLockFile* lockFile = FLocks ? FLocks->LockFile() : nullptr) {
+    int32_t from = 0;
+    int32_t to = 0;
+    while (lockFile->ReadRecordMove(from, to)) NotifyRecordMoved(to, from);
+  }
+  NotifyRelationChanged();
 }
 
 // --- Navigation and reading -----------------------------------------------------------------
@@ -292,20 +354,21 @@ int16_t TTdbBaseTable::RecalcAutoInc() {
 
 // --- Edit locks -----------------------------------------------------------------------------
 
+void TTdbBaseTable::ActivateEditLocks(bool active) {
+  FUseEditLocks = active;
+  if (FLocks) FLocks->SetUseEditLocks(active);
+}
+
 int16_t TTdbBaseTable::CheckEdit(int32_t recordNo, const IRelationListener* excludedAccessor) {
   return Guarded([&]() -> int16_t {
-    if (FUseEditLocks) {
-      if (IsEditedByListener(recordNo, excludedAccessor)) throw ETdbEngine(kRecordInEdit);
-      if (FEditLocks > 0 && FEditedRecordNo != recordNo) throw ETdbEngine(kRecordInEdit);
-    }
-    ++FEditLocks;
-    FEditedRecordNo = recordNo;
+    if (FUseEditLocks && IsEditedByListener(recordNo, excludedAccessor)) throw ETdbEngine(kRecordInEdit);
+    if (FLocks) FLocks->CheckEdit(recordNo);
     return 0;
   });
 }
 
-void TTdbBaseTable::EndEdit(int32_t /*recordNo*/) {
-  if (FEditLocks > 0) --FEditLocks;
+void TTdbBaseTable::EndEdit(int32_t recordNo) {
+  if (FLocks) FLocks->EndEdit(recordNo);
 }
 
 // --- Flushing -------------------------------------------------------------------------------

@@ -8,8 +8,12 @@
 // data file; one index file per slot, user and temporary indexes listed in the data file's
 // index-name table, system indexes found by their fixed names.
 //
+// Tables are shared between sessions through the directory's lock file (TdbTableLocks.h):
+// reading under the read lock, the checks of a change under the upgrade lock and its writes
+// under the write lock; a session that takes a lock after another changed the table first
+// takes the changes in (UpdateTable), and a deletion's record move is written for the others.
 // Opened with rights 0x100 (exclusive use) or 0x400 (shared read-only) the table does not log
-// into the directory's lock file; the table locks are then nesting counts of this object.
+// into the lock file; the table locks are then nesting counts.
 //
 // Flushing: a change writes into the shared page cache; Flush writes every file, index files
 // before the data file, so a crash between them leaves at worst index items for records the
@@ -30,6 +34,7 @@
 #include "TdbDataFile.h"
 #include "TdbPageMan.h"
 #include "TdbRelation.h"
+#include "TdbTableLocks.h"
 #include "dwFileSystem.h"
 
 namespace tdb {
@@ -77,8 +82,9 @@ class TTdbBaseTable : public TTdbRelation {
                   const std::vector<TTdbForeignKeyDef>& foreignKeyDefs);
 
   // --- Opening and closing -----------------------------------------------------------------
-  // Errors: 37 (missing file), 115 (no write access), 187 (rights that need the lock file),
-  // and those of the data file.
+  // Without rights 0x100 or 0x400 the session logs into the table's lock file first (station
+  // number and name from the services). Errors: 37 (missing file), 107 (no station number),
+  // 185 (a foreign lock file), those of the lock file and of the data file.
   int16_t Open(const std::string& fileName, uint16_t rights, const std::u16string& key, bool force);
   // Attaches and opens the user indexes the table file names and the system indexes, making
   // missing system indexes.
@@ -97,8 +103,10 @@ class TTdbBaseTable : public TTdbRelation {
   int32_t GetPrevRecordNo(int32_t recNo) override;
   int32_t GetLastRecordNo() override;
   TTdbIndexFile* GetIndexFile(int indexNo) override;
-  void BeginRead() override { ++FReadLocks; }
-  void EndRead() override { --FReadLocks; }
+  void BeginRead() override;
+  void EndRead() override;
+  // The table's locks, for the catalogue's unlock thread; null while closed.
+  TTdbTableLocks* Locks() const { return FLocks.get(); }
 
   // --- Records -----------------------------------------------------------------------------
   // Error 19 for a number outside 1 to the record count.
@@ -121,10 +129,10 @@ class TTdbBaseTable : public TTdbRelation {
   int16_t RecalcAutoInc();
 
   // --- Edit locks --------------------------------------------------------------------------
-  void ActivateEditLocks(bool active) { FUseEditLocks = active; }
+  void ActivateEditLocks(bool active);
+  // Error 105 when another accessor of this table, or another session, edits the record.
   int16_t CheckEdit(int32_t recordNo, const IRelationListener* excludedAccessor);
   void EndEdit(int32_t recordNo);
-  int32_t EditLockCount() const { return FEditLocks; }
 
   // --- Indexes (TdbBaseTableIndexes.cpp) ---------------------------------------------------
   // The new index number, or an error code.
@@ -150,6 +158,9 @@ class TTdbBaseTable : public TTdbRelation {
   // Rebuilds every index and mends the record-id counter, keeping every record the data file
   // counts; answers the findings that were mended.
   std::vector<TTdbCheckFinding> Repair();
+  // Takes in what other sessions changed: cached pages dropped, new indexes attached, record
+  // moves replayed to the listeners. Runs when a lock is newly taken after such a change.
+  void UpdateTable();
 
  protected:
   std::u16string IndexNameOf(int indexNo) const override;
@@ -170,6 +181,24 @@ class TTdbBaseTable : public TTdbRelation {
     std::u16string Name;
     std::unique_ptr<TTdbCondition> Condition;  // compiled on first use
   };
+
+  // What the locks need of the table.
+  class TLockSite : public ITdbTableLockSite {
+   public:
+    explicit TLockSite(TTdbBaseTable& table) : FTable(table) {}
+    void FlushBeforeUnlock() override { FTable.Flush(); }
+    void UpdateTable() override { FTable.UpdateTable(); }
+    int GetIndexCount() override { return FTable.GetIndexCount(); }
+    std::string GetLockName() override { return FTable.StandardName(); }
+
+   private:
+    TTdbBaseTable& FTable;
+  };
+  // The lock file of a table opened for sharing, logged in; null otherwise.
+  std::unique_ptr<TTdbLockFile> LogIn(const std::string& fileName, uint16_t rights);
+  void AttachListedIndexes();
+  // Tells the other sessions how many indexes the table has, so they attach new ones.
+  void AnnounceIndexCount();
 
   // Files.
   std::unique_ptr<TTdbClientStorage> NewStorage(const std::string& fileName, bool encrypted) const;
@@ -236,9 +265,9 @@ class TTdbBaseTable : public TTdbRelation {
   bool FRollingBack = false;
   bool FDataWritten = false;
   int32_t FFlushCounter = 0;
-  int32_t FEditLocks = 0;
-  int32_t FEditedRecordNo = 0;
-  int32_t FReadLocks = 0;
+  bool FUpdating = false;
+  TLockSite FLockSite{*this};
+  std::unique_ptr<TTdbTableLocks> FLocks;
   int16_t FWriteError = 0;
 };
 

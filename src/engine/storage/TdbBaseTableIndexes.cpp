@@ -37,6 +37,18 @@ bool IsPlainName(std::u16string_view name) {
 
 bool IsListedKind(TTdbIndexKind kind) { return kind == TTdbIndexKind::tikUser || kind == TTdbIndexKind::tikTemporary; }
 
+// The exclusive table lock for the scope of an index change.
+class TTableLock {
+ public:
+  explicit TTableLock(TTdbTableLocks& locks) : FLocks(locks) { FLocks.BeginExclusive(); }
+  ~TTableLock() { FLocks.EndExclusive(); }
+  TTableLock(const TTableLock&) = delete;
+  TTableLock& operator=(const TTableLock&) = delete;
+
+ private:
+  TTdbTableLocks& FLocks;
+};
+
 }  // namespace
 
 TTdbBaseTable::TIndexSlot& TTdbBaseTable::Slot(int indexNo) { return FIndexFiles.at(static_cast<size_t>(indexNo)); }
@@ -173,22 +185,31 @@ void TTdbBaseTable::WriteIndexNames() {
   MarkDataWritten();
 }
 
+void TTdbBaseTable::AttachListedIndexes() {
+  const std::vector<std::u16string> names = FDataFile->IndexNames();
+  for (const std::u16string& name : names) {
+    if (!IsPlainName(name)) {
+      ReportError(ETdbEngine(kInvalidName, {Utf16ToUtf8(name)}));
+      continue;
+    }
+    if (IsListedKind(IndexKindOf(name, FLevel)) && FindIndexByName(name) < 0) InitIndex(FreeSlot(), name);
+  }
+}
+
+void TTdbBaseTable::AnnounceIndexCount() {
+  TTdbLockFile* lockFile = FLocks ? FLocks->LockFile() : nullptr;
+  if (lockFile) lockFile->WriteIndexCount(static_cast<int16_t>(TTdbRelation::GetIndexCount()));
+}
+
 int16_t TTdbBaseTable::Setup(bool force) {
   return Guarded([&]() -> int16_t {
-    std::vector<std::u16string> names = FDataFile->IndexNames();
-    for (const std::u16string& name : names) {
-      if (!IsPlainName(name)) {
-        ReportError(ETdbEngine(kInvalidName, {Utf16ToUtf8(name)}));
-        continue;
-      }
-      const TTdbIndexKind kind = IndexKindOf(name, FLevel);
-      if (IsListedKind(kind) && FindIndexByName(name) < 0) InitIndex(FreeSlot(), name);
-    }
+    AttachListedIndexes();
     try {
       SetupSystemIndexes();
     } catch (const ETdbEngine&) {
       if (!force) throw;
     }
+    AnnounceIndexCount();
     return 0;
   });
 }
@@ -255,9 +276,11 @@ int16_t TTdbBaseTable::CreateUserIndex(const std::u16string& indexName, const st
     if ((FRights & tdbright::kIndex) == 0) throw ETdbEngine(kNoIndexRight);
     const std::u16string name = CheckUserIndexName(indexName, FLevel);
     if (!IsPlainName(name)) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
+    const TTableLock exclusive(*FLocks);
     const int indexNo = NewIndex(name, indexSpec, unique, false);
     try {
       WriteIndexNames();
+      AnnounceIndexCount();
       if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
     } catch (...) {
       RemoveSlot(indexNo, true);
@@ -277,7 +300,9 @@ int16_t TTdbBaseTable::DeleteIndex(int indexNo) {
     if (IsAutomaticIndex(kind) || ((FRights & tdbright::kIndex) == 0 && kind != TTdbIndexKind::tikTemporary))
       throw ETdbEngine(kNoPermission);
     if (!CanRemoveIndex(indexNo)) throw ETdbEngine(kIndexInUse);
+    const TTableLock exclusive(*FLocks);
     RemoveSlot(indexNo, true);
+    AnnounceIndexCount();
     if ((FRights & tdbright::kSharedReadOnly) == 0) {
       WriteIndexNames();
       if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});

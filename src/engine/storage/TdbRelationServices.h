@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "TdbCalculation.h"
 #include "TdbCondition.h"
@@ -22,6 +23,10 @@ struct TTdbRelationServices {
   std::function<void(const ETdbEngine&)> OnError;
   // Index specifications name columns with case (true) or without.
   bool CaseSensitive = false;
+  // The session's identity in lock files: its number (0: none, error 107 on sharing a table)
+  // and its name; a session without a name is shown as "Conn" and a random number.
+  int32_t StationNumber = 0;
+  std::string StationName;
   // The block size of new blob files.
   int32_t BlobBlockSize = 512;
 };

@@ -158,12 +158,21 @@ TEST_F(BaseTableTest, ATableOpenedSharedReadOnlyRefusesChanges) {
   EXPECT_EQ(table->CreateUserIndex(u"MEGYS", u"MEGYS", false), -149);
 }
 
-TEST_F(BaseTableTest, OpeningNeedsTheFileAndALockFreeMode) {
+TEST_F(BaseTableTest, SharedUseLogsIntoTheLockFileWithTheSessionsStationNumber) {
   auto table = Fixture.NewTable();
   EXPECT_EQ(table->Open(Fixture.Path("Missing.tdbt"), TTableFixture::kExclusiveRights, u"", false), -37);
   Fixture.CreateClassification()->Close();
-  // Shared use logs into the directory's lock file, which this build does not have yet.
-  EXPECT_EQ(table->Open(Fixture.Path("Qel.tdbt"), 0x0F, u"", false), -187);
+  EXPECT_FALSE(Fixture.Exists("Qel.tdbl"));
+  EXPECT_EQ(table->Open(Fixture.Path("Qel.tdbt"), 0x0F, u"", false), -107);
+  Fixture.Services.StationNumber = 7;
+  ASSERT_EQ(table->Open(Fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+  ASSERT_EQ(table->Setup(false), 0);
+  EXPECT_TRUE(Fixture.Exists("Qel.tdbl"));
+  std::vector<uint8_t> record = TTableFixture::Record(*table, u"A1", u"Első");
+  EXPECT_EQ(table->AppendRecord(record.data()), 1);
+  table->Close();
+  EXPECT_FALSE(Fixture.Exists("Qel.tdbl"));  // the last session out removes it
+  EXPECT_EQ(Fixture.OpenClassification()->GetRecordCount(), 1);
 }
 
 TEST_F(BaseTableTest, LevelSixIndexesAreEncryptedWithTheTablesCipher) {
@@ -281,7 +290,8 @@ TEST_F(BaseTableTest, EditLocksRefuseARecordAnotherAccessorEdits) {
   EXPECT_EQ(table->CheckEdit(2, &other), 0);
   EXPECT_EQ(table->CheckEdit(1, &other), -105);  // this table already edits record 2
   table->EndEdit(2);
-  EXPECT_EQ(table->EditLockCount(), 0);
+  EXPECT_EQ(table->CheckEdit(1, &other), 0);
+  table->EndEdit(1);
   table->RemoveAccessor(&other);
 }
 
