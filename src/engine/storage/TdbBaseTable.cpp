@@ -189,7 +189,8 @@ int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const 
 }
 
 void TTdbBaseTable::Close() {
-  Flush();
+  // A shared table's locks flush what the write lock covered as they give it back.
+  if (!FLocks || !FLocks->LockFile()) Flush();
   CloseFiles();
 }
 
@@ -217,12 +218,23 @@ void TTdbBaseTable::CloseFiles() {
 
 // --- Locks ----------------------------------------------------------------------------------
 
+// Reading holds the table's locking mutex too, so the unlock thread never flushes or gives
+// back the table in the middle of a read.
 void TTdbBaseTable::BeginRead() {
-  if (FLocks) FLocks->BeginRead(true);
+  if (!FLocks) return;
+  FLocks->LockingMutex().lock();
+  try {
+    FLocks->BeginRead(true);
+  } catch (...) {
+    FLocks->LockingMutex().unlock();
+    throw;
+  }
 }
 
 void TTdbBaseTable::EndRead() {
-  if (FLocks) FLocks->EndRead();
+  if (!FLocks) return;
+  FLocks->EndRead();
+  FLocks->LockingMutex().unlock();
 }
 
 void TTdbBaseTable::UpdateTable() {
@@ -373,8 +385,13 @@ void TTdbBaseTable::EndEdit(int32_t recordNo) {
 
 // --- Flushing -------------------------------------------------------------------------------
 
+bool TTdbBaseTable::HoldsFiles() const {
+  if (!FLocks || !FLocks->LockFile()) return true;
+  return FExclusiveUses > 0 || FLocks->UnlockAction() == tltWrite;
+}
+
 int16_t TTdbBaseTable::Flush() {
-  if (!FDataFile) return 0;
+  if (!FDataFile || !HoldsFiles()) return 0;
   const bool secure = (FRights & tdbright::kSecureFlush) != 0;
   const bool directory = secure || ++FFlushCounter >= kFlushesPerDirectoryUpdate;
   std::string failedFile = FDataFile->Storage().Name();

@@ -148,6 +148,8 @@ class TTdbBaseTable : public TTdbRelation {
   // --- Maintenance -------------------------------------------------------------------------
   // Writes every file; with secure flushing (rights 0x200) also syncs what was written and,
   // as every 1000th flush does, the directory entries. -3 (and FWriteError 3) on failure.
+  // A shared table is written only under the file-level write or exclusive lock: without it
+  // nothing of this session is pending, and its view of the file lengths may be stale.
   int16_t Flush();
   int16_t GetWriteError() const { return FWriteError; }
   // Empties the table; answers the record count it had.
@@ -181,6 +183,10 @@ class TTdbBaseTable : public TTdbRelation {
     std::u16string Name;
     std::unique_ptr<TTdbCondition> Condition;  // compiled on first use
   };
+
+  class TExclusiveUse;
+  // Whether this session may write the files now (see Flush).
+  bool HoldsFiles() const;
 
   // What the locks need of the table.
   class TLockSite : public ITdbTableLockSite {
@@ -266,6 +272,7 @@ class TTdbBaseTable : public TTdbRelation {
   bool FDataWritten = false;
   int32_t FFlushCounter = 0;
   bool FUpdating = false;
+  int32_t FExclusiveUses = 0;
   TLockSite FLockSite{*this};
   std::unique_ptr<TTdbTableLocks> FLocks;
   int16_t FWriteError = 0;

@@ -37,19 +37,33 @@ bool IsPlainName(std::u16string_view name) {
 
 bool IsListedKind(TTdbIndexKind kind) { return kind == TTdbIndexKind::tikUser || kind == TTdbIndexKind::tikTemporary; }
 
+}  // namespace
+
 // The exclusive table lock for the scope of an index change.
-class TTableLock {
+class TTdbBaseTable::TExclusiveUse {
  public:
-  explicit TTableLock(TTdbTableLocks& locks) : FLocks(locks) { FLocks.BeginExclusive(); }
-  ~TTableLock() { FLocks.EndExclusive(); }
-  TTableLock(const TTableLock&) = delete;
-  TTableLock& operator=(const TTableLock&) = delete;
+  explicit TExclusiveUse(TTdbBaseTable& table) : FTable(table) {
+    TdwCriticalSection& mutex = FTable.FLocks->LockingMutex();
+    mutex.lock();
+    try {
+      FTable.FLocks->BeginExclusive();
+    } catch (...) {
+      mutex.unlock();
+      throw;
+    }
+    ++FTable.FExclusiveUses;
+  }
+  ~TExclusiveUse() {
+    --FTable.FExclusiveUses;
+    FTable.FLocks->EndExclusive();
+    FTable.FLocks->LockingMutex().unlock();
+  }
+  TExclusiveUse(const TExclusiveUse&) = delete;
+  TExclusiveUse& operator=(const TExclusiveUse&) = delete;
 
  private:
-  TTdbTableLocks& FLocks;
+  TTdbBaseTable& FTable;
 };
-
-}  // namespace
 
 TTdbBaseTable::TIndexSlot& TTdbBaseTable::Slot(int indexNo) { return FIndexFiles.at(static_cast<size_t>(indexNo)); }
 
@@ -276,7 +290,7 @@ int16_t TTdbBaseTable::CreateUserIndex(const std::u16string& indexName, const st
     if ((FRights & tdbright::kIndex) == 0) throw ETdbEngine(kNoIndexRight);
     const std::u16string name = CheckUserIndexName(indexName, FLevel);
     if (!IsPlainName(name)) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
-    const TTableLock exclusive(*FLocks);
+    const TExclusiveUse exclusive(*this);
     const int indexNo = NewIndex(name, indexSpec, unique, false);
     try {
       WriteIndexNames();
@@ -300,7 +314,7 @@ int16_t TTdbBaseTable::DeleteIndex(int indexNo) {
     if (IsAutomaticIndex(kind) || ((FRights & tdbright::kIndex) == 0 && kind != TTdbIndexKind::tikTemporary))
       throw ETdbEngine(kNoPermission);
     if (!CanRemoveIndex(indexNo)) throw ETdbEngine(kIndexInUse);
-    const TTableLock exclusive(*FLocks);
+    const TExclusiveUse exclusive(*this);
     RemoveSlot(indexNo, true);
     AnnounceIndexCount();
     if ((FRights & tdbright::kSharedReadOnly) == 0) {

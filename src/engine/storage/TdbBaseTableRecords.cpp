@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "TdbBaseTable.h"
+#include "TdbTableLockScope.h"
 #include "TdbIndexSpecification.h"
 #include "TdbText.h"
 #include "TdbTypes.h"
@@ -25,30 +26,6 @@ constexpr int kRightMissing = 160;
 constexpr int kConstraintViolated = 167;
 constexpr int kCapacityReached = 171;
 constexpr int kNotSupported = 187;
-
-// A table lock held for the scope of a change.
-class TTableLock {
- public:
-  TTableLock(TTdbTableLocks& locks, void (TTdbTableLocks::*begin)(bool), void (TTdbTableLocks::*end)())
-      : FLocks(locks), FEnd(end) {
-    (FLocks.*begin)(true);
-  }
-  ~TTableLock() { (FLocks.*FEnd)(); }
-  TTableLock(const TTableLock&) = delete;
-  TTableLock& operator=(const TTableLock&) = delete;
-
- private:
-  TTdbTableLocks& FLocks;
-  void (TTdbTableLocks::*FEnd)();
-};
-
-TTableLock UpgradeLock(TTdbTableLocks& locks) {
-  return TTableLock(locks, &TTdbTableLocks::BeginUpgrade, &TTdbTableLocks::EndUpgrade);
-}
-
-TTableLock WriteLock(TTdbTableLocks& locks) {
-  return TTableLock(locks, &TTdbTableLocks::BeginWrite, &TTdbTableLocks::EndWrite);
-}
 
 // The purposes a column's calculation serves.
 uint8_t PurposeOf(const TTdbColumnDef& column) {
@@ -225,7 +202,7 @@ void TTdbBaseTable::NumberRecord(uint8_t* record) {
 int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kAppend);
-    const TTableLock upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
     if (!FDataFile->CanAppend()) throw ETdbEngine(kCapacityReached, {StandardName()});
     const int32_t recNo = FDataFile->GetRecordCount() + 1;
     const int32_t nextIdBefore = FRecordIdFieldNo != 0 ? FDataFile->ReadNextRecordId() : 0;
@@ -240,7 +217,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
         CheckConstraints(recBuffer);
         if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);
       }
-      const TTableLock write = WriteLock(*FLocks);
+      const TTdbTableLockScope write = WriteLock(*FLocks);
       AddRecordToIndexes(recBuffer, recNo);
       try {
         FDataFile->InsertRecord(recBuffer);
@@ -268,7 +245,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
 int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecBuffer, int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kEdit);
-    const TTableLock upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
     RequireRecordNo(recNo);
     // The indexes hold the items of the stored record, whatever the caller last read.
     std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()));
@@ -279,7 +256,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
       if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);
       if (FOnExecuteUpdateIntegrityRules) FOnExecuteUpdateIntegrityRules(*this, recBuffer, origRecBuffer, true);
     }
-    const TTableLock write = WriteLock(*FLocks);
+    const TTdbTableLockScope write = WriteLock(*FLocks);
     FDataFile->WriteRecord(recNo, recBuffer);
     MarkDataWritten();
     const std::vector<uint8_t> written(recBuffer, recBuffer + GetRecordSize());
@@ -304,7 +281,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
 int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kDelete);
-    const TTableLock upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
     RequireRecordNo(recNo);
     if (const int16_t result = CheckEdit(recNo, nullptr); result < 0) return result;
     EndEdit(recNo);
@@ -312,7 +289,7 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
     FDataFile->ReadRecord(recNo, deleted.data());
     if (!FRollingBack && FOnExecuteDeleteIntegrityRules)
       FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), true);
-    const TTableLock write = WriteLock(*FLocks);
+    const TTdbTableLockScope write = WriteLock(*FLocks);
     const int32_t last = FDataFile->GetRecordCount();
     std::vector<uint8_t> moved;
     RemoveRecordFromIndexes(deleted.data(), recNo);
@@ -363,8 +340,8 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
 int32_t TTdbBaseTable::ClearDat() {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kDelete);
-    const TTableLock upgrade = UpgradeLock(*FLocks);
-    const TTableLock write = WriteLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope write = WriteLock(*FLocks);
     const int32_t count = FDataFile->GetRecordCount();
     FDataFile->Clear();
     // The ids start again where a new table starts them.

@@ -9,6 +9,7 @@
 
 #include "TdbBaseTable.h"
 #include "TdbHeapDataFile.h"
+#include "TdbTableLockScope.h"
 #include "TdbText.h"
 
 namespace tdb {
@@ -24,6 +25,7 @@ std::string Quoted(const std::u16string& name) { return "\"" + Utf16ToUtf8(name)
 std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
   std::vector<TTdbCheckFinding> findings;
   if (!FDataFile) return findings;
+  const TTdbTableLockScope read = ReadLockScope(*FLocks);
   Flush();  // the file lengths and pages read below are those of the whole table
   const int32_t count = FDataFile->GetRecordCount();
 
@@ -113,6 +115,9 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
 }
 
 std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
+  if (!FDataFile) return {};
+  const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
+  const TTdbTableLockScope write = WriteLock(*FLocks);
   std::vector<TTdbCheckFinding> findings = Check();
   if (findings.empty()) return findings;
   const bool mendIndexes = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {
