@@ -9,6 +9,7 @@
 #include "TdbColumnDataTypes.h"
 #include "TdbHeapDataFile.h"
 #include "TdbTableFiles.h"
+#include "TdbTableLockScope.h"
 #include "TdbText.h"
 #include "PlatformRandom.h"
 
@@ -20,6 +21,7 @@ constexpr int kRecordNotFound = 19;
 constexpr int kWriteError = 3;
 constexpr int kFileNotFound = 37;
 constexpr int kNoRecordIdColumn = 64;
+constexpr int kInvalidAccess = 87;
 constexpr int kRecordInEdit = 105;
 constexpr int kNotSupported = 187;
 // Flushes after which the directory entries are updated even without secure flushing.
@@ -304,6 +306,8 @@ int16_t TTdbBaseTable::InitRecord(uint8_t* recBuffer, bool preset) {
 
 int16_t TTdbBaseTable::SetAutoNum(uint8_t* recBuffer) {
   return Guarded([&]() -> int16_t {
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     if (FRecordIdFieldNo == 0) throw ETdbEngine(kNoRecordIdColumn, {StandardName()});
     RequireRight(tdbright::kAppend);
     SetRecordId(recBuffer, FDataFile->ObtainNewRecordId());
@@ -314,6 +318,8 @@ int16_t TTdbBaseTable::SetAutoNum(uint8_t* recBuffer) {
 
 int16_t TTdbBaseTable::AdjustRecordId(const uint8_t* recBuffer) {
   return Guarded([&]() -> int16_t {
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     int32_t recordId = 0;
     if (GetRecordId(recBuffer, recordId) == 0) MoveNextRecordIdPast(recordId);
     return 0;
@@ -328,6 +334,8 @@ void TTdbBaseTable::MoveNextRecordIdPast(int32_t recordId) {
 
 int16_t TTdbBaseTable::CancelAutoNum(int32_t recordId) {
   return Guarded([&]() -> int16_t {
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     FDataFile->RevokeRecordId(recordId);
     MarkDataWritten();
     return 0;
@@ -335,11 +343,16 @@ int16_t TTdbBaseTable::CancelAutoNum(int32_t recordId) {
 }
 
 int32_t TTdbBaseTable::ReadNextRecordId() {
-  return Guarded([&]() -> int32_t { return FDataFile->ReadNextRecordId(); });
+  return Guarded([&]() -> int32_t {
+    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
+    return FDataFile->ReadNextRecordId();
+  });
 }
 
 int16_t TTdbBaseTable::SetNextRecordId(int32_t value) {
   return Guarded([&]() -> int16_t {
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     FDataFile->WriteNextRecordId(value);
     MarkDataWritten();
     return 0;
@@ -348,6 +361,8 @@ int16_t TTdbBaseTable::SetNextRecordId(int32_t value) {
 
 int16_t TTdbBaseTable::RecalcAutoInc() {
   return Guarded([&]() -> int16_t {
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     if (FRecordIdFieldNo == 0) throw ETdbEngine(kNoRecordIdColumn, {StandardName()});
     int32_t largest = 0;
     for (int32_t recNo = 1; recNo <= GetRecordCount(); ++recNo) {
@@ -384,6 +399,11 @@ void TTdbBaseTable::EndEdit(int32_t recordNo) {
 }
 
 // --- Flushing -------------------------------------------------------------------------------
+
+TTdbTableLocks& TTdbBaseTable::OpenLocks() const {
+  if (!FLocks || !FDataFile) throw ETdbEngine(kInvalidAccess);
+  return *FLocks;
+}
 
 bool TTdbBaseTable::HoldsFiles() const {
   if (!FLocks || !FLocks->LockFile()) return true;

@@ -185,6 +185,8 @@ class TTdbBaseTable : public TTdbRelation {
   };
 
   class TExclusiveUse;
+  // The locks of the open table; error 87 when it is not open.
+  TTdbTableLocks& OpenLocks() const;
   // Whether this session may write the files now (see Flush).
   bool HoldsFiles() const;
 

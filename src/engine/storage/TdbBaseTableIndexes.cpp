@@ -9,6 +9,7 @@
 #include "TdbIndexKind.h"
 #include "TdbIndexSpecification.h"
 #include "TdbTableFiles.h"
+#include "TdbTableLockScope.h"
 #include "TdbText.h"
 
 namespace tdb {
@@ -43,7 +44,7 @@ bool IsListedKind(TTdbIndexKind kind) { return kind == TTdbIndexKind::tikUser ||
 class TTdbBaseTable::TExclusiveUse {
  public:
   explicit TExclusiveUse(TTdbBaseTable& table) : FTable(table) {
-    TdwCriticalSection& mutex = FTable.FLocks->LockingMutex();
+    TdwCriticalSection& mutex = FTable.OpenLocks().LockingMutex();
     mutex.lock();
     try {
       FTable.FLocks->BeginExclusive();
@@ -217,6 +218,9 @@ void TTdbBaseTable::AnnounceIndexCount() {
 
 int16_t TTdbBaseTable::Setup(bool force) {
   return Guarded([&]() -> int16_t {
+    // Under the write lock, so two sessions never both make a missing system index.
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     AttachListedIndexes();
     try {
       SetupSystemIndexes();
@@ -329,6 +333,8 @@ int16_t TTdbBaseTable::DeleteIndex(int indexNo) {
 int16_t TTdbBaseTable::RegenIndex() {
   return Guarded([&]() -> int16_t {
     if ((FRights & tdbright::kIndex) == 0) return 0;
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     for (int i = 0; i <= FLastIndexNo; ++i) {
       if (!Slot(i).File) continue;
       TTdbIndexFile* file = GetIndexFile(i);

@@ -202,7 +202,7 @@ void TTdbBaseTable::NumberRecord(uint8_t* record) {
 int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kAppend);
-    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
     if (!FDataFile->CanAppend()) throw ETdbEngine(kCapacityReached, {StandardName()});
     const int32_t recNo = FDataFile->GetRecordCount() + 1;
     const int32_t nextIdBefore = FRecordIdFieldNo != 0 ? FDataFile->ReadNextRecordId() : 0;
@@ -217,7 +217,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
         CheckConstraints(recBuffer);
         if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);
       }
-      const TTdbTableLockScope write = WriteLock(*FLocks);
+      const TTdbTableLockScope write = WriteLock(OpenLocks());
       AddRecordToIndexes(recBuffer, recNo);
       try {
         FDataFile->InsertRecord(recBuffer);
@@ -245,7 +245,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
 int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecBuffer, int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kEdit);
-    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
     RequireRecordNo(recNo);
     // The indexes hold the items of the stored record, whatever the caller last read.
     std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()));
@@ -256,7 +256,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
       if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);
       if (FOnExecuteUpdateIntegrityRules) FOnExecuteUpdateIntegrityRules(*this, recBuffer, origRecBuffer, true);
     }
-    const TTdbTableLockScope write = WriteLock(*FLocks);
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     FDataFile->WriteRecord(recNo, recBuffer);
     MarkDataWritten();
     const std::vector<uint8_t> written(recBuffer, recBuffer + GetRecordSize());
@@ -281,7 +281,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
 int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kDelete);
-    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
     RequireRecordNo(recNo);
     if (const int16_t result = CheckEdit(recNo, nullptr); result < 0) return result;
     EndEdit(recNo);
@@ -289,7 +289,7 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
     FDataFile->ReadRecord(recNo, deleted.data());
     if (!FRollingBack && FOnExecuteDeleteIntegrityRules)
       FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), true);
-    const TTdbTableLockScope write = WriteLock(*FLocks);
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     const int32_t last = FDataFile->GetRecordCount();
     std::vector<uint8_t> moved;
     RemoveRecordFromIndexes(deleted.data(), recNo);
@@ -340,8 +340,8 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
 int32_t TTdbBaseTable::ClearDat() {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kDelete);
-    const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
-    const TTdbTableLockScope write = WriteLock(*FLocks);
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope write = WriteLock(OpenLocks());
     const int32_t count = FDataFile->GetRecordCount();
     FDataFile->Clear();
     // The ids start again where a new table starts them.

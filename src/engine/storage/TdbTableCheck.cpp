@@ -25,7 +25,7 @@ std::string Quoted(const std::u16string& name) { return "\"" + Utf16ToUtf8(name)
 std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
   std::vector<TTdbCheckFinding> findings;
   if (!FDataFile) return findings;
-  const TTdbTableLockScope read = ReadLockScope(*FLocks);
+  const TTdbTableLockScope read = ReadLockScope(OpenLocks());
   Flush();  // the file lengths and pages read below are those of the whole table
   const int32_t count = FDataFile->GetRecordCount();
 
@@ -116,8 +116,8 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
 
 std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
   if (!FDataFile) return {};
-  const TTdbTableLockScope upgrade = UpgradeLock(*FLocks);
-  const TTdbTableLockScope write = WriteLock(*FLocks);
+  const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+  const TTdbTableLockScope write = WriteLock(OpenLocks());
   std::vector<TTdbCheckFinding> findings = Check();
   if (findings.empty()) return findings;
   const bool mendIndexes = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {

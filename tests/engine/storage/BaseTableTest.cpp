@@ -245,6 +245,18 @@ TEST_F(BaseTableTest, IndexNamesWithAPathAreNotOpened) {
   EXPECT_EQ(table->FindIndexByName(u"../Elsewhere"), -1);
 }
 
+TEST_F(BaseTableTest, ATableThatIsNotOpenAnswersErrors) {
+  auto table = Fixture.NewTable();
+  std::vector<uint8_t> record(16);
+  EXPECT_EQ(table->Setup(false), -87);
+  EXPECT_EQ(table->ReadRecord(1, record.data()), -19);
+  EXPECT_EQ(table->SetNextRecordId(5), -87);
+  EXPECT_EQ(table->RegenIndex(), 0);  // nothing to rebuild without the index right
+  EXPECT_EQ(table->DeleteIndex(0), -36);
+  EXPECT_EQ(table->Flush(), 0);
+  EXPECT_TRUE(table->Check().empty());
+}
+
 TEST_F(BaseTableTest, SystemIndexesCannotBeRemoved) {
   auto table = Fixture.CreateClassification(6, 1);
   ASSERT_NE(table->GetInrIndexNo(), kNoIndexNo);
