@@ -94,5 +94,55 @@ TEST(SharedTableTest, WritersInSeveralProcessesLoseAndDoubleNothing) {
   EXPECT_FALSE(fixture.Exists("Qel.tdbl"));
 }
 
+// Two sessions of one process: what one changes the other takes in when it next takes a lock,
+// and its listeners hear of the record the deletion moved.
+TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
+  TTableFixture fixture;
+  {
+    auto table = fixture.CreateClassification();
+    for (int i = 1; i <= 4; ++i) {
+      std::vector<uint8_t> record = TTableFixture::Record(*table, u"A" + IntToText(i), u"Név");
+      ASSERT_EQ(table->AppendRecord(record.data()), i);
+    }
+    table->Close();
+  }
+  fixture.Services.StationNumber = 1;
+  auto first = fixture.OpenClassification(6, 0x0F);
+  TTdbRelationServices otherServices;
+  otherServices.StationNumber = 2;
+  TTdbPageManager otherCache;
+  otherCache.RegisterClient(1, 1024);
+  TdwOSFileSystem otherFileSystem;
+  TTdbBaseTable second(otherCache, otherFileSystem, 1, &otherServices);
+  test::TRecordingListener listener;
+  {
+    // Each session's unlock thread gives back the file-level locks it no longer needs.
+    const auto unlocking = [](TTdbTableLocks* locks, TdwCriticalSection& relationList) {
+      return std::make_unique<TTdbUnlockThread>(
+          relationList, [locks](const std::function<void(TTdbTableLocks&)>& visit) { visit(*locks); });
+    };
+    TdwCriticalSection firstList;
+    TdwCriticalSection secondList;
+    auto firstUnlocker = unlocking(first->Locks(), firstList);
+    ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+    auto secondUnlocker = unlocking(second.Locks(), secondList);
+    ASSERT_EQ(second.Setup(false), 0);
+    EXPECT_EQ(second.GetRecordCount(), 4);
+    second.AddAccessor(&listener);
+
+    ASSERT_EQ(first->DeleteRecord(2), 0);
+    std::vector<uint8_t> record(static_cast<size_t>(second.GetRecordSize()));
+    ASSERT_EQ(second.ReadRecord(2, record.data()), 0);  // the read lock takes the change in
+    EXPECT_EQ(second.GetRecordCount(), 3);
+    EXPECT_EQ(TTableFixture::Kod(second, 2), u"A4");
+    EXPECT_EQ(listener.Calls, (std::vector<std::string>{"moved 2 4", "relation changed"}));
+    EXPECT_EQ(TTableFixture::CodesInIndexOrder(second, second.FindIndexByName(u"KOD")),
+              (std::vector<std::u16string>{u"A1", u"A3", u"A4"}));
+  }
+  second.RemoveAccessor(&listener);
+  second.Close();
+  first->Close();
+}
+
 }  // namespace
 }  // namespace tdb
