@@ -23,7 +23,6 @@ constexpr int kFileNotFound = 37;
 constexpr int kNoRecordIdColumn = 64;
 constexpr int kInvalidAccess = 87;
 constexpr int kRecordInEdit = 105;
-constexpr int kNotSupported = 187;
 // Flushes after which the directory entries are updated even without secure flushing.
 constexpr int32_t kFlushesPerDirectoryUpdate = 1000;
 // The packed date of 1 January of year 1: the value of a non-nullable date of a new record.
@@ -88,9 +87,6 @@ int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TT
     for (const TTdbCheckDef& check : checkDefs) FChecks.push_back(check);
     FKeyDefs = keyDefs;
     FForeignKeyDefs = foreignKeyDefs;
-    for (int i = 0; i < FColumnDefs.Count(); ++i)
-      if (IsMemoType(FColumnDefs[i].ColumnType()) || IsBlobType(FColumnDefs[i].ColumnType()))
-        throw ETdbEngine(kNotSupported, {std::string("memo and blob columns")});
     TTdbTableSchema schema;
     schema.CollationName = FCollationName;
     schema.Capacity = FCapacity;
@@ -111,6 +107,9 @@ int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TT
       FLocks = std::make_unique<TTdbTableLocks>(FLockSite, nullptr);
       FLocks->SetUseEditLocks(FUseEditLocks);
       AfterSchemaRead();
+      CreateValueFiles();
+      for (TTdbBlockedBinaryFile* file : {static_cast<TTdbBlockedBinaryFile*>(Memo.get()), static_cast<TTdbBlockedBinaryFile*>(Blob.get())})
+        if (file && file->NewFile() < 0) throw ETdbEngine(kWriteError, {file->FileName()});
       SetupSystemIndexes();
       for (const TNewIndex& index : FNewIndexes) {
         NewIndex(CheckUserIndexName(index.Name, FLevel), index.Specification, index.Unique, false);
@@ -122,6 +121,9 @@ int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TT
       for (int i = 0; i <= FLastIndexNo; ++i)
         if (Slot(i).File) RemoveSlot(i, true);
       FLocks.reset();
+      for (const auto* storage : {FMemoStorage.get(), FBlobStorage.get()})
+        if (storage && storage->IsOpen()) FFileSystem.DeleteFile(storage->Name());
+      CloseValueFiles();
       FDataFile->Close();
       FDataFile.reset();
       FFileSystem.DeleteFile(fileName);
@@ -180,8 +182,7 @@ int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const 
       FChecks = std::move(schema.CheckDefs);
       FForeignKeyDefs = std::move(schema.ForeignKeyDefs);
       AfterSchemaRead();
-      if ((FHasMemo || FHasBlob) && !force)
-        throw ETdbEngine(kNotSupported, {std::string("memo and blob columns")});
+      OpenValueFiles(readOnly, (rights & tdbright::kExclusive) != 0, force);
     } catch (...) {
       CloseFiles();
       throw;
@@ -214,6 +215,7 @@ void TTdbBaseTable::CloseFiles() {
   FIndexFiles.clear();
   FLastIndexNo = -1;
   FInrIndexNo = FIdIndexNo = FPrimIndexNo = kNoIndexNo;
+  CloseValueFiles();
   if (FDataFile) FDataFile->Close();
   FDataFile.reset();
 }
@@ -251,6 +253,8 @@ void TTdbBaseTable::UpdateTable() {
   AttachListedIndexes();
   for (TIndexSlot& slot : FIndexFiles)
     if (slot.File && slot.File->IsOpen) slot.File->Update();
+  if (Memo) Memo->Update();
+  if (Blob) Blob->Update();
   if (TTdbLockFile* lockFile = FLocks ? FLocks->LockFile() : nullptr) {
     int32_t from = 0;
     int32_t to = 0;
@@ -424,6 +428,13 @@ int16_t TTdbBaseTable::Flush() {
       if (slot.File->Flush() < 0) throw ETdbEngine(kWriteError, {failedFile});
       if (directory && (slot.Written || !secure)) slot.File->UpdateDir();
     }
+    // Values before the records that name them.
+    for (TTdbBlockedBinaryFile* file : {static_cast<TTdbBlockedBinaryFile*>(Memo.get()), static_cast<TTdbBlockedBinaryFile*>(Blob.get())}) {
+      if (!file) continue;
+      failedFile = file->FileName();
+      if (file->Flush() < 0) throw ETdbEngine(kWriteError, {failedFile});
+      if (directory && (FValuesWritten || !secure)) file->UpdateDir();
+    }
     failedFile = FDataFile->Storage().Name();
     if (!FDataFile->Storage().ReadOnly()) {
       FDataFile->Flush();
@@ -436,6 +447,7 @@ int16_t TTdbBaseTable::Flush() {
   }
   for (TIndexSlot& slot : FIndexFiles) slot.Written = false;
   FDataWritten = false;
+  FValuesWritten = false;
   if (directory) FFlushCounter = 0;
   FWriteError = 0;
   return 0;

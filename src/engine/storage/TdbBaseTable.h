@@ -33,6 +33,8 @@
 #include "TdbCondition.h"
 #include "TdbDataFile.h"
 #include "TdbPageMan.h"
+#include "TdbBlobFile.h"
+#include "TdbMemoFile.h"
 #include "TdbRelation.h"
 #include "TdbTableLocks.h"
 #include "dwFileSystem.h"
@@ -50,7 +52,7 @@ constexpr uint8_t kUpdating = 0x04;
 // One finding of the table check.
 struct TTdbCheckFinding {
   enum class TKind { cfHeader, cfRecordIdCounter, cfIndexUnavailable, cfIndexMissingRecords, cfIndexStaleItems,
-                     cfIndexOrder, cfIndexItemCount };
+                     cfIndexOrder, cfIndexItemCount, cfMemoChains, cfBlobChains };
   TKind Kind;
   std::u16string Index;  // the index concerned, empty for the data file
   std::string Text;      // readable
@@ -118,6 +120,20 @@ class TTdbBaseTable : public TTdbRelation {
   int16_t DeleteRecord(int32_t recNo);
   // Computes the calculated columns of the purposes asked for (calcpurpose bits).
   int16_t BerechneFormeln(uint8_t* record, uint8_t purposes);
+
+  // --- Memo and blob values (TdbBaseTableValues.cpp) -------------------------------------
+  // A value is written as a new chain and its first block stored in the record buffer; the
+  // chain the stored record held is freed once the record change that drops it succeeded, so a
+  // failed change never leaves a record naming freed blocks.
+  int16_t ReadMemoString(const uint8_t* record, int fieldNo, std::string& value);
+  int16_t WriteMemoString(uint8_t* record, int fieldNo, const std::string& value);
+  int16_t ReadBlobData(const uint8_t* record, int fieldNo, std::string& value);
+  int16_t WriteBlobData(uint8_t* record, int fieldNo, const std::string& value);
+  int16_t ReadBlobDataWide(const uint8_t* record, int fieldNo, std::u16string& value);
+  int16_t WriteBlobDataWide(uint8_t* record, int fieldNo, const std::u16string& value);
+  int32_t GetMemoLength(const uint8_t* record, int fieldNo);
+  int32_t GetBlobLength(const uint8_t* record, int fieldNo);
+  int32_t GetBlobType(const uint8_t* record, int fieldNo);
 
   // --- Record ids --------------------------------------------------------------------------
   int16_t SetAutoNum(uint8_t* recBuffer);
@@ -208,6 +224,23 @@ class TTdbBaseTable : public TTdbRelation {
   // Tells the other sessions how many indexes the table has, so they attach new ones.
   void AnnounceIndexCount();
 
+  // Memo and blob files.
+  bool IsMemoColumn(int fieldNo) const;
+  bool IsBlobColumn(int fieldNo) const;
+  // The file of a memo or blob column; error 31 / 111 when the table has it not open.
+  TTdbBlockedBinaryFile& ValueFile(int fieldNo);
+  int32_t ValueReference(const uint8_t* record, int fieldNo) const;
+  void CreateValueFiles();
+  void OpenValueFiles(bool readOnly, bool exclusive, bool force);
+  void CloseValueFiles();
+  // Frees the chains of `old` that `current` (null: none) no longer names.
+  void FreeDroppedValues(const uint8_t* old, const uint8_t* current);
+  void FlushFreedValues();
+  // The first blocks of every value of the file's columns, in record order.
+  std::vector<int32_t> ValueReferences(bool memo);
+  void CheckValueFile(bool memo, std::vector<TTdbCheckFinding>& findings);
+  void RepairValueFile(bool memo);
+
   // Files.
   std::unique_ptr<TTdbClientStorage> NewStorage(const std::string& fileName, bool encrypted) const;
   std::string Directory() const;
@@ -269,6 +302,11 @@ class TTdbBaseTable : public TTdbRelation {
   std::vector<TCompiledCheck> FCompiledChecks;
   std::vector<std::unique_ptr<TTdbCalculation>> FCalculations;  // by column, compiled on first use
   std::unique_ptr<TTdbDataFile> FDataFile;
+  std::unique_ptr<TTdbClientStorage> FMemoStorage;
+  std::unique_ptr<TTdbClientStorage> FBlobStorage;
+  std::unique_ptr<TTdbMemoFile> Memo;
+  std::unique_ptr<TTdbBlobFile> Blob;
+  bool FValuesWritten = false;
   std::vector<TIndexSlot> FIndexFiles;
   bool FRollingBack = false;
   bool FDataWritten = false;

@@ -17,6 +17,7 @@ namespace tdb {
 
 namespace {
 
+constexpr int kWriteError = 3;
 constexpr int kCannotInsert = 4;
 constexpr int kUniqueViolation = 30;
 constexpr int kTypeMismatch = 44;
@@ -197,6 +198,12 @@ void TTdbBaseTable::NumberRecord(uint8_t* record) {
   MarkDataWritten();
 }
 
+void TTdbBaseTable::FlushFreedValues() {
+  // The change itself is durable already; a chain whose freeing does not reach the disk stays
+  // behind unused, which the check finds and the repair frees.
+  if ((FRights & tdbright::kSecureFlush) != 0 && FValuesWritten) Flush();
+}
+
 // --- Changes --------------------------------------------------------------------------------
 
 int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
@@ -271,6 +278,8 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
       FDataFile->WriteRecord(recNo, stored.data());
       ChangeRecordInIndexes(written.data(), stored.data(), recNo);
     });
+    FreeDroppedValues(stored.data(), written.data());
+    FlushFreedValues();
     NotifyRecordChanged(recNo);
     if (!FRollingBack && FOnExecuteUpdateIntegrityRules)
       FOnExecuteUpdateIntegrityRules(*this, recBuffer, origRecBuffer, false);
@@ -325,6 +334,8 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
       }
       AddRecordToIndexes(deleted.data(), recNo);
     });
+    FreeDroppedValues(deleted.data(), nullptr);
+    FlushFreedValues();
     NotifyRecordMoved(recNo, moved.empty() ? 0 : last);
     if (!moved.empty()) {
       // Another session's edit lock follows the moved record, and every session learns the move.
@@ -348,6 +359,9 @@ int32_t TTdbBaseTable::ClearDat() {
     if (const TTdbRecordIdColumnDef* recordId = FColumnDefs.RecordIdColumn())
       FDataFile->WriteNextRecordId(recordId->StartValue());
     MarkDataWritten();
+    for (TTdbBlockedBinaryFile* file : {static_cast<TTdbBlockedBinaryFile*>(Memo.get()), static_cast<TTdbBlockedBinaryFile*>(Blob.get())})
+      if (file && file->Empty() < 0) throw ETdbEngine(kWriteError, {file->FileName()});
+    FValuesWritten = true;
     if (const int16_t result = Flush(); result < 0) return static_cast<int32_t>(result);
     for (int indexNo = 0; indexNo <= FLastIndexNo; ++indexNo) {
       if (!Slot(indexNo).File) continue;

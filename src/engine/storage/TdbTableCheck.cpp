@@ -59,6 +59,9 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
                               std::to_string(largest)});
   }
 
+  CheckValueFile(true, findings);
+  CheckValueFile(false, findings);
+
   for (int indexNo = 0; indexNo <= FLastIndexNo; ++indexNo) {
     const TIndexSlot& slot = Slot(indexNo);
     if (!slot.File) continue;
@@ -120,9 +123,10 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
   const TTdbTableLockScope write = WriteLock(OpenLocks());
   std::vector<TTdbCheckFinding> findings = Check();
   if (findings.empty()) return findings;
-  const bool mendIndexes = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {
-    return f.Kind != TKind::cfHeader && f.Kind != TKind::cfRecordIdCounter;
-  });
+  const auto any = [&](auto predicate) { return std::any_of(findings.begin(), findings.end(), predicate); };
+  const bool mendIndexes = any([](const TTdbCheckFinding& f) { return f.Kind >= TKind::cfIndexUnavailable && f.Kind <= TKind::cfIndexItemCount; });
+  const bool mendMemo = any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfMemoChains; });
+  const bool mendBlob = any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfBlobChains; });
   const bool cutFile = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {
     return f.Kind == TKind::cfHeader;
   });
@@ -135,6 +139,8 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
       MarkDataWritten();
     }
     if (FRecordIdFieldNo != 0) RecalcAutoInc();
+    if (mendMemo) RepairValueFile(true);
+    if (mendBlob) RepairValueFile(false);
     if (!mendIndexes) return Flush();
     for (int indexNo = 0; indexNo <= FLastIndexNo; ++indexNo) {
       if (!Slot(indexNo).File) continue;
