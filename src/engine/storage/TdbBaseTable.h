@@ -236,6 +236,11 @@ class TTdbBaseTable : public TTdbRelation {
   // Frees the chains of `old` that `current` (null: none) no longer names.
   void FreeDroppedValues(const uint8_t* old, const uint8_t* current);
   void FlushFreedValues();
+  // Runs a value-file read (answering a code or size) on the value of a memo or blob column
+  // under the read lock; StoreValue writes a new chain under the write lock and stores its
+  // first block in the record buffer.
+  int32_t ReadValue(const uint8_t* record, int fieldNo, bool memo, const std::function<int32_t(int32_t block)>& read);
+  int16_t StoreValue(uint8_t* record, int fieldNo, bool memo, const std::function<int32_t()>& write);
   // The first blocks of every value of the file's columns, in record order.
   std::vector<int32_t> ValueReferences(bool memo);
   void CheckValueFile(bool memo, std::vector<TTdbCheckFinding>& findings);

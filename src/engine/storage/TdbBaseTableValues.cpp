@@ -100,93 +100,66 @@ void TTdbBaseTable::FreeDroppedValues(const uint8_t* old, const uint8_t* current
   }
 }
 
-int16_t TTdbBaseTable::ReadMemoString(const uint8_t* record, int fieldNo, std::string& value) {
-  return Guarded([&]() -> int16_t {
-    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
-    if (!IsMemoColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    return static_cast<int16_t>(Checked(ValueFile(fieldNo).ReadString(ValueReference(record, fieldNo), value)));
+int32_t TTdbBaseTable::ReadValue(const uint8_t* record, int fieldNo, bool memo,
+                                 const std::function<int32_t(int32_t block)>& read) {
+  return Guarded([&]() -> int32_t {
+    const TTdbTableLockScope lock = ReadLockScope(OpenLocks());
+    if (memo ? !IsMemoColumn(fieldNo) : !IsBlobColumn(fieldNo))
+      throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
+    ValueFile(fieldNo);
+    return Checked(read(ValueReference(record, fieldNo)));
   });
+}
+
+int16_t TTdbBaseTable::StoreValue(uint8_t* record, int fieldNo, bool memo, const std::function<int32_t()>& write) {
+  return Guarded([&]() -> int16_t {
+    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    const TTdbTableLockScope lock = WriteLock(OpenLocks());
+    if (memo ? !IsMemoColumn(fieldNo) : !IsBlobColumn(fieldNo))
+      throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
+    ValueFile(fieldNo);
+    const int32_t block = Checked(write());
+    FValuesWritten = true;
+    WriteInt32Field(record, FieldPlace(fieldNo), block, block == 0);
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::ReadMemoString(const uint8_t* record, int fieldNo, std::string& value) {
+  return static_cast<int16_t>(ReadValue(record, fieldNo, true, [&](int32_t block) { return Memo->ReadString(block, value); }));
 }
 
 int16_t TTdbBaseTable::ReadBlobData(const uint8_t* record, int fieldNo, std::string& value) {
-  return Guarded([&]() -> int16_t {
-    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
-    if (!IsBlobColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    return static_cast<int16_t>(Checked(ValueFile(fieldNo).ReadString(ValueReference(record, fieldNo), value)));
-  });
+  return static_cast<int16_t>(ReadValue(record, fieldNo, false, [&](int32_t block) { return Blob->ReadString(block, value); }));
 }
 
 int16_t TTdbBaseTable::ReadBlobDataWide(const uint8_t* record, int fieldNo, std::u16string& value) {
-  return Guarded([&]() -> int16_t {
-    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
-    if (!IsBlobColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    ValueFile(fieldNo);
-    return static_cast<int16_t>(Checked(Blob->ReadWideString(ValueReference(record, fieldNo), value)));
-  });
-}
-
-int16_t TTdbBaseTable::WriteMemoString(uint8_t* record, int fieldNo, const std::string& value) {
-  return Guarded([&]() -> int16_t {
-    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
-    const TTdbTableLockScope write = WriteLock(OpenLocks());
-    if (!IsMemoColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    const int32_t block = Checked(ValueFile(fieldNo).WriteString(0, value));
-    FValuesWritten = true;
-    WriteInt32Field(record, FieldPlace(fieldNo), block, block == 0);
-    return 0;
-  });
-}
-
-int16_t TTdbBaseTable::WriteBlobData(uint8_t* record, int fieldNo, const std::string& value) {
-  return Guarded([&]() -> int16_t {
-    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
-    const TTdbTableLockScope write = WriteLock(OpenLocks());
-    if (!IsBlobColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    const int32_t block = Checked(ValueFile(fieldNo).WriteString(0, value));
-    FValuesWritten = true;
-    WriteInt32Field(record, FieldPlace(fieldNo), block, block == 0);
-    return 0;
-  });
-}
-
-int16_t TTdbBaseTable::WriteBlobDataWide(uint8_t* record, int fieldNo, const std::u16string& value) {
-  return Guarded([&]() -> int16_t {
-    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
-    const TTdbTableLockScope write = WriteLock(OpenLocks());
-    if (!IsBlobColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    ValueFile(fieldNo);
-    const int32_t block = Checked(Blob->WriteWideString(0, value));
-    FValuesWritten = true;
-    WriteInt32Field(record, FieldPlace(fieldNo), block, block == 0);
-    return 0;
-  });
+  return static_cast<int16_t>(
+      ReadValue(record, fieldNo, false, [&](int32_t block) { return Blob->ReadWideString(block, value); }));
 }
 
 int32_t TTdbBaseTable::GetMemoLength(const uint8_t* record, int fieldNo) {
-  return Guarded([&]() -> int32_t {
-    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
-    if (!IsMemoColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    ValueFile(fieldNo);
-    return Checked(Memo->CalcMemoLength(ValueReference(record, fieldNo)));
-  });
+  return ReadValue(record, fieldNo, true, [&](int32_t block) { return Memo->CalcMemoLength(block); });
 }
 
 int32_t TTdbBaseTable::GetBlobLength(const uint8_t* record, int fieldNo) {
-  return Guarded([&]() -> int32_t {
-    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
-    if (!IsBlobColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    ValueFile(fieldNo);
-    return Checked(Blob->CalcBlobLength(ValueReference(record, fieldNo)));
-  });
+  return ReadValue(record, fieldNo, false, [&](int32_t block) { return Blob->CalcBlobLength(block); });
 }
 
 int32_t TTdbBaseTable::GetBlobType(const uint8_t* record, int fieldNo) {
-  return Guarded([&]() -> int32_t {
-    const TTdbTableLockScope read = ReadLockScope(OpenLocks());
-    if (!IsBlobColumn(fieldNo)) throw ETdbEngine(kNotADataField, {Utf16ToUtf8(GetFieldName(fieldNo))});
-    ValueFile(fieldNo);
-    return Checked(Blob->ReadBlobType(ValueReference(record, fieldNo)));
-  });
+  return ReadValue(record, fieldNo, false, [&](int32_t block) { return Blob->ReadBlobType(block); });
+}
+
+int16_t TTdbBaseTable::WriteMemoString(uint8_t* record, int fieldNo, const std::string& value) {
+  return StoreValue(record, fieldNo, true, [&] { return Memo->WriteString(0, value); });
+}
+
+int16_t TTdbBaseTable::WriteBlobData(uint8_t* record, int fieldNo, const std::string& value) {
+  return StoreValue(record, fieldNo, false, [&] { return Blob->WriteString(0, value); });
+}
+
+int16_t TTdbBaseTable::WriteBlobDataWide(uint8_t* record, int fieldNo, const std::u16string& value) {
+  return StoreValue(record, fieldNo, false, [&] { return Blob->WriteWideString(0, value); });
 }
 
 // --- Check and repair -----------------------------------------------------------------------
