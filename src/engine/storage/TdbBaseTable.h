@@ -196,7 +196,7 @@ class TTdbBaseTable : public TTdbRelation {
     bool Unique;
   };
   struct TCompiledCheck {
-    std::u16string Name;
+    std::u16string Text;  // the condition
     std::unique_ptr<TTdbCondition> Condition;  // compiled on first use
   };
 
