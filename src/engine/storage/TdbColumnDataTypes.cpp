@@ -22,8 +22,9 @@ std::u16string CollationOf(const TTdbColumnDef& column, const std::u16string& ta
   return name;
 }
 
-const TTdbDataType* ChooseType(const TTdbColumnDef& column, const std::u16string& tableCollation,
-                               int level) {
+}  // namespace
+
+const TTdbDataType* ChooseDataType(const TTdbColumnDef& column, const std::u16string& tableCollation, int level) {
   const auto code = static_cast<int16_t>(column.ColumnType());
   const bool nullable = column.Nullable();
   const auto lvl = static_cast<int16_t>(level);
@@ -61,11 +62,9 @@ const TTdbDataType* ChooseType(const TTdbColumnDef& column, const std::u16string
   }
 }
 
-}  // namespace
-
 void AssignDataTypes(TTdbColumnDefs& columns, const std::u16string& tableCollation, int level) {
   for (int i = 0; i < columns.Count(); ++i) {
-    const TTdbDataType* type = ChooseType(columns[i], tableCollation, level);
+    const TTdbDataType* type = ChooseDataType(columns[i], tableCollation, level);
     if (type == nullptr) throw ETdbEngine(kCorrupt);
     // Every value access trusts the type's size: a column narrower than its type would be
     // read past its end, a wider one would shift nothing but still misplace its value.

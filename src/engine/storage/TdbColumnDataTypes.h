@@ -16,6 +16,10 @@ namespace tdb {
 // unknown collation: 138) and error 162 naming a column whose size is not its type's size.
 void AssignDataTypes(TTdbColumnDefs& columns, const std::u16string& tableCollation, int level);
 
+// The type object of one column (null for a type code no type serves); strings take the
+// length their size gives.
+const TTdbDataType* ChooseDataType(const TTdbColumnDef& column, const std::u16string& tableCollation, int level);
+
 // The columns in record order as key building sees them. REQUIRES: AssignDataTypes was called.
 TTdbKeyColumns KeyColumnsOf(const TTdbColumnDefs& columns);
 

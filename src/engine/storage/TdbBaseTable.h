@@ -1,0 +1,328 @@
+// TTdbBaseTable: one open physical table. It owns the data file with its schema and the index
+// files, keeps every index in step with every record change, numbers records through the
+// record-id column, computes calculated columns and default values, checks constraints and
+// unique keys, and calls the catalogue's integrity hooks. One base table exists per table and
+// session catalogue; all cursors of the session share it through the relation interface.
+//
+// Files (all in the data file's directory, named by the table level, TdbTableFiles.h): the
+// data file; one index file per slot, user and temporary indexes listed in the data file's
+// index-name table, system indexes found by their fixed names; the memo file (Memo columns)
+// and the blob file (Blob and WideMemo columns) when the schema has such columns.
+//
+// Tables are shared between sessions through the directory's lock file (TdbTableLocks.h):
+// reading under the read lock, the checks of a change under the upgrade lock and its writes
+// under the write lock; a session that takes a lock after another changed the table first
+// takes the changes in (UpdateTable), and a deletion's record move is written for the others.
+// Opened with rights 0x100 (exclusive use) or 0x400 (shared read-only) the table does not log
+// into the lock file; the table locks are then nesting counts.
+//
+// Flushing: a change writes into the shared page cache; Flush writes every file, index, memo
+// and blob files before the data file, so a crash between them leaves at worst index items for records the
+// data file never counted (found by Check, mended by Repair). With rights bit 0x200 (secure
+// mode) every change flushes and syncs each file it wrote, and the directory entries, before
+// it returns; a change whose flush fails is taken back and flushed again before its error is
+// answered.
+//
+// One thread of the session at a time; every operation also holds the table's locking mutex,
+// which the catalogue's unlock thread only tries, so its flush never meets an operation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TdbBlobFile.h"
+#include "TdbCondition.h"
+#include "TdbDataFile.h"
+#include "TdbMemoFile.h"
+#include "TdbPageMan.h"
+#include "TdbRelation.h"
+#include "TdbTableLocks.h"
+#include "dwFileSystem.h"
+
+namespace tdb {
+
+// Purposes of calculations (BerechneFormeln): default values, values computed on append
+// (options 0x01 and 0x04) and values computed on every update (option 0x01 alone).
+namespace calcpurpose {
+constexpr uint8_t kInitialisation = 0x01;
+constexpr uint8_t kAppending = 0x02;
+constexpr uint8_t kUpdating = 0x04;
+}  // namespace calcpurpose
+
+// One finding of the table check.
+struct TTdbCheckFinding {
+  enum class TKind { cfHeader, cfRecordIdCounter, cfIndexUnavailable, cfIndexMissingRecords, cfIndexStaleItems,
+                     cfIndexOrder, cfIndexItemCount, cfMemoChains, cfBlobChains };
+  TKind Kind;
+  std::u16string Index;  // the index concerned, empty for the data file
+  std::string Text;      // readable
+};
+
+class TTdbBaseTable : public TTdbRelation {
+ public:
+  TTdbBaseTable(TTdbPageManager& pageManager, TdwFileSystem& fileSystem, int32_t clientHdl,
+                const TTdbRelationServices* services);
+  ~TTdbBaseTable() override;
+
+  // --- Building a new table ----------------------------------------------------------------
+  void SetLevel(int16_t level) { FLevel = level; }
+  void SetCapacity(int32_t capacity) { FCapacity = capacity; }
+  void SetCollationName(std::u16string name) { FCollationName = std::move(name); }
+  void SetEncryption(TdwEncryptionMethod method, const std::u16string& key);
+  // Checks and appends a column (TdbBaseTableColumns.cpp). `specification`: the collation of a
+  // text column, the value names of an Enum (comma-separated), the linked table of a Link or
+  // Relation, the id index specification of a RecordId. `size`: the length of a String or
+  // WideString, the scale of a Float, the precision of a Time, the start value of a RecordId.
+  int16_t AddColumn(const std::u16string& name, uint16_t columnType, int32_t size, uint32_t options,
+                    const std::u16string& specification, const std::u16string& rangeOrFormula);
+  int16_t AddCheck(const TTdbCheckDef& check);
+  // A user index made right after the files (indexes of a new table).
+  int16_t AddIndex(const std::u16string& name, const std::u16string& specification, bool unique);
+  // Creates the files; the rights become 0x10F. On failure nothing created stays.
+  int16_t NewFile(const std::string& fileName, const std::vector<TTdbCheckDef>& checkDefs,
+                  const std::vector<TTdbCandidateKeyDef>& keyDefs,
+                  const std::vector<TTdbForeignKeyDef>& foreignKeyDefs);
+
+  // --- Opening and closing -----------------------------------------------------------------
+  // Without rights 0x100 or 0x400 the session logs into the table's lock file first (station
+  // number and name from the services). Errors: 37 (missing file), 107 (no station number),
+  // 185 (a foreign lock file), those of the lock file and of the data file.
+  int16_t Open(const std::string& fileName, uint16_t rights, const std::u16string& key, bool force);
+  // Attaches and opens the user indexes the table file names and the system indexes, making
+  // missing system indexes.
+  int16_t Setup(bool force);
+  void Close();
+  bool GetActive() const { return FDataFile != nullptr; }
+  const std::string& FileName() const { return FFileName; }
+
+  // --- Relation ----------------------------------------------------------------------------
+  std::u16string GetName() const override;
+  int16_t GetLevel() const override { return FLevel; }
+  int32_t GetRecordSize() const override { return FColumnDefs.RecordSize(); }
+  int32_t GetRecordCount() override;
+  int32_t GetFirstRecordNo() override;
+  int32_t GetNextRecordNo(int32_t recNo) override;
+  int32_t GetPrevRecordNo(int32_t recNo) override;
+  int32_t GetLastRecordNo() override;
+  TTdbIndexFile* GetIndexFile(int indexNo) override;
+  void BeginRead() override;
+  void EndRead() override;
+  // The table's locks, for the catalogue's unlock thread; null while closed.
+  TTdbTableLocks* Locks() const { return FLocks.get(); }
+
+  // --- Records -----------------------------------------------------------------------------
+  // Error 19 for a number outside 1 to the record count.
+  int16_t ReadRecord(int32_t recNo, uint8_t* buffer) override;
+  int16_t InitRecord(uint8_t* recBuffer, bool preset);
+  // The new record number, or an error code.
+  int32_t AppendRecord(uint8_t* recBuffer);
+  int16_t ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecBuffer, int32_t recNo);
+  int16_t DeleteRecord(int32_t recNo);
+  // Computes the calculated columns of the purposes asked for (calcpurpose bits).
+  int16_t BerechneFormeln(uint8_t* record, uint8_t purposes);
+
+  // --- Memo and blob values (TdbBaseTableValues.cpp) -------------------------------------
+  // A value is written as a new chain and its first block stored in the record buffer; the
+  // chain the stored record held is freed once the record change that drops it succeeded, so a
+  // failed change never leaves a record naming freed blocks.
+  int16_t ReadMemoString(const uint8_t* record, int fieldNo, std::string& value);
+  int16_t WriteMemoString(uint8_t* record, int fieldNo, const std::string& value);
+  int16_t ReadBlobData(const uint8_t* record, int fieldNo, std::string& value);
+  int16_t WriteBlobData(uint8_t* record, int fieldNo, const std::string& value);
+  int16_t ReadBlobDataWide(const uint8_t* record, int fieldNo, std::u16string& value);
+  int16_t WriteBlobDataWide(uint8_t* record, int fieldNo, const std::u16string& value);
+  int32_t GetMemoLength(const uint8_t* record, int fieldNo);
+  int32_t GetBlobLength(const uint8_t* record, int fieldNo);
+  int32_t GetBlobType(const uint8_t* record, int fieldNo);
+
+  // --- Record ids --------------------------------------------------------------------------
+  int16_t SetAutoNum(uint8_t* recBuffer);
+  int16_t AdjustRecordId(const uint8_t* recBuffer);
+  int16_t CancelAutoNum(int32_t recordId);
+  int32_t ReadNextRecordId();
+  int16_t SetNextRecordId(int32_t value);
+  // Makes the next id one more than the largest id a record holds (when that is larger).
+  int16_t RecalcAutoInc();
+
+  // --- Edit locks --------------------------------------------------------------------------
+  void ActivateEditLocks(bool active);
+  // Error 105 when another accessor of this table, or another session, edits the record.
+  int16_t CheckEdit(int32_t recordNo, const IRelationListener* excludedAccessor);
+  void EndEdit(int32_t recordNo);
+
+  // --- Indexes (TdbBaseTableIndexes.cpp) ---------------------------------------------------
+  // The new index number, or an error code.
+  int16_t CreateUserIndex(const std::u16string& indexName, const std::u16string& indexSpec, bool unique);
+  int16_t DeleteIndex(int indexNo);
+  int16_t RegenIndex();
+  // Index number of a name (without regard to case), -1 when none.
+  int FindIndexByName(const std::u16string& name) const;
+  std::u16string GetIndexName(int indexNo) const { return IndexNameOf(indexNo); }
+  int GetInrIndexNo() const { return FInrIndexNo; }
+  int GetPrimIndexNo() const { return FPrimIndexNo; }
+
+  // --- Maintenance -------------------------------------------------------------------------
+  // Writes every file; with secure flushing (rights 0x200) also syncs what was written and,
+  // as every 1000th flush does, the directory entries. -3 (and FWriteError 3) on failure.
+  // A shared table is written only under the file-level write or exclusive lock: without it
+  // nothing of this session is pending, and its view of the file lengths may be stale.
+  int16_t Flush();
+  int16_t GetWriteError() const { return FWriteError; }
+  // Empties the table; answers the record count it had.
+  int32_t ClearDat();
+  // Index against records, record-id counter, header against the file length
+  // (TdbTableCheck.cpp).
+  std::vector<TTdbCheckFinding> Check();
+  // Rebuilds every index and mends the record-id counter, keeping every record the data file
+  // counts; answers the findings that were mended.
+  std::vector<TTdbCheckFinding> Repair();
+  // Takes in what other sessions changed: cached pages dropped, new indexes attached, record
+  // moves replayed to the listeners. Runs when a lock is newly taken after such a change.
+  void UpdateTable();
+
+ protected:
+  std::u16string IndexNameOf(int indexNo) const override;
+
+ private:
+  struct TIndexSlot {
+    std::u16string Name;
+    std::unique_ptr<TTdbClientStorage> Storage;
+    std::unique_ptr<TTdbIndexFile> File;  // null: the slot is empty
+    bool Written = false;                 // changed since the last flush
+  };
+  struct TNewIndex {
+    std::u16string Name;
+    std::u16string Specification;
+    bool Unique;
+  };
+  struct TCompiledCheck {
+    std::u16string Text;  // the condition
+    std::unique_ptr<TTdbCondition> Condition;  // compiled on first use
+  };
+
+  class TExclusiveUse;
+  // The locks of the open table; error 87 when it is not open.
+  TTdbTableLocks& OpenLocks() const;
+  // Whether this session may write the files now (see Flush).
+  bool HoldsFiles() const;
+
+  // What the locks need of the table.
+  class TLockSite : public ITdbTableLockSite {
+   public:
+    explicit TLockSite(TTdbBaseTable& table) : FTable(table) {}
+    void FlushBeforeUnlock() override { FTable.Flush(); }
+    void UpdateTable() override { FTable.UpdateTable(); }
+    int GetIndexCount() override { return FTable.GetIndexCount(); }
+    std::string GetLockName() override { return FTable.StandardName(); }
+
+   private:
+    TTdbBaseTable& FTable;
+  };
+  // The lock file of a table opened for sharing, logged in; null otherwise.
+  std::unique_ptr<TTdbLockFile> LogIn(const std::string& fileName, uint16_t rights);
+  void AttachListedIndexes();
+  // Tells the other sessions how many indexes the table has, so they attach new ones.
+  void AnnounceIndexCount();
+
+  // Memo and blob files.
+  bool IsMemoColumn(int fieldNo) const;
+  bool IsBlobColumn(int fieldNo) const;
+  // The file of a memo or blob column; error 31 / 111 when the table has it not open.
+  TTdbBlockedBinaryFile& ValueFile(int fieldNo);
+  int32_t ValueReference(const uint8_t* record, int fieldNo) const;
+  void CreateValueFiles();
+  void OpenValueFiles(bool readOnly, bool exclusive, bool force);
+  void CloseValueFiles();
+  // Frees the chains of `old` that `current` (null: none) no longer names.
+  void FreeDroppedValues(const uint8_t* old, const uint8_t* current);
+  void FlushFreedValues();
+  // Runs a value-file read (answering a code or size) on the value of a memo or blob column
+  // under the read lock; StoreValue writes a new chain under the write lock and stores its
+  // first block in the record buffer.
+  int32_t ReadValue(const uint8_t* record, int fieldNo, bool memo, const std::function<int32_t(int32_t block)>& read);
+  int16_t StoreValue(uint8_t* record, int fieldNo, bool memo, const std::function<int32_t()>& write);
+  // The first blocks of every value of the file's columns, in record order.
+  std::vector<int32_t> ValueReferences(bool memo);
+  void CheckValueFile(bool memo, std::vector<TTdbCheckFinding>& findings);
+  void RepairValueFile(bool memo);
+
+  // Files.
+  std::unique_ptr<TTdbClientStorage> NewStorage(const std::string& fileName, bool encrypted) const;
+  std::string Directory() const;
+  std::string StandardName() const;
+  void AfterSchemaRead();
+  void CloseFiles();
+
+  // Indexes.
+  TIndexSlot& Slot(int indexNo);
+  std::string IndexFileNameOf(const std::u16string& indexName) const;
+  // Gives the slot a closed index file named after the index, bound to this table's services.
+  void AttachIndexFile(TIndexSlot& slot, const std::u16string& indexName);
+  // Attaches the file of an existing index to slot indexNo and opens it.
+  void InitIndex(int indexNo, const std::u16string& indexName);
+  // Makes, fills and flushes a new index in a free slot; answers its number.
+  int NewIndex(const std::u16string& indexName, const std::u16string& specification, bool unique, bool primary);
+  int FreeSlot() const;
+  void BindIndex(TIndexSlot& slot);
+  void BuildIndex(TTdbIndexFile& file, bool clearFirst);
+  void RemoveSlot(int indexNo, bool deleteFile);
+  void WriteIndexNames();
+  void SetupSystemIndexes();
+  // The index that already delivers `specification`, or -1.
+  int CoveringIndex(const std::u16string& specification);
+  void EnsureSystemIndex(const std::u16string& name, const std::u16string& specification, bool unique, bool primary,
+                         int* indexNoField);
+
+  // Record changes (TdbBaseTableRecords.cpp).
+  void RequireRight(uint16_t right) const;
+  void RequireRecordNo(int32_t recNo);
+  void CheckUnique(const uint8_t* record, int32_t recNo);
+  void CheckConstraints(const uint8_t* record);
+  // Adds the record's items to every index; takes them back when one refuses (error 4).
+  void AddRecordToIndexes(const uint8_t* record, int32_t recNo);
+  void RemoveRecordFromIndexes(const uint8_t* record, int32_t recNo);
+  // Indexes whose item differs get the old one removed and the new one added.
+  void ChangeRecordInIndexes(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t recNo);
+  // Ends a change: in the secure mode flushes; when that fails the change is taken back.
+  void FinishChange(const std::function<void()>& takeBack);
+  // Gives a record without an id the next one; an id from elsewhere moves the counter past it.
+  void NumberRecord(uint8_t* record);
+  // Raises the stored next id past an id that reached a record.
+  void MoveNextRecordIdPast(int32_t recordId);
+  void MarkDataWritten() { FDataWritten = true; }
+  void CalculateColumn(int fieldNo, uint8_t* record);
+
+  TTdbPageManager& FPageManager;
+  TdwFileSystem& FFileSystem;
+  int32_t FClientHdl;
+  std::string FFileName;
+  int16_t FLevel = 6;
+  int32_t FCapacity = kDefaultCapacity;
+  std::u16string FCollationName = u"ZorudIV";
+  TdwCryptor FCryptor;
+  std::vector<TTdbCandidateKeyDef> FKeyDefs;
+  std::vector<TTdbCheckDef> FChecks;
+  std::vector<TTdbForeignKeyDef> FForeignKeyDefs;
+  std::vector<TNewIndex> FNewIndexes;
+  std::vector<TCompiledCheck> FCompiledChecks;
+  std::vector<std::unique_ptr<TTdbCalculation>> FCalculations;  // by column, compiled on first use
+  std::unique_ptr<TTdbDataFile> FDataFile;
+  std::unique_ptr<TTdbClientStorage> FMemoStorage;
+  std::unique_ptr<TTdbClientStorage> FBlobStorage;
+  std::unique_ptr<TTdbMemoFile> Memo;
+  std::unique_ptr<TTdbBlobFile> Blob;
+  bool FValuesWritten = false;
+  std::vector<TIndexSlot> FIndexFiles;
+  bool FRollingBack = false;
+  bool FDataWritten = false;
+  int32_t FFlushCounter = 0;
+  bool FUpdating = false;
+  int32_t FExclusiveUses = 0;
+  TLockSite FLockSite{*this};
+  std::unique_ptr<TTdbTableLocks> FLocks;
+  int16_t FWriteError = 0;
+};
+
+}  // namespace tdb

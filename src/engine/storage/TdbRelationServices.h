@@ -1,0 +1,34 @@
+// What a relation takes from its session: the factories of the condition layer (calculated
+// columns, default values, check constraints, calculated indexes), the error sink that keeps
+// the session's last error, and the settings tables are created and compared with. The
+// session owns the services and outlives every relation it hands them to.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "TdbCalculation.h"
+#include "TdbCondition.h"
+#include "TdbError.h"
+
+namespace tdb {
+
+struct TTdbRelationServices {
+  // Null until the condition layer installs them: evaluating an expression then answers
+  // error 187.
+  ITdbCalculationFactory* CalculationFactory = nullptr;
+  ITdbConditionFactory* ConditionFactory = nullptr;
+  // Receives every error a relation operation answers with a result code.
+  std::function<void(const ETdbEngine&)> OnError;
+  // Index specifications name columns with case (true) or without.
+  bool CaseSensitive = false;
+  // The session's identity in lock files: its number (0: none, error 107 on sharing a table)
+  // and its name; a session without a name is shown as "Conn" and a random number.
+  int32_t StationNumber = 0;
+  std::string StationName;
+  // The block size of new blob files.
+  int32_t BlobBlockSize = 512;
+};
+
+}  // namespace tdb
