@@ -1,0 +1,448 @@
+// Table speed beside SQLite on the same classification records (KOD String 17, MEGNEV String
+// 100, MEGYS String 10; indexes on KOD, unique, and on MEGNEV under the built-in collation; the
+// SQLite indexes use its built-in BINARY collation). Both sides get a 64 MB page cache and run
+// in one process over the same temporary directory. For each record count it prints seconds
+// and the ratio engine / SQLite of
+//   - appending every record with both indexes kept in step, then one flush, against inserting
+//     them in one SQLite transaction with both indexes present (synchronous=OFF: neither side
+//     syncs);
+//   - building both indexes on the loaded table against CREATE INDEX after the load;
+//   - one append, one MEGNEV replaced and one deletion, each on its own (the median of many),
+//     in the default flush mode with a flush after each change against SQLite in autocommit
+//     with synchronous=OFF, and in the secure mode (rights 0x200: durable on return) against
+//     SQLite in WAL mode with synchronous=FULL; with the fdatasync calls one secure change costs;
+//   - the table check against PRAGMA integrity_check.
+//
+// Usage: bench_tables [--repeat n] [record count ...]
+//   default: 100,000 records, 1000 repetitions of each single change (a fifth of them in the
+//   secure mode, where each one waits for the disk). The full run:
+//   bench_tables 100000 1000000
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ClassificationRecords.h"
+#include "TdbBaseTable.h"
+#include "TdbPageManager.h"
+#include "TdbText.h"
+#include "TempDir.h"
+#include "dwOSFileSystem.h"
+
+namespace {
+
+using namespace tdb;
+using bench::TClassificationGenerator;
+using bench::TClassificationRecord;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kSeed = 20261213;
+constexpr int32_t kClient = 1;
+constexpr int32_t kCacheKB = 65536;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+void Require(bool condition, const std::string& what) {
+  if (!condition) {
+    std::fprintf(stderr, "bench_tables: %s\n", what.c_str());
+    std::exit(1);
+  }
+}
+
+// The operating system's files, counting the syncs (one fdatasync each) the engine asks for.
+class TSyncCountingFileSystem : public TdwOSFileSystem {
+ public:
+  bool FlushFile(int32_t handle) override {
+    ++Syncs;
+    return TdwOSFileSystem::FlushFile(handle);
+  }
+  int Syncs = 0;
+};
+
+// A record's texts as the engine takes them.
+struct TWideRecord {
+  std::u16string Kod, Megnev, Megys;
+};
+
+TWideRecord Wide(const TClassificationRecord& record) {
+  return {Utf8ToUtf16(record.Kod), Utf8ToUtf16(record.Megnev), Utf8ToUtf16(record.Megys)};
+}
+
+// One change kind measured on its own: the median of the single changes and the syncs they
+// cost together.
+struct TChangeFigures {
+  double MedianSeconds = 0;
+  int Syncs = 0;
+};
+
+struct TChangeKinds {
+  TChangeFigures Append, Replace, Delete;
+};
+
+// The inputs of the single changes, drawn once so both sides do the same work.
+struct TChangePlan {
+  std::vector<TClassificationRecord> Appended;  // codes no loaded record has
+  std::vector<std::string> Names;               // new MEGNEV values
+  std::vector<double> Picks;                    // in [0, 1): which record is replaced / deleted
+};
+
+TChangePlan PlanChanges(TClassificationGenerator& generator, uint32_t firstOrdinal, int repeat) {
+  TChangePlan plan;
+  std::mt19937_64 random(kSeed + firstOrdinal);
+  std::uniform_real_distribution<double> pick(0.0, 1.0);
+  for (int i = 0; i < repeat; ++i) {
+    plan.Appended.push_back(generator.Record(firstOrdinal + static_cast<uint32_t>(i)));
+    plan.Names.push_back(generator.Name());
+    plan.Picks.push_back(pick(random));
+  }
+  return plan;
+}
+
+template <typename TCount>
+TCount Picked(double pick, TCount count) {
+  return std::min(count - 1, static_cast<TCount>(pick * static_cast<double>(count)));
+}
+
+// --- The engine ----------------------------------------------------------------------------
+
+class TEngineSide {
+ public:
+  explicit TEngineSide(const std::string& directory) : FDirectory(directory) {
+    FFileSystem.SetBaseDirectory(directory);
+    FPageManager.RegisterClient(kClient, kCacheKB);
+    FServices.OnError = [this](const ETdbEngine& e) { FLastError = e.what(); };
+  }
+  ~TEngineSide() { FPageManager.UnregisterClient(kClient, kCacheKB); }
+
+  std::unique_ptr<TTdbBaseTable> Create(const std::string& name, bool withIndexes) {
+    auto table = std::make_unique<TTdbBaseTable>(FPageManager, FFileSystem, kClient, &FServices);
+    const std::pair<const char16_t*, int32_t> columns[] = {{u"KOD", 17}, {u"MEGNEV", 100}, {u"MEGYS", 10}};
+    for (const auto& [name, length] : columns)
+      Check(table->AddColumn(name, ctString, length, colopt::kNullable, u"", u""), "adding a column");
+    if (withIndexes) {
+      table->AddIndex(u"KOD", u"KOD", true);
+      table->AddIndex(u"INDMN", u"MEGNEV", false);
+    }
+    Check(table->NewFile(Path(name), {}, {}, {}), "creating the table");
+    return table;
+  }
+
+  std::unique_ptr<TTdbBaseTable> Open(const std::string& name, uint16_t rights) {
+    auto table = std::make_unique<TTdbBaseTable>(FPageManager, FFileSystem, kClient, &FServices);
+    Check(table->Open(Path(name), rights, u"", false), "opening the table");
+    Check(table->Setup(false), "setting up the table");
+    return table;
+  }
+
+  // Appends every record (each built from its texts as an application would) and flushes.
+  double AppendAll(TTdbBaseTable& table, const std::vector<TWideRecord>& records) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(table.GetRecordSize()));
+    const auto start = Clock::now();
+    for (const TWideRecord& record : records) {
+      Fill(table, buffer, record);
+      Check(table.AppendRecord(buffer.data()), "appending");
+    }
+    Check(table.Flush(), "flushing");
+    return Seconds(start);
+  }
+
+  double BuildIndexes(TTdbBaseTable& table) {
+    const auto start = Clock::now();
+    Check(table.CreateUserIndex(u"KOD", u"KOD", true), "building the KOD index");
+    Check(table.CreateUserIndex(u"INDMN", u"MEGNEV", false), "building the MEGNEV index");
+    return Seconds(start);
+  }
+
+  double CheckTable(TTdbBaseTable& table) {
+    const auto start = Clock::now();
+    const std::vector<TTdbCheckFinding> findings = table.Check();
+    const double seconds = Seconds(start);
+    Require(findings.empty(), "the table check found: " + (findings.empty() ? "" : findings.front().Text));
+    return seconds;
+  }
+
+  // Each change timed on its own; `flushEach`: the default mode's flush after each change (the
+  // secure mode flushes and syncs inside the change).
+  TChangeKinds Changes(TTdbBaseTable& table, const TChangePlan& plan, bool flushEach) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(table.GetRecordSize()));
+    std::vector<uint8_t> stored(buffer.size());
+    const int megnev = table.FindColumn(u"MEGNEV", false);
+    TChangeKinds kinds;
+    kinds.Append = Measure(plan.Appended.size(), flushEach, table, [&](size_t i) {
+      Fill(table, buffer, Wide(plan.Appended[i]));
+      return [&] { Check(table.AppendRecord(buffer.data()), "appending one record"); };
+    });
+    kinds.Replace = Measure(plan.Names.size(), flushEach, table, [&](size_t i) {
+      const int32_t recNo = 1 + Picked(plan.Picks[i], table.GetRecordCount());
+      Check(table.ReadRecord(recNo, stored.data()), "reading");
+      buffer = stored;
+      table.SetAsStringW(buffer.data(), megnev, Utf8ToUtf16(plan.Names[i]));
+      return [&, recNo] { Check(table.ReplaceRecord(buffer.data(), stored.data(), recNo), "replacing"); };
+    });
+    kinds.Delete = Measure(plan.Picks.size(), flushEach, table, [&](size_t i) {
+      const int32_t recNo = 1 + Picked(plan.Picks[i], table.GetRecordCount());
+      return [&, recNo] { Check(table.DeleteRecord(recNo), "deleting"); };
+    });
+    return kinds;
+  }
+
+ private:
+  // `prepare(i)` sets up the i-th change untimed and answers the change itself.
+  TChangeFigures Measure(size_t count, bool flushEach, TTdbBaseTable& table,
+                         const std::function<std::function<void()>(size_t)>& prepare) {
+    std::vector<double> seconds;
+    const int syncsBefore = FFileSystem.Syncs;
+    for (size_t i = 0; i < count; ++i) {
+      const std::function<void()> change = prepare(i);
+      const auto start = Clock::now();
+      change();
+      if (flushEach) Check(table.Flush(), "flushing");
+      seconds.push_back(Seconds(start));
+    }
+    return {Median(seconds), FFileSystem.Syncs - syncsBefore};
+  }
+
+  static void Fill(TTdbBaseTable& table, std::vector<uint8_t>& buffer, const TWideRecord& record) {
+    Require(table.InitRecord(buffer.data(), false) == 0, "initialising a record");
+    // Columns are numbered from 1 in the order they were added.
+    table.SetAsStringW(buffer.data(), 1, record.Kod);
+    table.SetAsStringW(buffer.data(), 2, record.Megnev);
+    table.SetAsStringW(buffer.data(), 3, record.Megys);
+  }
+
+  void Check(int32_t result, const char* what) const { Require(result >= 0, std::string(what) + ": " + FLastError); }
+  std::string Path(const std::string& name) const { return FDirectory + "/" + name; }
+
+  std::string FDirectory;
+  TSyncCountingFileSystem FFileSystem;
+  TTdbPageManager FPageManager;
+  TTdbRelationServices FServices;
+  std::string FLastError;
+};
+
+// --- SQLite --------------------------------------------------------------------------------
+
+class TSqliteSide {
+ public:
+  explicit TSqliteSide(const std::string& path) {
+    Require(sqlite3_open(path.c_str(), &FDb) == SQLITE_OK, "sqlite open");
+    Exec("PRAGMA cache_size=-65536; PRAGMA synchronous=OFF; CREATE TABLE t(kod TEXT, megnev TEXT, megys TEXT)");
+  }
+  ~TSqliteSide() { sqlite3_close(FDb); }
+
+  void Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(FDb, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string text = std::string(sql) + ": " + (message ? message : "?");
+      sqlite3_free(message);
+      Require(false, text);
+    }
+  }
+
+  void CreateIndexes() { Exec("CREATE UNIQUE INDEX t_kod ON t(kod); CREATE INDEX t_megnev ON t(megnev)"); }
+
+  double Load(const std::vector<TClassificationRecord>& records) {
+    const auto start = Clock::now();
+    Exec("BEGIN");
+    sqlite3_stmt* insert = Prepare("INSERT INTO t(kod, megnev, megys) VALUES(?, ?, ?)");
+    for (const TClassificationRecord& record : records) Insert(insert, record);
+    sqlite3_finalize(insert);
+    Exec("COMMIT");
+    FRowIds.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) FRowIds[i] = static_cast<sqlite3_int64>(i + 1);
+    return Seconds(start);
+  }
+
+  double BuildIndexes() {
+    const auto start = Clock::now();
+    CreateIndexes();
+    return Seconds(start);
+  }
+
+  double IntegrityCheck() {
+    sqlite3_stmt* check = Prepare("PRAGMA integrity_check");
+    const auto start = Clock::now();
+    Require(sqlite3_step(check) == SQLITE_ROW, "integrity_check");
+    const std::string answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    while (sqlite3_step(check) == SQLITE_ROW) {
+    }
+    const double seconds = Seconds(start);
+    sqlite3_finalize(check);
+    Require(answer == "ok", "integrity_check: " + answer);
+    return seconds;
+  }
+
+  // Each change in autocommit, timed on its own.
+  TChangeKinds Changes(const TChangePlan& plan) {
+    TChangeKinds kinds;
+    sqlite3_stmt* insert = Prepare("INSERT INTO t(kod, megnev, megys) VALUES(?, ?, ?)");
+    sqlite3_stmt* update = Prepare("UPDATE t SET megnev = ? WHERE rowid = ?");
+    sqlite3_stmt* erase = Prepare("DELETE FROM t WHERE rowid = ?");
+    std::vector<double> seconds;
+    for (const TClassificationRecord& record : plan.Appended) {
+      const auto start = Clock::now();
+      Insert(insert, record);
+      seconds.push_back(Seconds(start));
+      FRowIds.push_back(sqlite3_last_insert_rowid(FDb));
+    }
+    kinds.Append.MedianSeconds = Median(seconds);
+    seconds.clear();
+    for (size_t i = 0; i < plan.Names.size(); ++i) {
+      const sqlite3_int64 rowId = FRowIds[Picked(plan.Picks[i], FRowIds.size())];
+      const auto start = Clock::now();
+      sqlite3_bind_text(update, 1, plan.Names[i].data(), static_cast<int>(plan.Names[i].size()), SQLITE_STATIC);
+      sqlite3_bind_int64(update, 2, rowId);
+      Step(update);
+      seconds.push_back(Seconds(start));
+    }
+    kinds.Replace.MedianSeconds = Median(seconds);
+    seconds.clear();
+    for (const double pick : plan.Picks) {
+      // The engine's deletion moves the last record into the gap; here the row id list does.
+      const size_t at = Picked(pick, FRowIds.size());
+      const auto start = Clock::now();
+      sqlite3_bind_int64(erase, 1, FRowIds[at]);
+      Step(erase);
+      seconds.push_back(Seconds(start));
+      FRowIds[at] = FRowIds.back();
+      FRowIds.pop_back();
+    }
+    kinds.Delete.MedianSeconds = Median(seconds);
+    for (sqlite3_stmt* statement : {insert, update, erase}) sqlite3_finalize(statement);
+    return kinds;
+  }
+
+ private:
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    Require(sqlite3_prepare_v2(FDb, sql, -1, &statement, nullptr) == SQLITE_OK, sql);
+    return statement;
+  }
+
+  void Step(sqlite3_stmt* statement) {
+    Require(sqlite3_step(statement) == SQLITE_DONE, sqlite3_errmsg(FDb));
+    sqlite3_reset(statement);
+  }
+
+  void Insert(sqlite3_stmt* insert, const TClassificationRecord& record) {
+    int column = 1;
+    for (const std::string* text : {&record.Kod, &record.Megnev, &record.Megys})
+      sqlite3_bind_text(insert, column++, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    Step(insert);
+  }
+
+  sqlite3* FDb = nullptr;
+  std::vector<sqlite3_int64> FRowIds;  // the rows that exist
+};
+
+// --- Report --------------------------------------------------------------------------------
+
+void PrintHeader() { std::printf("%-52s %11s %11s %7s  %s\n", "", "engine", "SQLite", "ratio", "goal"); }
+
+void PrintRow(const char* what, double engine, double sqlite, double scale, const char* unit, double goal) {
+  const double ratio = engine / sqlite;
+  char goalText[32] = "";
+  if (goal > 0) std::snprintf(goalText, sizeof goalText, "<= %.1f %s", goal, ratio <= goal ? "met" : "MISSED");
+  std::printf("%-52s %9.3f %s %9.3f %s %7.2f  %s\n", what, engine * scale, unit, sqlite * scale, unit, ratio, goalText);
+}
+
+void PrintChanges(const char* mode, const TChangeKinds& engine, const TChangeKinds& sqlite, double goal) {
+  const std::pair<const char*, std::pair<const TChangeFigures*, const TChangeFigures*>> rows[] = {
+      {"one record appended", {&engine.Append, &sqlite.Append}},
+      {"one MEGNEV replaced", {&engine.Replace, &sqlite.Replace}},
+      {"one record deleted", {&engine.Delete, &sqlite.Delete}}};
+  for (const auto& [what, figures] : rows) {
+    const std::string label = std::string(what) + ", " + mode + " (median)";
+    PrintRow(label.c_str(), figures.first->MedianSeconds, figures.second->MedianSeconds, 1000, "ms", goal);
+  }
+}
+
+void RunSize(uint32_t count, int repeat) {
+  TClassificationGenerator generator(kSeed);
+  const std::vector<TClassificationRecord> records = generator.Records(count);
+  std::vector<TWideRecord> wide;
+  wide.reserve(records.size());
+  for (const TClassificationRecord& record : records) wide.push_back(Wide(record));
+  const int secureRepeat = std::max(1, repeat / 5);
+  const TChangePlan plan = PlanChanges(generator, count, repeat);
+  const TChangePlan securePlan = PlanChanges(generator, count + static_cast<uint32_t>(repeat), secureRepeat);
+
+  test::TTempDir directory;
+  TEngineSide engine(directory.Path());
+  TSqliteSide sqlite(directory.File("loaded.sqlite"));
+
+  std::printf("\n%u records; single changes: %d in the default mode, %d in the secure mode\n", count, repeat,
+              secureRepeat);
+  PrintHeader();
+
+  auto loaded = engine.Create("Qel.tdbt", true);
+  const double engineLoad = engine.AppendAll(*loaded, wide);
+  Require(loaded->GetRecordCount() == static_cast<int32_t>(count), "the engine's record count");
+  sqlite.CreateIndexes();
+  PrintRow("append all, both indexes kept in step", engineLoad, sqlite.Load(records), 1, "s ", 0.8);
+
+  {
+    auto bare = engine.Create("Bare.tdbt", false);
+    engine.AppendAll(*bare, wide);
+    TSqliteSide bareSqlite(directory.File("bare.sqlite"));
+    bareSqlite.Load(records);
+    const double engineBuild = engine.BuildIndexes(*bare);
+    engine.CheckTable(*bare);
+    PrintRow("build both indexes after the load", engineBuild, bareSqlite.BuildIndexes(), 1, "s ", 0.7);
+  }
+
+  PrintRow("table check / PRAGMA integrity_check", engine.CheckTable(*loaded), sqlite.IntegrityCheck(), 1, "s ", 0);
+
+  const TChangeKinds engineDefault = engine.Changes(*loaded, plan, true);
+  PrintChanges("default", engineDefault, sqlite.Changes(plan), 1.0);
+
+  loaded.reset();
+  loaded = engine.Open("Qel.tdbt", tdbright::kNewTable | tdbright::kSecureFlush);
+  sqlite.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
+  const TChangeKinds engineSecure = engine.Changes(*loaded, securePlan, false);
+  PrintChanges("secure", engineSecure, sqlite.Changes(securePlan), 1.5);
+  engine.CheckTable(*loaded);
+
+  std::printf("fdatasync calls per secure change: append %.1f, replace %.1f, delete %.1f\n",
+              static_cast<double>(engineSecure.Append.Syncs) / secureRepeat,
+              static_cast<double>(engineSecure.Replace.Syncs) / secureRepeat,
+              static_cast<double>(engineSecure.Delete.Syncs) / secureRepeat);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 1000;
+  std::vector<uint32_t> counts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--repeat" && i + 1 < argc) {
+      repeat = std::atoi(argv[++i]);
+    } else {
+      counts.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
+    }
+  }
+  // Codes are a permutation of the ordinals below 10^8; the single changes draw fresh ones.
+  const bool valid = repeat > 0 && std::all_of(counts.begin(), counts.end(), [&](uint32_t count) {
+    return count > 0 && count + 2ull * static_cast<uint64_t>(repeat) < 100000000;
+  });
+  Require(valid, "usage: bench_tables [--repeat n] [record count ...] (counts above 0, below 10^8)");
+  if (counts.empty()) counts.push_back(100000);
+  std::printf("Classification records (KOD String 17, MEGNEV String 100, MEGYS String 10),\n"
+              "indexes on KOD (unique) and MEGNEV; times in seconds or milliseconds, ratio engine / SQLite\n");
+  for (const uint32_t count : counts) RunSize(count, repeat);
+  return 0;
+}
