@@ -10,7 +10,8 @@
 //   - one append, one MEGNEV replaced and one deletion, each on its own (the median of many),
 //     in the default flush mode with a flush after each change against SQLite in autocommit
 //     with synchronous=OFF, and in the secure mode (rights 0x200: durable on return) against
-//     SQLite in WAL mode with synchronous=FULL; with the fdatasync calls one secure change costs;
+//     SQLite in WAL mode with synchronous=FULL; with the fdatasync calls one secure change costs
+//     (engine and SQLite changes alternate, so both meet the same disk);
 //   - the table check against PRAGMA integrity_check.
 //
 // Usage: bench_tables [--repeat n] [record count ...]
@@ -147,16 +148,25 @@ class TEngineSide {
     return table;
   }
 
+  struct TLoadTimes {
+    double Total = 0;
+    double Filling = 0;  // of Total: building the record buffers from the texts
+  };
+
   // Appends every record (each built from its texts as an application would) and flushes.
-  double AppendAll(TTdbBaseTable& table, const std::vector<TWideRecord>& records) {
+  TLoadTimes AppendAll(TTdbBaseTable& table, const std::vector<TWideRecord>& records) {
     std::vector<uint8_t> buffer(static_cast<size_t>(table.GetRecordSize()));
+    TLoadTimes times;
     const auto start = Clock::now();
     for (const TWideRecord& record : records) {
+      const auto filling = Clock::now();
       Fill(table, buffer, record);
+      times.Filling += Seconds(filling);
       Check(table.AppendRecord(buffer.data()), "appending");
     }
     Check(table.Flush(), "flushing");
-    return Seconds(start);
+    times.Total = Seconds(start);
+    return times;
   }
 
   double BuildIndexes(TTdbBaseTable& table) {
@@ -174,45 +184,37 @@ class TEngineSide {
     return seconds;
   }
 
-  // Each change timed on its own; `flushEach`: the default mode's flush after each change (the
-  // secure mode flushes and syncs inside the change).
-  TChangeKinds Changes(TTdbBaseTable& table, const TChangePlan& plan, bool flushEach) {
+  // One change timed alone, its preparation untimed; `flushEach`: the default mode's flush
+  // after the change (the secure mode flushes and syncs inside the change).
+  double AppendOne(TTdbBaseTable& table, const TClassificationRecord& record, bool flushEach) {
     std::vector<uint8_t> buffer(static_cast<size_t>(table.GetRecordSize()));
-    std::vector<uint8_t> stored(buffer.size());
-    const int megnev = table.FindColumn(u"MEGNEV", false);
-    TChangeKinds kinds;
-    kinds.Append = Measure(plan.Appended.size(), flushEach, table, [&](size_t i) {
-      Fill(table, buffer, Wide(plan.Appended[i]));
-      return [&] { Check(table.AppendRecord(buffer.data()), "appending one record"); };
-    });
-    kinds.Replace = Measure(plan.Names.size(), flushEach, table, [&](size_t i) {
-      const int32_t recNo = 1 + Picked(plan.Picks[i], table.GetRecordCount());
-      Check(table.ReadRecord(recNo, stored.data()), "reading");
-      buffer = stored;
-      table.SetAsStringW(buffer.data(), megnev, Utf8ToUtf16(plan.Names[i]));
-      return [&, recNo] { Check(table.ReplaceRecord(buffer.data(), stored.data(), recNo), "replacing"); };
-    });
-    kinds.Delete = Measure(plan.Picks.size(), flushEach, table, [&](size_t i) {
-      const int32_t recNo = 1 + Picked(plan.Picks[i], table.GetRecordCount());
-      return [&, recNo] { Check(table.DeleteRecord(recNo), "deleting"); };
-    });
-    return kinds;
+    Fill(table, buffer, Wide(record));
+    return Timed(table, flushEach, [&] { Check(table.AppendRecord(buffer.data()), "appending one record"); });
   }
 
+  double ReplaceOne(TTdbBaseTable& table, double pick, const std::string& name, bool flushEach) {
+    const int32_t recNo = 1 + Picked(pick, table.GetRecordCount());
+    std::vector<uint8_t> stored(static_cast<size_t>(table.GetRecordSize()));
+    Check(table.ReadRecord(recNo, stored.data()), "reading");
+    std::vector<uint8_t> buffer = stored;
+    table.SetAsStringW(buffer.data(), table.FindColumn(u"MEGNEV", false), Utf8ToUtf16(name));
+    return Timed(table, flushEach,
+                 [&] { Check(table.ReplaceRecord(buffer.data(), stored.data(), recNo), "replacing"); });
+  }
+
+  double DeleteOne(TTdbBaseTable& table, double pick, bool flushEach) {
+    const int32_t recNo = 1 + Picked(pick, table.GetRecordCount());
+    return Timed(table, flushEach, [&] { Check(table.DeleteRecord(recNo), "deleting"); });
+  }
+
+  int Syncs() const { return FFileSystem.Syncs; }
+
  private:
-  // `prepare(i)` sets up the i-th change untimed and answers the change itself.
-  TChangeFigures Measure(size_t count, bool flushEach, TTdbBaseTable& table,
-                         const std::function<std::function<void()>(size_t)>& prepare) {
-    std::vector<double> seconds;
-    const int syncsBefore = FFileSystem.Syncs;
-    for (size_t i = 0; i < count; ++i) {
-      const std::function<void()> change = prepare(i);
-      const auto start = Clock::now();
-      change();
-      if (flushEach) Check(table.Flush(), "flushing");
-      seconds.push_back(Seconds(start));
-    }
-    return {Median(seconds), FFileSystem.Syncs - syncsBefore};
+  double Timed(TTdbBaseTable& table, bool flushEach, const std::function<void()>& change) {
+    const auto start = Clock::now();
+    change();
+    if (flushEach) Check(table.Flush(), "flushing");
+    return Seconds(start);
   }
 
   static void Fill(TTdbBaseTable& table, std::vector<uint8_t>& buffer, const TWideRecord& record) {
@@ -240,8 +242,14 @@ class TSqliteSide {
   explicit TSqliteSide(const std::string& path) {
     Require(sqlite3_open(path.c_str(), &FDb) == SQLITE_OK, "sqlite open");
     Exec("PRAGMA cache_size=-65536; PRAGMA synchronous=OFF; CREATE TABLE t(kod TEXT, megnev TEXT, megys TEXT)");
+    FInsert = Prepare("INSERT INTO t(kod, megnev, megys) VALUES(?, ?, ?)");
+    FUpdate = Prepare("UPDATE t SET megnev = ? WHERE rowid = ?");
+    FDelete = Prepare("DELETE FROM t WHERE rowid = ?");
   }
-  ~TSqliteSide() { sqlite3_close(FDb); }
+  ~TSqliteSide() {
+    for (sqlite3_stmt* statement : {FInsert, FUpdate, FDelete}) sqlite3_finalize(statement);
+    sqlite3_close(FDb);
+  }
 
   void Exec(const char* sql) {
     char* message = nullptr;
@@ -257,9 +265,7 @@ class TSqliteSide {
   double Load(const std::vector<TClassificationRecord>& records) {
     const auto start = Clock::now();
     Exec("BEGIN");
-    sqlite3_stmt* insert = Prepare("INSERT INTO t(kod, megnev, megys) VALUES(?, ?, ?)");
-    for (const TClassificationRecord& record : records) Insert(insert, record);
-    sqlite3_finalize(insert);
+    for (const TClassificationRecord& record : records) Insert(FInsert, record);
     Exec("COMMIT");
     FRowIds.resize(records.size());
     for (size_t i = 0; i < records.size(); ++i) FRowIds[i] = static_cast<sqlite3_int64>(i + 1);
@@ -285,44 +291,34 @@ class TSqliteSide {
     return seconds;
   }
 
-  // Each change in autocommit, timed on its own.
-  TChangeKinds Changes(const TChangePlan& plan) {
-    TChangeKinds kinds;
-    sqlite3_stmt* insert = Prepare("INSERT INTO t(kod, megnev, megys) VALUES(?, ?, ?)");
-    sqlite3_stmt* update = Prepare("UPDATE t SET megnev = ? WHERE rowid = ?");
-    sqlite3_stmt* erase = Prepare("DELETE FROM t WHERE rowid = ?");
-    std::vector<double> seconds;
-    for (const TClassificationRecord& record : plan.Appended) {
-      const auto start = Clock::now();
-      Insert(insert, record);
-      seconds.push_back(Seconds(start));
-      FRowIds.push_back(sqlite3_last_insert_rowid(FDb));
-    }
-    kinds.Append.MedianSeconds = Median(seconds);
-    seconds.clear();
-    for (size_t i = 0; i < plan.Names.size(); ++i) {
-      const sqlite3_int64 rowId = FRowIds[Picked(plan.Picks[i], FRowIds.size())];
-      const auto start = Clock::now();
-      sqlite3_bind_text(update, 1, plan.Names[i].data(), static_cast<int>(plan.Names[i].size()), SQLITE_STATIC);
-      sqlite3_bind_int64(update, 2, rowId);
-      Step(update);
-      seconds.push_back(Seconds(start));
-    }
-    kinds.Replace.MedianSeconds = Median(seconds);
-    seconds.clear();
-    for (const double pick : plan.Picks) {
-      // The engine's deletion moves the last record into the gap; here the row id list does.
-      const size_t at = Picked(pick, FRowIds.size());
-      const auto start = Clock::now();
-      sqlite3_bind_int64(erase, 1, FRowIds[at]);
-      Step(erase);
-      seconds.push_back(Seconds(start));
-      FRowIds[at] = FRowIds.back();
-      FRowIds.pop_back();
-    }
-    kinds.Delete.MedianSeconds = Median(seconds);
-    for (sqlite3_stmt* statement : {insert, update, erase}) sqlite3_finalize(statement);
-    return kinds;
+  // One change in autocommit, timed alone.
+  double AppendOne(const TClassificationRecord& record) {
+    const auto start = Clock::now();
+    Insert(FInsert, record);
+    const double seconds = Seconds(start);
+    FRowIds.push_back(sqlite3_last_insert_rowid(FDb));
+    return seconds;
+  }
+
+  double ReplaceOne(double pick, const std::string& name) {
+    const sqlite3_int64 rowId = FRowIds[Picked(pick, FRowIds.size())];
+    const auto start = Clock::now();
+    sqlite3_bind_text(FUpdate, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(FUpdate, 2, rowId);
+    Step(FUpdate);
+    return Seconds(start);
+  }
+
+  // The engine's deletion moves the last record into the gap; here the row id list does.
+  double DeleteOne(double pick) {
+    const size_t at = Picked(pick, FRowIds.size());
+    const auto start = Clock::now();
+    sqlite3_bind_int64(FDelete, 1, FRowIds[at]);
+    Step(FDelete);
+    const double seconds = Seconds(start);
+    FRowIds[at] = FRowIds.back();
+    FRowIds.pop_back();
+    return seconds;
   }
 
  private:
@@ -345,8 +341,45 @@ class TSqliteSide {
   }
 
   sqlite3* FDb = nullptr;
+  sqlite3_stmt* FInsert = nullptr;
+  sqlite3_stmt* FUpdate = nullptr;
+  sqlite3_stmt* FDelete = nullptr;
   std::vector<sqlite3_int64> FRowIds;  // the rows that exist
 };
+
+// --- Single changes ------------------------------------------------------------------------
+
+// Engine and SQLite changes alternate, so both meet the same state of the disk and the machine
+// (sync latency here varies from one moment to the next).
+std::pair<TChangeKinds, TChangeKinds> AlternatingChanges(TEngineSide& engine, TTdbBaseTable& table, bool flushEach,
+                                                         TSqliteSide& sqlite, const TChangePlan& plan) {
+  std::pair<TChangeKinds, TChangeKinds> kinds;
+  const auto alternate = [&](TChangeFigures& engineFigures, TChangeFigures& sqliteFigures,
+                             const std::function<double(size_t)>& engineChange,
+                             const std::function<double(size_t)>& sqliteChange) {
+    std::vector<double> engineSeconds, sqliteSeconds;
+    const int syncs = engine.Syncs();
+    for (size_t i = 0; i < plan.Picks.size(); ++i) {
+      engineSeconds.push_back(engineChange(i));
+      sqliteSeconds.push_back(sqliteChange(i));
+    }
+    engineFigures = {Median(engineSeconds), engine.Syncs() - syncs};
+    sqliteFigures = {Median(sqliteSeconds), 0};
+  };
+  alternate(
+      kinds.first.Append, kinds.second.Append,
+      [&](size_t i) { return engine.AppendOne(table, plan.Appended[i], flushEach); },
+      [&](size_t i) { return sqlite.AppendOne(plan.Appended[i]); });
+  alternate(
+      kinds.first.Replace, kinds.second.Replace,
+      [&](size_t i) { return engine.ReplaceOne(table, plan.Picks[i], plan.Names[i], flushEach); },
+      [&](size_t i) { return sqlite.ReplaceOne(plan.Picks[i], plan.Names[i]); });
+  alternate(
+      kinds.first.Delete, kinds.second.Delete,
+      [&](size_t i) { return engine.DeleteOne(table, plan.Picks[i], flushEach); },
+      [&](size_t i) { return sqlite.DeleteOne(plan.Picks[i]); });
+  return kinds;
+}
 
 // --- Report --------------------------------------------------------------------------------
 
@@ -389,10 +422,13 @@ void RunSize(uint32_t count, int repeat) {
   PrintHeader();
 
   auto loaded = engine.Create("Qel.tdbt", true);
-  const double engineLoad = engine.AppendAll(*loaded, wide);
+  const TEngineSide::TLoadTimes engineLoad = engine.AppendAll(*loaded, wide);
   Require(loaded->GetRecordCount() == static_cast<int32_t>(count), "the engine's record count");
   sqlite.CreateIndexes();
-  PrintRow("append all, both indexes kept in step", engineLoad, sqlite.Load(records), 1, "s ", 0.8);
+  const double sqliteLoad = sqlite.Load(records);
+  PrintRow("append all, both indexes kept in step", engineLoad.Total, sqliteLoad, 1, "s ", 0.8);
+  PrintRow("  the same without filling the record buffers", engineLoad.Total - engineLoad.Filling, sqliteLoad, 1,
+           "s ", 0);
 
   {
     auto bare = engine.Create("Bare.tdbt", false);
@@ -406,14 +442,14 @@ void RunSize(uint32_t count, int repeat) {
 
   PrintRow("table check / PRAGMA integrity_check", engine.CheckTable(*loaded), sqlite.IntegrityCheck(), 1, "s ", 0);
 
-  const TChangeKinds engineDefault = engine.Changes(*loaded, plan, true);
-  PrintChanges("default", engineDefault, sqlite.Changes(plan), 1.0);
+  const auto [engineDefault, sqliteDefault] = AlternatingChanges(engine, *loaded, true, sqlite, plan);
+  PrintChanges("default", engineDefault, sqliteDefault, 1.0);
 
   loaded.reset();
   loaded = engine.Open("Qel.tdbt", tdbright::kNewTable | tdbright::kSecureFlush);
   sqlite.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
-  const TChangeKinds engineSecure = engine.Changes(*loaded, securePlan, false);
-  PrintChanges("secure", engineSecure, sqlite.Changes(securePlan), 1.5);
+  const auto [engineSecure, sqliteSecure] = AlternatingChanges(engine, *loaded, false, sqlite, securePlan);
+  PrintChanges("secure", engineSecure, sqliteSecure, 1.5);
   engine.CheckTable(*loaded);
 
   std::printf("fdatasync calls per secure change: append %.1f, replace %.1f, delete %.1f\n",
