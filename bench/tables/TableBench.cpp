@@ -21,6 +21,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -458,27 +460,36 @@ void RunSize(uint32_t count, int repeat) {
               static_cast<double>(engineSecure.Delete.Syncs) / secureRepeat);
 }
 
+// A whole decimal number from 1 to `limit`, or 0.
+uint64_t Positive(const char* text, uint64_t limit) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  const bool whole = end != text && *end == '\0' && errno == 0 && std::isdigit(static_cast<unsigned char>(*text));
+  return whole && value >= 1 && value <= limit ? value : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 1000;
+  // Codes are a permutation of the ordinals below 10^8; the single changes draw fresh ones.
+  constexpr uint64_t kOrdinals = 100000000;
+  uint64_t repeat = 1000;
   std::vector<uint32_t> counts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--repeat" && i + 1 < argc) {
-      repeat = std::atoi(argv[++i]);
+  bool valid = true;
+  for (int i = 1; i < argc && valid; ++i) {
+    if (std::strcmp(argv[i], "--repeat") == 0) {
+      repeat = i + 1 < argc ? Positive(argv[++i], kOrdinals / 4) : 0;
+      valid = repeat != 0;
     } else {
-      counts.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
+      counts.push_back(static_cast<uint32_t>(Positive(argv[i], kOrdinals / 2)));
+      valid = counts.back() != 0;
     }
   }
-  // Codes are a permutation of the ordinals below 10^8; the single changes draw fresh ones.
-  const bool valid = repeat > 0 && std::all_of(counts.begin(), counts.end(), [&](uint32_t count) {
-    return count > 0 && count + 2ull * static_cast<uint64_t>(repeat) < 100000000;
-  });
-  Require(valid, "usage: bench_tables [--repeat n] [record count ...] (counts above 0, below 10^8)");
+  Require(valid, "usage: bench_tables [--repeat n] [record count ...] (counts from 1 to 5*10^7)");
   if (counts.empty()) counts.push_back(100000);
   std::printf("Classification records (KOD String 17, MEGNEV String 100, MEGYS String 10),\n"
               "indexes on KOD (unique) and MEGNEV; times in seconds or milliseconds, ratio engine / SQLite\n");
-  for (const uint32_t count : counts) RunSize(count, repeat);
+  for (const uint32_t count : counts) RunSize(count, static_cast<int>(repeat));
   return 0;
 }
