@@ -6,7 +6,8 @@
 //
 // Files (all in the data file's directory, named by the table level, TdbTableFiles.h): the
 // data file; one index file per slot, user and temporary indexes listed in the data file's
-// index-name table, system indexes found by their fixed names.
+// index-name table, system indexes found by their fixed names; the memo file (Memo columns)
+// and the blob file (Blob and WideMemo columns) when the schema has such columns.
 //
 // Tables are shared between sessions through the directory's lock file (TdbTableLocks.h):
 // reading under the read lock, the checks of a change under the upgrade lock and its writes
@@ -15,14 +16,15 @@
 // Opened with rights 0x100 (exclusive use) or 0x400 (shared read-only) the table does not log
 // into the lock file; the table locks are then nesting counts.
 //
-// Flushing: a change writes into the shared page cache; Flush writes every file, index files
-// before the data file, so a crash between them leaves at worst index items for records the
+// Flushing: a change writes into the shared page cache; Flush writes every file, index, memo
+// and blob files before the data file, so a crash between them leaves at worst index items for records the
 // data file never counted (found by Check, mended by Repair). With rights bit 0x200 (secure
 // mode) every change flushes and syncs each file it wrote, and the directory entries, before
 // it returns; a change whose flush fails is taken back and flushed again before its error is
 // answered.
 //
-// One thread at a time; the session serialises the calls.
+// One thread of the session at a time; every operation also holds the table's locking mutex,
+// which the catalogue's unlock thread only tries, so its flush never meets an operation.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "TdbBlobFile.h"
 #include "TdbCondition.h"
 #include "TdbDataFile.h"
-#include "TdbPageMan.h"
-#include "TdbBlobFile.h"
 #include "TdbMemoFile.h"
+#include "TdbPageMan.h"
 #include "TdbRelation.h"
 #include "TdbTableLocks.h"
 #include "dwFileSystem.h"
@@ -196,7 +198,7 @@ class TTdbBaseTable : public TTdbRelation {
     bool Unique;
   };
   struct TCompiledCheck {
-    std::u16string Name;
+    std::u16string Text;  // the condition
     std::unique_ptr<TTdbCondition> Condition;  // compiled on first use
   };
 

@@ -70,12 +70,12 @@ void TTdbBaseTable::CheckConstraints(const uint8_t* record) {
   for (TCompiledCheck& check : FCompiledChecks) {
     if (!check.Condition) {
       if (!FServices || !FServices->ConditionFactory)
-        throw ETdbEngine(kNotSupported, {"check constraint \"" + Utf16ToUtf8(check.Name) + "\""});
-      check.Condition = FServices->ConditionFactory->Compile(check.Name, FLevel);
+        throw ETdbEngine(kNotSupported, {"check constraint \"" + Utf16ToUtf8(check.Text) + "\""});
+      check.Condition = FServices->ConditionFactory->Compile(check.Text, FLevel);
       check.Condition->Prepare(FKeyColumns);
     }
     if (check.Condition->Evaluate(record) == TTdbTruth::ttFalse)
-      throw ETdbEngine(kConstraintViolated, {Utf16ToUtf8(check.Name)});
+      throw ETdbEngine(kConstraintViolated, {Utf16ToUtf8(check.Text)});
   }
 }
 

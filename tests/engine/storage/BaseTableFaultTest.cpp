@@ -30,9 +30,17 @@ TTableState StateOf(TTdbBaseTable& table) {
           TTableFixture::CodesInIndexOrder(table, table.FindIndexByName(u"INDMN")), TTableFixture::Findings(table)};
 }
 
-// Runs `change` on a five-record table opened in the secure mode, with its n-th write failing,
-// for n = 1, 2, ... until it succeeds; answers how many runs failed.
-int FailEachWriteOf(const std::function<int32_t(TTdbBaseTable&)>& change, int expectedError) {
+using TArmFault = std::function<void(test::TFaultFileSystem& faults, int n)>;
+
+void FailNthWrite(test::TFaultFileSystem& faults, int n) { faults.FailWrite(n); }
+// A disk with room for n - 1 more tiles.
+void FillDiskAfter(test::TFaultFileSystem& faults, int n) { faults.SetDiskBudget(int64_t{n - 1} * 8192); }
+
+// Runs `change` on a five-record table opened in the secure mode, with the n-th fault armed
+// (by default its n-th write failing), for n = 1, 2, ... until it succeeds; answers how many
+// runs failed.
+int FailEachWriteOf(const std::function<int32_t(TTdbBaseTable&)>& change, int expectedError,
+                    const TArmFault& arm = FailNthWrite) {
   for (int n = 1; n < 100; ++n) {
     TTableFixture fixture;
     TTableState before;
@@ -46,7 +54,7 @@ int FailEachWriteOf(const std::function<int32_t(TTdbBaseTable&)>& change, int ex
       table->Close();
     }
     auto table = fixture.OpenClassification(6, TTableFixture::kSecureRights);
-    fixture.Faults().FailWrite(n);
+    arm(fixture.Faults(), n);
     const int32_t result = change(*table);
     fixture.Faults().Heal();
     table->Close();
@@ -70,6 +78,16 @@ TEST(BaseTableFaultTest, AFailedAppendLeavesTheTableAsItWas) {
                   return table.AppendRecord(record.data());
                 },
                 3),
+            0);
+}
+
+TEST(BaseTableFaultTest, AnAppendOnAFullDiskLeavesTheTableAsItWas) {
+  EXPECT_GT(FailEachWriteOf(
+                [](TTdbBaseTable& table) {
+                  std::vector<uint8_t> record = TTableFixture::Record(table, u"B1", u"Új");
+                  return table.AppendRecord(record.data());
+                },
+                3, FillDiskAfter),
             0);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "PlatformTime.h"
 #include "TableFixture.h"
 #include "TdbUnlockThread.h"
 #include "dwOSFileSystem.h"
@@ -23,7 +24,8 @@ constexpr int kWriters = 3;
 constexpr auto kWritingTime = std::chrono::milliseconds(1500);
 
 // Appends "W<writer>_<i>" and deletes every third of its own records; writes the codes it kept,
-// one a line, to `keptFile`. Exit status 0 on success.
+// one a line, to `keptFile`. Exit status 0 on success, else the error number of opening (or 200
+// plus it modulo 50 for the setup); 3 and 4 for a failed append or deletion.
 int Writer(const std::string& directory, const std::string& path, int writer, const std::string& keptFile) {
   TdwOSFileSystem fileSystem;
   fileSystem.SetBaseDirectory(directory);
@@ -32,7 +34,8 @@ int Writer(const std::string& directory, const std::string& path, int writer, co
   TTdbRelationServices services;
   services.StationNumber = 100 + writer;
   TTdbBaseTable table(pageManager, fileSystem, 1, &services);
-  if (table.Open(path, 0x0F, u"", false) < 0 || table.Setup(false) < 0) return 2;
+  if (const int16_t result = table.Open(path, 0x0F, u"", false); result < 0) return -result;
+  if (const int16_t result = table.Setup(false); result < 0) return 200 + (-result) % 50;
   TdwCriticalSection relationList;
   int status = 0;
   {
@@ -67,6 +70,11 @@ int Writer(const std::string& directory, const std::string& path, int writer, co
 TEST(SharedTableTest, WritersInSeveralProcessesLoseAndDoubleNothing) {
   TTableFixture fixture;
   fixture.CreateClassification()->Close();
+  // A session of the parent holds the table (and so its lock file) while the writers come and
+  // go; it gives back its file-level locks before they start.
+  fixture.Services.StationNumber = 99;
+  auto holder = fixture.OpenClassification(6, 0x0F);
+  holder->Locks()->CheckUnlock(platform::TickCount() + 1000);
   std::vector<pid_t> children;
   for (int writer = 0; writer < kWriters; ++writer) {
     const pid_t pid = fork();
@@ -80,6 +88,7 @@ TEST(SharedTableTest, WritersInSeveralProcessesLoseAndDoubleNothing) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
+  holder->Close();
   std::set<std::u16string> expected;
   for (int writer = 0; writer < kWriters; ++writer) {
     std::ifstream in(fixture.Path("kept" + std::to_string(writer)));
