@@ -4,6 +4,7 @@
 
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "TdbBPlusTree.h"
 #include "TdbBTree.h"
@@ -392,6 +393,31 @@ TEST(IndexFileTest, BulkInsertSortsBatchesAndReportsProgress) {
   int64_t count = 0, wrong = 0;
   ASSERT_EQ(index.File().Check(count, wrong), 0);
   EXPECT_EQ(count, kCount);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(IndexFileTest, ABuildStoppedHalfWayCountsTheItemsItInserted) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("s.tdbi"));
+  ASSERT_EQ(index.Create(u"Count"), 0);
+  constexpr int64_t kCount = 2500;
+  // One batch; the build stops when 1000 of its items are in the tree.
+  const int16_t rc = index.File().BulkInsert(
+      kCount,
+      [&](int64_t i, uint8_t* item) {
+        auto [bytes, used] = index.Item(table.Record(u"", static_cast<int32_t>((i * 7919) % 1000)), static_cast<int32_t>(i + 1));
+        std::copy(bytes.begin(), bytes.end(), item);
+        return used - 4;
+      },
+      [](int64_t done, int64_t) {
+        if (done == 1000) throw std::runtime_error("stopped");
+      });
+  EXPECT_EQ(rc, -90);
+  EXPECT_EQ(index.File().GetItemCount(), 1000);
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, 1000);
   EXPECT_EQ(wrong, 0);
 }
 
