@@ -20,7 +20,9 @@
 //   inner (item offset 4): +0 child 0; entry k = separator key + Int32 child k + 1, which
 //                        holds the items not smaller than separator k
 //
-// Navigation climbs through the parents of the current path, not along the leaf chain.
+// Navigation climbs through the parents of the current path, not along the leaf chain. A walk
+// (FindNext / FindPrev on the item the previous call handed out) goes on from the path it
+// left, so each step costs two comparisons instead of a search from the root.
 // Splits always append pages; freed pages go to the free list (or shorten the file when they
 // are its last page) and are not reused.
 #pragma once
@@ -139,6 +141,11 @@ class TTdbBPlusTree : public TTdbTreeBase {
               int32_t size);
   // Whether the leaf entry before the leaf position equals item.
   bool Present(const uint8_t* item);
+  // Puts the path on item (the leaf position just past it): kept from the previous call when
+  // it still stands there, else searched from the root. False when item is not stored.
+  bool PathTo(const uint8_t* item);
+  // Answers 0 for leaf entry k, handed out, and keeps the path on it for the next step.
+  int HandedOut(int32_t k);
 
   int32_t AppendPage(TTdbStoragePageSite& site);
   void FreePage(int32_t pageNo);
@@ -157,6 +164,11 @@ class TTdbBPlusTree : public TTdbTreeBase {
   int32_t FMaxItemSize;
   int32_t FValueSize = 0;
   std::vector<TLevel> FPages;  // level 0: the root
+  // The path stands on the entry a navigation last handed out (leaf position just past it)
+  // and nothing has changed the tree since: every other use of the path clears it, and the
+  // operation counter, read again, tells of a change by another session.
+  bool FOnEntry = false;
+  int64_t FOnEntryCounter = 0;
   std::unique_ptr<TTdbStoragePageSite> FWorkPageSite;
   std::unique_ptr<TTdbStoragePageSite> FWork2;
   std::vector<uint8_t> FCompareBuffer;
