@@ -139,12 +139,15 @@ void TTdbBPlusTree::Clear() {
 
 // ---- page access ----
 
+// The slot table is read on every comparison of a search: straight from the page's bytes.
 int32_t TTdbBPlusTree::Count(const TTdbStoragePageSite& page) const {
-  return static_cast<uint16_t>(page.ReadInt16(kPageSize - 2));
+  return TdwMemory::ReadUInt16(page.Memory(), kPageSize - 2);
 }
 
+// REQUIRES: 0 <= k < the slot room a loaded page was checked for (LoadTreePage), so the slot
+// lies inside the page.
 int32_t TTdbBPlusTree::End(const TTdbStoragePageSite& page, int32_t k) const {
-  return static_cast<uint16_t>(page.ReadInt16(kPageSize - 4 - 2 * k));
+  return TdwMemory::ReadUInt16(page.Memory(), static_cast<size_t>(kPageSize - 4 - 2 * k));
 }
 
 void TTdbBPlusTree::SetCount(TTdbStoragePageSite& page, int32_t n) {
