@@ -106,7 +106,7 @@ void TTdbBPlusTree::Open() {
 }
 
 void TTdbBPlusTree::Close() {
-  FOnEntry = false;
+  FPathMark = pmNone;
   FPages.clear();
   FWorkPageSite->UnloadPage();
   FWork2->UnloadPage();
@@ -327,7 +327,7 @@ bool TTdbBPlusTree::Present(const uint8_t* item) {
 }
 
 bool TTdbBPlusTree::PathTo(const uint8_t* item) {
-  if (std::exchange(FOnEntry, false) && !FPages.empty() && GetItemCount() == FOnEntryCounter) {
+  if (std::exchange(FPathMark, pmNone) == pmOnEntry && !FPages.empty() && GetItemCount() == FPathMarkCounter) {
     const TLevel& leaf = FPages.back();
     if (leaf.Pos > 0 && leaf.Pos <= Count(*leaf.Site) && !Less(item, KeyForCompare(*leaf.Site, true, leaf.Pos - 1)) &&
         Present(item))
@@ -339,15 +339,28 @@ bool TTdbBPlusTree::PathTo(const uint8_t* item) {
 
 int TTdbBPlusTree::HandedOut(int32_t k) {
   FPages.back().Pos = k + 1;
-  FOnEntry = true;
-  FOnEntryCounter = GetItemCount();
+  MarkPath(pmOnEntry);
   return 0;
+}
+
+void TTdbBPlusTree::MarkPath(TPathMark mark) {
+  FPathMark = mark;
+  FPathMarkCounter = GetItemCount();
+}
+
+bool TTdbBPlusTree::PastRightEdge(const uint8_t* item) {
+  if (FPages.empty() || GetItemCount() != FPathMarkCounter) return false;
+  for (size_t l = 0; l + 1 < FPages.size(); ++l)
+    if (FPages[l].Pos != Count(*FPages[l].Site)) return false;
+  const TLevel& leaf = FPages.back();
+  const int32_t n = Count(*leaf.Site);
+  return n > 0 && leaf.Pos == n && Less(KeyForCompare(*leaf.Site, true, n - 1), item);
 }
 
 // ---- navigation ----
 
 int TTdbBPlusTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) {
-  FOnEntry = false;
+  FPathMark = pmNone;
   if (GetHeight() == 0) return 1;
   Descend(item);
   TLevel& leaf = FPages.back();
@@ -365,7 +378,7 @@ int TTdbBPlusTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSi
 }
 
 int TTdbBPlusTree::FindFirst(uint8_t* item, int32_t maxSize) {
-  FOnEntry = false;
+  FPathMark = pmNone;
   const int32_t height = GetHeight();
   if (height == 0) return 1;
   FPages.resize(static_cast<size_t>(height));
@@ -378,7 +391,7 @@ int TTdbBPlusTree::FindFirst(uint8_t* item, int32_t maxSize) {
 }
 
 int TTdbBPlusTree::FindLast(uint8_t* item, int32_t maxSize) {
-  FOnEntry = false;
+  FPathMark = pmNone;
   const int32_t height = GetHeight();
   if (height == 0) return 1;
   FPages.resize(static_cast<size_t>(height));
@@ -421,7 +434,7 @@ int TTdbBPlusTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prev
 int64_t TTdbBPlusTree::CalcItemSequenceNo(const uint8_t* key) {
   std::vector<uint8_t> entry(static_cast<size_t>(FMaxItemSize));
   if (FindFirst(entry.data(), FMaxItemSize) != 0) return 0;
-  FOnEntry = false;
+  FPathMark = pmNone;
   int64_t position = 1;
   int32_t leaves = 0;
   do {
@@ -440,7 +453,7 @@ void TTdbBPlusTree::Check(int64_t& itemCount, int64_t& wrongSortCount) {
   wrongSortCount = 0;
   std::vector<uint8_t> previous(static_cast<size_t>(FMaxItemSize));
   if (FindFirst(previous.data(), FMaxItemSize) != 0) return;
-  FOnEntry = false;
+  FPathMark = pmNone;
   int32_t leaves = 0;
   do {
     if (++leaves >= PageCount()) Corrupt("a leaf is reached twice");
@@ -531,7 +544,7 @@ void TTdbBPlusTree::SetNeighbour(int32_t pageNo, int32_t offset, int32_t value) 
 }
 
 void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
-  FOnEntry = false;
+  const bool afterInsert = std::exchange(FPathMark, pmNone) == pmInserted;
   if (itemSize < 4 || itemSize > std::min(FMaxItemSize, kMaxEntrySize))
     throw ETdbTreeError(kTreeErrorGeometry,
                         "Index item of " + std::to_string(itemSize) + " bytes does not fit");
@@ -545,10 +558,19 @@ void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
     CountOperation();
     return;
   }
-  Descend(item);
-  if (Present(item)) return;
+  if (!afterInsert || !PastRightEdge(item)) {
+    Descend(item);
+    if (Present(item)) return;
+  }
+  // Without a split the path stays on the pages it went through, the item placed at the leaf
+  // position.
+  const bool fits = FreeSpace(*FPages.back().Site, true) >= itemSize + FValueSize + 2;
   InsertEntry(static_cast<int32_t>(FPages.size()) - 1, FPages.back().Pos, item, itemSize, 0);
   CountOperation();
+  if (fits) {
+    ++FPages.back().Pos;
+    MarkPath(pmInserted);
+  }
 }
 
 void TTdbBPlusTree::InsertEntry(int32_t level, int32_t pos, const uint8_t* key, int32_t keySize,
@@ -630,7 +652,7 @@ void TTdbBPlusTree::InsertEntry(int32_t level, int32_t pos, const uint8_t* key, 
 }
 
 bool TTdbBPlusTree::Delete(const uint8_t* item) {
-  FOnEntry = false;
+  FPathMark = pmNone;
   if (GetHeight() == 0) return false;
   Descend(item);
   if (!Present(item)) return false;
