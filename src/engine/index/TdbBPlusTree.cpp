@@ -327,10 +327,12 @@ bool TTdbBPlusTree::Present(const uint8_t* item) {
 }
 
 bool TTdbBPlusTree::PathTo(const uint8_t* item) {
+  // The walk hands back the bytes it was given (the entry, zero-padded): the same bytes are the
+  // same item under any comparison.
   if (std::exchange(FPathMark, pmNone) == pmOnEntry && !FPages.empty() && GetItemCount() == FPathMarkCounter) {
     const TLevel& leaf = FPages.back();
-    if (leaf.Pos > 0 && leaf.Pos <= Count(*leaf.Site) && !Less(item, KeyForCompare(*leaf.Site, true, leaf.Pos - 1)) &&
-        Present(item))
+    if (leaf.Pos > 0 && leaf.Pos <= Count(*leaf.Site) &&
+        std::memcmp(PaddedKey(*leaf.Site, true, leaf.Pos - 1), item, static_cast<size_t>(FMaxItemSize)) == 0)
       return true;
   }
   Descend(item);
