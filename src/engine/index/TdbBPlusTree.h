@@ -21,10 +21,10 @@
 //                        holds the items not smaller than separator k
 //
 // Navigation climbs through the parents of the current path, not along the leaf chain. A walk
-// (FindNext / FindPrev on the item the previous call handed out) goes on from the path it
-// left, so each step costs two comparisons instead of a search from the root; an insert of an
-// item past the last one, after an insert at the end of the rightmost leaf (a build from
-// sorted items), goes there without a search.
+// (FindNext / FindPrev on the item the previous call handed out, known by its bytes) goes on
+// from the path it left, so a step costs the step check's one comparison instead of a search
+// from the root. An insert of an item past the last one, after an insert at the end of the
+// rightmost leaf (a build from sorted items), goes there without a search.
 // Splits always append pages; freed pages go to the free list (or shorten the file when they
 // are its last page) and are not reused.
 #pragma once
