@@ -26,7 +26,7 @@ UConverter* OpenByNumber(uint32_t codePage) {
   return nullptr;
 }
 
-// One template converter per code page; callers clone it, since a converter keeps state.
+// One template converter per code page, shared by all threads; each thread clones it once.
 class TConverterCache {
  public:
   TConverter Clone(uint32_t codePage) {
@@ -51,15 +51,31 @@ TConverterCache& Cache() {
   return cache;
 }
 
+// The calling thread's converter for a code page, reset: a converter keeps state between
+// calls, so no two threads share one, and each call starts from a fresh state. A thread keeps
+// a few code pages; one that asks for many more starts its set anew.
+UConverter* ThreadConverter(uint32_t codePage) {
+  constexpr size_t kKeptCodePages = 16;
+  thread_local std::map<uint32_t, TConverter> converters;
+  auto it = converters.find(codePage);
+  if (it == converters.end()) {
+    if (converters.size() >= kKeptCodePages) converters.clear();
+    it = converters.emplace(codePage, Cache().Clone(codePage)).first;
+  }
+  UConverter* c = it->second.get();
+  if (c) ucnv_reset(c);
+  return c;
+}
+
 std::string FromUnicode(std::u16string_view text, uint32_t codePage, bool bestFit) {
-  TConverter c = Cache().Clone(codePage);
+  UConverter* c = ThreadConverter(codePage);
   if (!c || text.empty()) return {};
   UErrorCode error = U_ZERO_ERROR;
-  ucnv_setFallback(c.get(), bestFit ? 1 : 0);
-  ucnv_setSubstChars(c.get(), "?", 1, &error);
+  ucnv_setFallback(c, bestFit ? 1 : 0);
+  ucnv_setSubstChars(c, "?", 1, &error);
   error = U_ZERO_ERROR;
-  std::string out(text.size() * static_cast<size_t>(ucnv_getMaxCharSize(c.get())) + 1, '\0');
-  const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
+  std::string out(text.size() * static_cast<size_t>(ucnv_getMaxCharSize(c)) + 1, '\0');
+  const int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()),
                                     reinterpret_cast<const UChar*>(text.data()),
                                     static_cast<int32_t>(text.size()), &error);
   if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) return std::string(text.size(), '?');
@@ -70,11 +86,11 @@ std::string FromUnicode(std::u16string_view text, uint32_t codePage, bool bestFi
 }  // namespace
 
 std::u16string CodePageToUtf16(std::string_view bytes, uint32_t codePage) {
-  TConverter c = Cache().Clone(codePage);
+  UConverter* c = ThreadConverter(codePage);
   if (!c || bytes.empty()) return {};
   UErrorCode error = U_ZERO_ERROR;
   std::u16string out(bytes.size() * 2 + 1, u'\0');
-  const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()),
+  const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()),
                                   static_cast<int32_t>(out.size()), bytes.data(),
                                   static_cast<int32_t>(bytes.size()), &error);
   if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) return std::u16string(bytes.size(), u'\uFFFD');
@@ -85,7 +101,10 @@ std::u16string CodePageToUtf16(std::string_view bytes, uint32_t codePage) {
 std::string Utf16ToCodePage(std::u16string_view text, uint32_t codePage) {
   UErrorCode error = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
-  if (U_SUCCESS(error) && nfc) {
+  // Most text is already composed: checking costs a scan, composing a copy.
+  if (U_SUCCESS(error) && nfc &&
+      !unorm2_isNormalized(nfc, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), &error) &&
+      U_SUCCESS(error)) {
     std::u16string composed(text.size() + 16, u'\0');
     const int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar*>(text.data()),
                                        static_cast<int32_t>(text.size()),

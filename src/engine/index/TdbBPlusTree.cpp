@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dwMemory.h"
 
@@ -105,6 +106,7 @@ void TTdbBPlusTree::Open() {
 }
 
 void TTdbBPlusTree::Close() {
+  FPathMark = pmNone;
   FPages.clear();
   FWorkPageSite->UnloadPage();
   FWork2->UnloadPage();
@@ -137,12 +139,15 @@ void TTdbBPlusTree::Clear() {
 
 // ---- page access ----
 
+// The slot table is read on every comparison of a search: straight from the page's bytes.
 int32_t TTdbBPlusTree::Count(const TTdbStoragePageSite& page) const {
-  return static_cast<uint16_t>(page.ReadInt16(kPageSize - 2));
+  return TdwMemory::ReadUInt16(page.Memory(), kPageSize - 2);
 }
 
+// REQUIRES: 0 <= k < the slot room a loaded page was checked for (LoadTreePage), so the slot
+// lies inside the page.
 int32_t TTdbBPlusTree::End(const TTdbStoragePageSite& page, int32_t k) const {
-  return static_cast<uint16_t>(page.ReadInt16(kPageSize - 4 - 2 * k));
+  return TdwMemory::ReadUInt16(page.Memory(), static_cast<size_t>(kPageSize - 4 - 2 * k));
 }
 
 void TTdbBPlusTree::SetCount(TTdbStoragePageSite& page, int32_t n) {
@@ -321,19 +326,61 @@ bool TTdbBPlusTree::Present(const uint8_t* item) {
   return leaf.Pos > 0 && !Less(KeyForCompare(*leaf.Site, true, leaf.Pos - 1), item);
 }
 
+bool TTdbBPlusTree::PathTo(const uint8_t* item) {
+  // The walk hands back the bytes it was given (the entry, zero-padded): the same bytes are the
+  // same item under any comparison.
+  if (std::exchange(FPathMark, pmNone) == pmOnEntry && !FPages.empty() && GetItemCount() == FPathMarkCounter) {
+    const TLevel& leaf = FPages.back();
+    if (leaf.Pos > 0 && leaf.Pos <= Count(*leaf.Site) &&
+        std::memcmp(PaddedKey(*leaf.Site, true, leaf.Pos - 1), item, static_cast<size_t>(FMaxItemSize)) == 0)
+      return true;
+  }
+  Descend(item);
+  return Present(item);
+}
+
+int TTdbBPlusTree::HandedOut(int32_t k) {
+  FPages.back().Pos = k + 1;
+  MarkPath(pmOnEntry);
+  return 0;
+}
+
+void TTdbBPlusTree::MarkPath(TPathMark mark) {
+  FPathMark = mark;
+  FPathMarkCounter = GetItemCount();
+}
+
+bool TTdbBPlusTree::PastRightEdge(const uint8_t* item) {
+  if (FPages.empty() || GetItemCount() != FPathMarkCounter) return false;
+  for (size_t l = 0; l + 1 < FPages.size(); ++l)
+    if (FPages[l].Pos != Count(*FPages[l].Site)) return false;
+  const TLevel& leaf = FPages.back();
+  const int32_t n = Count(*leaf.Site);
+  return n > 0 && leaf.Pos == n && Less(KeyForCompare(*leaf.Site, true, n - 1), item);
+}
+
 // ---- navigation ----
 
 int TTdbBPlusTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) {
+  FPathMark = pmNone;
   if (GetHeight() == 0) return 1;
   Descend(item);
   TLevel& leaf = FPages.back();
-  if (Present(item)) return CopyOut(*leaf.Site, true, leaf.Pos - 1, foundItem, foundSize);
-  if (leaf.Pos < Count(*leaf.Site)) return CopyOut(*leaf.Site, true, leaf.Pos, foundItem, foundSize);
+  if (Present(item)) {
+    CopyOut(*leaf.Site, true, leaf.Pos - 1, foundItem, foundSize);
+    return HandedOut(leaf.Pos - 1);
+  }
+  if (leaf.Pos < Count(*leaf.Site)) {
+    CopyOut(*leaf.Site, true, leaf.Pos, foundItem, foundSize);
+    return HandedOut(leaf.Pos);
+  }
   if (!NextFilledLeaf()) return 1;
-  return CopyOut(*FPages.back().Site, true, 0, foundItem, foundSize);
+  CopyOut(*FPages.back().Site, true, 0, foundItem, foundSize);
+  return HandedOut(0);
 }
 
 int TTdbBPlusTree::FindFirst(uint8_t* item, int32_t maxSize) {
+  FPathMark = pmNone;
   const int32_t height = GetHeight();
   if (height == 0) return 1;
   FPages.resize(static_cast<size_t>(height));
@@ -341,10 +388,12 @@ int TTdbBPlusTree::FindFirst(uint8_t* item, int32_t maxSize) {
   FPages[0].Pos = 0;
   DescendEdge(0, true);
   if (Count(*FPages.back().Site) == 0 && !NextFilledLeaf()) return 1;
-  return CopyOut(*FPages.back().Site, true, 0, item, maxSize);
+  CopyOut(*FPages.back().Site, true, 0, item, maxSize);
+  return HandedOut(0);
 }
 
 int TTdbBPlusTree::FindLast(uint8_t* item, int32_t maxSize) {
+  FPathMark = pmNone;
   const int32_t height = GetHeight();
   if (height == 0) return 1;
   FPages.resize(static_cast<size_t>(height));
@@ -353,33 +402,41 @@ int TTdbBPlusTree::FindLast(uint8_t* item, int32_t maxSize) {
   DescendEdge(0, false);
   if (Count(*FPages.back().Site) == 0 && !PrevFilledLeaf()) return 1;
   TTdbStoragePageSite& leaf = *FPages.back().Site;
-  return CopyOut(leaf, true, Count(leaf) - 1, item, maxSize);
+  CopyOut(leaf, true, Count(leaf) - 1, item, maxSize);
+  return HandedOut(Count(leaf) - 1);
 }
 
 int TTdbBPlusTree::FindNext(const uint8_t* item, uint8_t* succItem, int32_t succSize) {
   if (GetHeight() == 0) return -1;
-  Descend(item);
-  if (!Present(item)) return -1;
+  if (!PathTo(item)) return -1;
   TLevel& leaf = FPages.back();
-  if (leaf.Pos < Count(*leaf.Site)) return StepOut(*leaf.Site, leaf.Pos, item, true, succItem, succSize);
+  if (leaf.Pos < Count(*leaf.Site)) {
+    StepOut(*leaf.Site, leaf.Pos, item, true, succItem, succSize);
+    return HandedOut(leaf.Pos);
+  }
   if (!NextFilledLeaf()) return 1;
-  return StepOut(*FPages.back().Site, 0, item, true, succItem, succSize);
+  StepOut(*FPages.back().Site, 0, item, true, succItem, succSize);
+  return HandedOut(0);
 }
 
 int TTdbBPlusTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize) {
   if (GetHeight() == 0) return -1;
-  Descend(item);
-  if (!Present(item)) return -1;
+  if (!PathTo(item)) return -1;
   TLevel& leaf = FPages.back();
-  if (leaf.Pos >= 2) return StepOut(*leaf.Site, leaf.Pos - 2, item, false, prevItem, prevSize);
+  if (leaf.Pos >= 2) {
+    StepOut(*leaf.Site, leaf.Pos - 2, item, false, prevItem, prevSize);
+    return HandedOut(leaf.Pos - 2);
+  }
   if (!PrevFilledLeaf()) return 1;
   TTdbStoragePageSite& previous = *FPages.back().Site;
-  return StepOut(previous, Count(previous) - 1, item, false, prevItem, prevSize);
+  StepOut(previous, Count(previous) - 1, item, false, prevItem, prevSize);
+  return HandedOut(Count(previous) - 1);
 }
 
 int64_t TTdbBPlusTree::CalcItemSequenceNo(const uint8_t* key) {
   std::vector<uint8_t> entry(static_cast<size_t>(FMaxItemSize));
   if (FindFirst(entry.data(), FMaxItemSize) != 0) return 0;
+  FPathMark = pmNone;
   int64_t position = 1;
   int32_t leaves = 0;
   do {
@@ -398,6 +455,7 @@ void TTdbBPlusTree::Check(int64_t& itemCount, int64_t& wrongSortCount) {
   wrongSortCount = 0;
   std::vector<uint8_t> previous(static_cast<size_t>(FMaxItemSize));
   if (FindFirst(previous.data(), FMaxItemSize) != 0) return;
+  FPathMark = pmNone;
   int32_t leaves = 0;
   do {
     if (++leaves >= PageCount()) Corrupt("a leaf is reached twice");
@@ -488,6 +546,7 @@ void TTdbBPlusTree::SetNeighbour(int32_t pageNo, int32_t offset, int32_t value) 
 }
 
 void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
+  const bool afterInsert = std::exchange(FPathMark, pmNone) == pmInserted;
   if (itemSize < 4 || itemSize > std::min(FMaxItemSize, kMaxEntrySize))
     throw ETdbTreeError(kTreeErrorGeometry,
                         "Index item of " + std::to_string(itemSize) + " bytes does not fit");
@@ -501,10 +560,19 @@ void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
     CountOperation();
     return;
   }
-  Descend(item);
-  if (Present(item)) return;
+  if (!afterInsert || !PastRightEdge(item)) {
+    Descend(item);
+    if (Present(item)) return;
+  }
+  // Without a split the path stays on the pages it went through, the item placed at the leaf
+  // position.
+  const bool fits = FreeSpace(*FPages.back().Site, true) >= itemSize + FValueSize + 2;
   InsertEntry(static_cast<int32_t>(FPages.size()) - 1, FPages.back().Pos, item, itemSize, 0);
   CountOperation();
+  if (fits) {
+    ++FPages.back().Pos;
+    MarkPath(pmInserted);
+  }
 }
 
 void TTdbBPlusTree::InsertEntry(int32_t level, int32_t pos, const uint8_t* key, int32_t keySize,
@@ -586,6 +654,7 @@ void TTdbBPlusTree::InsertEntry(int32_t level, int32_t pos, const uint8_t* key, 
 }
 
 bool TTdbBPlusTree::Delete(const uint8_t* item) {
+  FPathMark = pmNone;
   if (GetHeight() == 0) return false;
   Descend(item);
   if (!Present(item)) return false;

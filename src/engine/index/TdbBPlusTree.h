@@ -20,7 +20,11 @@
 //   inner (item offset 4): +0 child 0; entry k = separator key + Int32 child k + 1, which
 //                        holds the items not smaller than separator k
 //
-// Navigation climbs through the parents of the current path, not along the leaf chain.
+// Navigation climbs through the parents of the current path, not along the leaf chain. A walk
+// (FindNext / FindPrev on the item the previous call handed out, known by its bytes) goes on
+// from the path it left, so a step costs the step check's one comparison instead of a search
+// from the root. An insert of an item past the last one, after an insert at the end of the
+// rightmost leaf (a build from sorted items), goes there without a search.
 // Splits always append pages; freed pages go to the free list (or shorten the file when they
 // are its last page) and are not reused.
 #pragma once
@@ -139,6 +143,17 @@ class TTdbBPlusTree : public TTdbTreeBase {
               int32_t size);
   // Whether the leaf entry before the leaf position equals item.
   bool Present(const uint8_t* item);
+  // Puts the path on item (the leaf position just past it): kept from the previous call when
+  // it still stands there, else searched from the root. False when item is not stored.
+  bool PathTo(const uint8_t* item);
+  // Answers 0 for leaf entry k, handed out, and keeps the path on it for the next step.
+  int HandedOut(int32_t k);
+  // After an insert that kept its path: whether item goes after the last entry of the tree, the
+  // path standing at the end of the rightmost leaf, where the search from the root would put it.
+  bool PastRightEdge(const uint8_t* item);
+  enum TPathMark { pmNone, pmOnEntry, pmInserted };
+  // Keeps the path for the next call.
+  void MarkPath(TPathMark mark);
 
   int32_t AppendPage(TTdbStoragePageSite& site);
   void FreePage(int32_t pageNo);
@@ -157,6 +172,11 @@ class TTdbBPlusTree : public TTdbTreeBase {
   int32_t FMaxItemSize;
   int32_t FValueSize = 0;
   std::vector<TLevel> FPages;  // level 0: the root
+  // What the path kept from the last call stands on, while nothing has changed the tree since:
+  // every other use of the path clears the mark, and the operation counter, read again, tells
+  // of a change by another session.
+  TPathMark FPathMark = pmNone;
+  int64_t FPathMarkCounter = 0;
   std::unique_ptr<TTdbStoragePageSite> FWorkPageSite;
   std::unique_ptr<TTdbStoragePageSite> FWork2;
   std::vector<uint8_t> FCompareBuffer;

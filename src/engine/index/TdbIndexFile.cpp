@@ -34,6 +34,7 @@ std::unique_ptr<TTdbIndexFile> TTdbIndexFile::CreateCopy(const TTdbIndexFile& in
   copy->SetName(indexFile.FName);
   copy->FOnError = indexFile.FOnError;
   copy->FCompareFunction = indexFile.FCompareFunction;
+  copy->FPlainCompare = indexFile.FPlainCompare;
   copy->FCalculationFactory = indexFile.FCalculationFactory;
   copy->FIsPrimary = indexFile.FIsPrimary;
   if (indexFile.FIndexDef) {
@@ -63,11 +64,21 @@ void TTdbIndexFile::SetName(const std::u16string& name) {
   FKind = IndexKindOf(name, FVersion);
 }
 
-TTdbIndexFile::TCompareFunction TTdbIndexFile::PlainIndexLess() {
-  return [](const TTdbSortDef& definition, const uint8_t* x, const uint8_t* y) {
-    bool unique = true;
-    return IndexLess(x, y, definition, 0, unique);
-  };
+namespace {
+
+bool PlainLess(const TTdbSortDef& definition, const uint8_t* x, const uint8_t* y) {
+  bool unique = true;
+  return IndexLess(x, y, definition, 0, unique);
+}
+
+}  // namespace
+
+TTdbIndexFile::TCompareFunction TTdbIndexFile::PlainIndexLess() { return &PlainLess; }
+
+void TTdbIndexFile::SetCompareFunction(TCompareFunction compare) {
+  FCompareFunction = std::move(compare);
+  const TPlainCompare* plain = FCompareFunction.target<TPlainCompare>();
+  FPlainCompare = plain ? *plain : nullptr;
 }
 
 ETdbEngine TTdbIndexFile::Error(int code) const {
@@ -110,7 +121,7 @@ bool TTdbIndexFile::UsesBPlusTree(int16_t version) const {
 std::unique_ptr<TTdbTreeBase> TTdbIndexFile::MakeTree(bool bPlus, int16_t version) {
   // The trees call through the index file, so the owner may set the comparison later, and it
   // always compares by this file's definition.
-  TVglFun less = [this](const uint8_t* x, const uint8_t* y) { return FCompareFunction(*FIndexDef, x, y); };
+  TVglFun less = [this](const uint8_t* x, const uint8_t* y) { return ItemLess(x, y); };
   if (bPlus)
     return std::make_unique<TTdbBPlusTree>(*FStorage, kTreeHeaderOffset, std::move(less),
                                            FIndexDef ? FIndexDef->FSize : 4);
@@ -337,38 +348,56 @@ int16_t TTdbIndexFile::Check(int64_t& itemCount, int64_t& wrongSortCount) {
 int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexItem,
                                   const TProgress& progress, int64_t batchKeyBytes) {
   return Guard(90, [&]() -> int16_t {
-    const size_t size = static_cast<size_t>(GetIndSize());
+    const int32_t size = GetIndSize();
     if (progress) progress(0, count);
-    std::vector<uint8_t> item(size);
-    // Each batch item keeps its record number and used key bytes; the rest reads as zeros.
-    std::vector<std::vector<uint8_t>> batch;
-    int64_t next = 0;
+    const int32_t firstCount = GetItemCount();
     int64_t done = 0;
-    while (next < count) {
-      batch.clear();
-      int64_t keyBytes = 0;
-      while (next < count && keyBytes < batchKeyBytes) {
-        std::fill(item.begin(), item.end(), 0);
-        const int32_t keyLength = std::clamp<int32_t>(getIndexItem(next++, item.data()), 0,
-                                                      static_cast<int32_t>(size) - 4);
-        keyBytes += keyLength;
-        batch.emplace_back(item.begin(), item.begin() + 4 + keyLength);
+    try {
+      std::vector<uint8_t> item(static_cast<size_t>(size));
+      // A batch keeps the used bytes of its items (record number and key) one after another
+      // and `size` zero bytes behind the last, so an item is compared where it lies: a
+      // comparison reads no further than the item's used bytes (as it does on a tree page,
+      // where other entries follow), and never past the buffer.
+      std::vector<uint8_t> batch;
+      std::vector<size_t> starts;
+      std::vector<size_t> order;
+      int64_t next = 0;
+      while (next < count) {
+        batch.clear();
+        starts.clear();
+        int64_t keyBytes = 0;
+        while (next < count && keyBytes < batchKeyBytes) {
+          std::fill(item.begin(), item.end(), 0);
+          const int32_t keyLength = std::clamp<int32_t>(getIndexItem(next++, item.data()), 0, size - 4);
+          keyBytes += keyLength;
+          starts.push_back(batch.size());
+          batch.insert(batch.end(), item.begin(), item.begin() + 4 + keyLength);
+        }
+        const size_t end = batch.size();
+        starts.push_back(end);
+        batch.resize(end + static_cast<size_t>(size), 0);
+        const size_t items = starts.size() - 1;
+        order.resize(items);
+        for (size_t i = 0; i < items; ++i) order[i] = i;
+        const uint8_t* base = batch.data();
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return ItemLess(base + starts[a], base + starts[b]); });
+        for (const size_t i : order) {
+          const auto used = static_cast<int32_t>(starts[i + 1] - starts[i]);
+          std::copy_n(base + starts[i], used, item.begin());
+          std::fill(item.begin() + used, item.end(), 0);
+          FTree->Insert(item.data(), used);
+          if (++done % 1000 == 0 && progress) progress(done, count);
+        }
+        WriteItemCount(static_cast<int32_t>(firstCount + done));
       }
-      std::vector<const std::vector<uint8_t>*> order;
-      order.reserve(batch.size());
-      for (const auto& entry : batch) order.push_back(&entry);
-      std::vector<uint8_t> left(size), right(size);
-      std::sort(order.begin(), order.end(), [&](const std::vector<uint8_t>* a, const std::vector<uint8_t>* b) {
-        std::fill(std::copy(a->begin(), a->end(), left.begin()), left.end(), 0);
-        std::fill(std::copy(b->begin(), b->end(), right.begin()), right.end(), 0);
-        return FCompareFunction(*FIndexDef, left.data(), right.data());
-      });
-      for (const std::vector<uint8_t>* entry : order) {
-        std::fill(std::copy(entry->begin(), entry->end(), item.begin()), item.end(), 0);
-        FTree->Insert(item.data(), static_cast<int32_t>(entry->size()));
-        WriteItemCount(GetItemCount() + 1);
-        if (++done % 1000 == 0 && progress) progress(done, count);
+    } catch (...) {
+      // The count stays true to the tree even when the build stops half way.
+      try {
+        WriteItemCount(static_cast<int32_t>(firstCount + done));
+      } catch (...) {
       }
+      throw;
     }
     if (progress) progress(count, count);
     return 0;

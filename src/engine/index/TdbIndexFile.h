@@ -71,7 +71,7 @@ class TTdbIndexFile {
   const std::string& FileName() const { return FStorage->Name(); }
   void SetOnError(TErrorHandler onError) { FOnError = std::move(onError); }
   // The item comparison: IndexLess with the relation's options (see PlainIndexLess).
-  void SetCompareFunction(TCompareFunction compare) { FCompareFunction = std::move(compare); }
+  void SetCompareFunction(TCompareFunction compare);
   // Compiles the expression of a calculated definition read from a file; without one the
   // definition keeps its text in FSource only (and binding it is error 13).
   void SetCalculationFactory(ITdbCalculationFactory* factory) { FCalculationFactory = factory; }
@@ -108,8 +108,9 @@ class TTdbIndexFile {
   int16_t Naechster_Index(uint8_t* key);
   int16_t Vorheriger_Index(uint8_t* key);
   int16_t Clear_Index();
-  // Inserts `count` items from the source in sorted batches, raising the item count with each;
-  // progress gets (0, count), every 1000 items, and (count, count).
+  // Inserts `count` items from the source in sorted batches, raising the item count with each
+  // (after a failure it counts the items inserted); progress gets (0, count), every 1000
+  // items, and (count, count).
   int16_t BulkInsert(int64_t count, const TGetIndexItem& getIndexItem, const TProgress& progress,
                      int64_t batchKeyBytes = kBulkBatchKeyBytes);
 
@@ -146,6 +147,11 @@ class TTdbIndexFile {
   int32_t DefinitionOffset() const;
   void WriteItemCount(int32_t count);
   void ReadDefinition();
+  // The comparison every tree and build step goes through: a plain function is called
+  // directly, without the std::function around it.
+  bool ItemLess(const uint8_t* x, const uint8_t* y) const {
+    return FPlainCompare ? FPlainCompare(*FIndexDef, x, y) : FCompareFunction(*FIndexDef, x, y);
+  }
   ETdbEngine Error(int code) const;
   int16_t Fail(const ETdbEngine& error);
   // Runs an operation, turning every failure into engine error `code` (tree capacity: 171).
@@ -163,6 +169,8 @@ class TTdbIndexFile {
   bool FExclusive = false;
   TErrorHandler FOnError;
   TCompareFunction FCompareFunction;
+  using TPlainCompare = bool (*)(const TTdbSortDef& definition, const uint8_t* x, const uint8_t* y);
+  TPlainCompare FPlainCompare = nullptr;  // the function FCompareFunction holds, when it is a plain one
   ITdbCalculationFactory* FCalculationFactory = nullptr;
   bool FIsPrimary = false;
   std::unique_ptr<TTdbTreeBase> FTree;

@@ -34,7 +34,11 @@ TStringPart StringPartOf(const uint8_t* part, const TTdbSortLevel& level, int16_
   const int64_t stored = prefix == 1   ? p[0]
                          : prefix == 2 ? TdwMemory::ReadUInt16(p, 0)
                                        : int64_t{TdwMemory::ReadUInt32(p, 0)};
-  const int32_t fit = std::max(0, (level.Size - indicatorFirst - indicatorLast - prefix) / type.CharSize());
+  // Every comparison of a string level comes here: the common one-byte characters skip the
+  // division.
+  const int32_t room = level.Size - indicatorFirst - indicatorLast - prefix;
+  const int32_t charSize = type.CharSize();
+  const int32_t fit = std::max(0, charSize == 1 ? room : room / charSize);
   return {indicatorFirst + prefix, static_cast<int32_t>(std::clamp<int64_t>(stored, 0, fit))};
 }
 

@@ -119,6 +119,51 @@ TEST(BPlusTreeTest, TheSplitPointIsChosenByBytes) {
   EXPECT_NEAR(left.End(left.Count() - 1) - 8, right.End(right.Count() - 1) - 8 - 205, 2 * 205);
 }
 
+// Items inserted in ascending order go after the last one without a search while the path
+// stays on the rightmost leaf; a duplicate, a smaller item, a deletion or a search in between
+// must not misplace the next one.
+TEST(BPlusTreeTest, AscendingInsertsPlaceEveryItemAsASearchWould) {
+  constexpr TKeyKind kKind = TKeyKind::kkLongString;
+  BPlusFixture f(kKind);
+  std::set<TItem, TModelLess> model(TModelLess{LessOf(kKind)});
+  auto insert = [&](const TItem& item) {
+    f.Insert(item);
+    model.insert(item);
+  };
+  TItem out(static_cast<size_t>(ItemSizeOf(kKind)));
+  for (int32_t i = 0; i < 3000; ++i) {
+    const TItem item = StringItem(kKind, i, Text('m', i, 100));
+    insert(item);
+    switch (i % 7) {
+      case 1: insert(item); break;                                            // already there
+      case 2: insert(StringItem(kKind, 5000 + i, Text('m', i / 2, 100))); break;  // inside
+      case 3: insert(StringItem(kKind, i - 1, Text('m', i, 100))); break;       // same key, before
+      case 4:
+        ASSERT_TRUE(f.Tree().Delete(item.data()));
+        model.erase(item);
+        break;
+      case 5: ASSERT_EQ(f.Tree().Find(item.data(), out.data(), ItemSizeOf(kKind)), 0); break;
+      default: break;
+    }
+  }
+  ASSERT_GT(f.Tree().GetHeight(), 2);
+  std::vector<TItem> walked;
+  for (int rc = f.Tree().FindFirst(out.data(), ItemSizeOf(kKind)); rc == 0 && walked.size() <= model.size();) {
+    walked.push_back(out);
+    TItem next(out.size());
+    rc = f.Tree().FindNext(out.data(), next.data(), ItemSizeOf(kKind));
+    out = next;
+  }
+  ASSERT_EQ(walked.size(), model.size());
+  const TModelLess less{LessOf(kKind)};
+  EXPECT_TRUE(std::equal(walked.begin(), walked.end(), model.begin(),
+                         [&](const TItem& a, const TItem& b) { return !less(a, b) && !less(b, a); }));
+  int64_t count = 0, wrong = 0;
+  f.Tree().Check(count, wrong);
+  EXPECT_EQ(count, static_cast<int64_t>(model.size()));
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(BPlusTreeTest, ASplitLinksTheNewLeafBetweenItsNeighbours) {
   BPlusFixture f(TKeyKind::kkInt);
   int32_t key = 0;

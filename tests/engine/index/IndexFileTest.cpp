@@ -4,6 +4,7 @@
 
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "TdbBPlusTree.h"
 #include "TdbBTree.h"
@@ -392,6 +393,75 @@ TEST(IndexFileTest, BulkInsertSortsBatchesAndReportsProgress) {
   int64_t count = 0, wrong = 0;
   ASSERT_EQ(index.File().Check(count, wrong), 0);
   EXPECT_EQ(count, kCount);
+  EXPECT_EQ(wrong, 0);
+}
+
+// Items of different lengths lie one after another in a batch and are compared where they
+// lie; the built index must hold every item once, whole, in order.
+TEST(IndexFileTest, ABuildOfVariableLengthKeysHoldsEveryItemInOrder) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("v.tdbi"));
+  ASSERT_EQ(index.Create(u"Name"), 0);
+  ASSERT_TRUE(index.File().IndexDef()->IsVarSize);
+  constexpr int32_t kCount = 3000;
+  auto record = [&](int32_t i) {
+    if (i % 11 == 0) return table.Record(std::nullopt, i);
+    return table.Record(std::u16string(static_cast<size_t>(i % 17), u'a' + static_cast<char16_t>(i % 5)) +
+                            kNames[static_cast<size_t>(i) % std::size(kNames)],
+                        i);
+  };
+  const int16_t rc = index.File().BulkInsert(
+      kCount,
+      [&](int64_t i, uint8_t* item) {
+        auto [bytes, used] = index.Item(record(static_cast<int32_t>(i)), static_cast<int32_t>(i + 1));
+        std::copy(bytes.begin(), bytes.end(), item);
+        return used - 4;
+      },
+      nullptr, 4000);  // several batches
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(index.File().GetItemCount(), kCount);
+  const TVglFun less = index.Less();
+  std::set<int32_t> recordNos;
+  TItem item(static_cast<size_t>(index.File().GetIndSize()));
+  TItem previous;
+  for (int16_t step = index.File().Erster_Index(item.data()); step == 0; step = index.File().Naechster_Index(item.data())) {
+    if (!previous.empty()) {
+      EXPECT_TRUE(less(previous.data(), item.data())) << "item " << recordNos.size();
+    }
+    const int32_t recordNo = TdwMemory::ReadInt32(item.data(), 0);
+    ASSERT_TRUE(recordNo >= 1 && recordNo <= kCount);
+    EXPECT_EQ(item, index.Item(record(recordNo - 1), recordNo).first) << "record " << recordNo;
+    recordNos.insert(recordNo);
+    previous = item;
+  }
+  EXPECT_EQ(recordNos.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(*recordNos.begin(), 1);
+  EXPECT_EQ(*recordNos.rbegin(), kCount);
+}
+
+TEST(IndexFileTest, ABuildStoppedHalfWayCountsTheItemsItInserted) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("s.tdbi"));
+  ASSERT_EQ(index.Create(u"Count"), 0);
+  constexpr int64_t kCount = 2500;
+  // One batch; the build stops when 1000 of its items are in the tree.
+  const int16_t rc = index.File().BulkInsert(
+      kCount,
+      [&](int64_t i, uint8_t* item) {
+        auto [bytes, used] = index.Item(table.Record(u"", static_cast<int32_t>((i * 7919) % 1000)), static_cast<int32_t>(i + 1));
+        std::copy(bytes.begin(), bytes.end(), item);
+        return used - 4;
+      },
+      [](int64_t done, int64_t) {
+        if (done == 1000) throw std::runtime_error("stopped");
+      });
+  EXPECT_EQ(rc, -90);
+  EXPECT_EQ(index.File().GetItemCount(), 1000);
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, 1000);
   EXPECT_EQ(wrong, 0);
 }
 

@@ -1,6 +1,7 @@
 // A tree in a file of its own and a std::set model ordered by the same comparison: random
 // operations run on both, every answer is compared, and the file is closed and reopened
-// between rounds.
+// between rounds. Steps often go on from the item the tree answered last, as a walk does, with
+// changes in between.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -168,23 +169,26 @@ class TTreeModel {
       } else {
         ASSERT_EQ(rc, 0);
         ASSERT_TRUE(same(out, *it));
+        FLast = out;
       }
     } else if (choice < 84) {
       const int rc = tree.FindFirst(out.data(), FSize);
       ASSERT_EQ(rc, FModel.empty() ? 1 : 0);
       if (rc == 0) {
         ASSERT_TRUE(same(out, *FModel.begin()));
+        FLast = out;
       }
     } else if (choice < 88) {
       const int rc = tree.FindLast(out.data(), FSize);
       ASSERT_EQ(rc, FModel.empty() ? 1 : 0);
       if (rc == 0) {
         ASSERT_TRUE(same(out, *FModel.rbegin()));
+        FLast = out;
       }
     } else {
       const bool forward = choice < 94;
       const bool present = !FModel.empty() && FRandom() % 5 != 0;
-      if (present) item = Existing();
+      if (present) item = FRandom() % 2 == 0 && !FLast.empty() ? FLast : Existing();
       auto it = FModel.find(item);
       const int rc = forward ? tree.FindNext(item.data(), out.data(), FSize)
                              : tree.FindPrev(item.data(), out.data(), FSize);
@@ -195,11 +199,13 @@ class TTreeModel {
         ASSERT_EQ(rc, next == FModel.end() ? 1 : 0);
         if (rc == 0) {
           ASSERT_TRUE(same(out, *next));
+          FLast = out;
         }
       } else {
         ASSERT_EQ(rc, it == FModel.begin() ? 1 : 0);
         if (rc == 0) {
           ASSERT_TRUE(same(out, *std::prev(it)));
+          FLast = out;
         }
       }
     }
@@ -211,6 +217,7 @@ class TTreeModel {
   std::set<TItem, TModelLess> FModel;
   TTreeUnderTest FTree;
   bool FEverFilled = false;
+  TItem FLast;  // the item a navigation answered last (it may have been deleted since)
 };
 
 }  // namespace tdb::test
