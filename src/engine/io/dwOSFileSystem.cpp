@@ -271,8 +271,24 @@ void TdwOSFileSystem::FindFileClose(TdwFindFileRec& rec) {
 
 bool TdwOSFileSystem::DeleteFile(const std::string& fileName) {
   const std::string path = Locate(fileName);
-  if (TdwOpenFileRegistry::Instance().IsInUse(path)) return Failed(kErrorSharingViolation, false);
-  if (unlink(path.c_str()) != 0) return Failed(ErrorFromErrno(errno), false);
+  // A regular file is held exclusively over the unlink, so no open of another process slips
+  // in between the test for use and the removal (an open that found the file just before
+  // gets the removed file). Others (a pipe would block the open) and a file that cannot be
+  // opened at all are removed without the hold.
+  TdwOpenFileRegistry& registry = TdwOpenFileRegistry::Instance();
+  struct stat st {};
+  const bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  int error = 0;
+  const int32_t held =
+      regular ? registry.Open(path, fmOpenRead, fmShareExclusive,
+                              TdwOpenFileRegistry::TCreation::crOpenExisting, error)
+              : -1;
+  if (held < 0 && error == kErrorSharingViolation) return Failed(error, false);
+  if (held < 0 && registry.IsInUse(path)) return Failed(kErrorSharingViolation, false);
+  const bool removed = unlink(path.c_str()) == 0;
+  const int unlinkError = errno;
+  if (held >= 0) registry.Close(held, error);
+  if (!removed) return Failed(ErrorFromErrno(unlinkError), false);
   directorysync::NoteChangeOf(path);
   return true;
 }

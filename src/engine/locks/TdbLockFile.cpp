@@ -99,7 +99,14 @@ void TTdbLockFile::Pause() const { platform::SleepMs(platform::Random(kWaitQuant
 
 // ---- Files ----------------------------------------------------------------------------------
 
-bool TTdbLockFile::OpenOrCreate() {
+// Opens the table's lock file as it is named now and answers the identity the name had just
+// before; false when there is none to open yet (being created, or created by this call).
+bool TTdbLockFile::OpenOrCreate(TdwFileIdentity& named) {
+  if (!FFileSystem->GetFileIdentity(FNames.LockFile, named)) {
+    if (FFileSystem->GetLastError() != kErrorFileNotFound) throw ETdbEngine(kErrLogin);
+    CreateFresh();
+    return false;
+  }
   const int32_t handle = FFileSystem->OpenFile(FNames.LockFile, kSharedReadWrite);
   if (TdwFileSystem::IsValidHandle(handle)) {
     FNetFile = std::make_unique<TdwFileSystemStream>(
@@ -107,20 +114,21 @@ bool TTdbLockFile::OpenOrCreate() {
     return true;
   }
   const int error = FFileSystem->GetLastError();
-  if (error == kErrorSharingViolation) return false;  // being created right now
-  if (error != kErrorFileNotFound) throw ETdbEngine(kErrLogin);
-  CreateFresh();
-  return false;
+  // Being created right now, or deleted since its identity was taken.
+  if (error == kErrorSharingViolation || error == kErrorFileNotFound) return false;
+  throw ETdbEngine(kErrLogin);
 }
 
 // Creates the lock file with a fresh header. The file is held exclusively until the header is
-// complete, so nobody ever reads a half-made header; a creator that dies before leaves an empty
-// file, which the next login treats as retired.
+// complete, so nobody ever reads a half-made header. A login that opens the new file before
+// the creator holds it makes the creation fail as a sharing violation; that login then finds
+// the file empty and retires it, as it does the remains of a creator that died.
 void TTdbLockFile::CreateFresh() {
   FFileSystem->ForcePath(DirectoryOf(FNames.LockFile));
   const int32_t handle = FFileSystem->CreateNewFile(FNames.LockFile);
   if (!TdwFileSystem::IsValidHandle(handle)) {
-    if (FFileSystem->GetLastError() == kErrorAlreadyExists) return;  // another session was first
+    const int error = FFileSystem->GetLastError();
+    if (error == kErrorAlreadyExists || error == kErrorSharingViolation) return;  // another was first
     throw ETdbEngine(kErrNoWriteAccess, {FFileSystem->ExpandFileName(FNames.LockFile)});
   }
   std::array<uint8_t, kLockHeaderSize> bytes{};
@@ -315,19 +323,22 @@ void TTdbLockFile::LogIn(const std::string& baseFileName, int tableLevel, bool i
   try {
     for (int attempt = 0;; ++attempt) {
       if (attempt >= kOpenAttempts) throw ETdbEngine(kErrLogin);
-      if (!OpenOrCreate()) {
+      TdwFileIdentity named;
+      if (!OpenOrCreate(named)) {
         Pause();
         continue;
       }
       while (!FNetFile->LockRange(0, 4, true)) Pause();
       ++FEntered;
-      if (FNetFile->Size() != 0) break;
+      // The name still stands for the file opened: it was not deleted (and maybe replaced)
+      // before this session held it. Held open, it cannot be deleted from now on.
+      TdwFileIdentity now;
+      const bool current = FFileSystem->GetFileIdentity(FNames.LockFile, now) && now == named;
+      if (current && FNetFile->Size() != 0) break;
       // A retired file (or the remains of a creator that died): let it go, start again.
-      TdwFileIdentity retired, now;
-      const bool known = FFileSystem->GetFileIdentity(FNames.LockFile, retired);
       Leave();
       CloseFiles();
-      if (known && FFileSystem->GetFileIdentity(FNames.LockFile, now) && now == retired)
+      if (current && FFileSystem->GetFileIdentity(FNames.LockFile, now) && now == named)
         FFileSystem->DeleteFile(FNames.LockFile);
       Pause();
     }

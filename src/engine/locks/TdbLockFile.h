@@ -12,7 +12,9 @@
 //
 // The last session out empties the lock file while inside (an empty lock file is a retired
 // one: whoever opened it meanwhile sees that, lets it go and starts again) and deletes both
-// files. A lock file whose header is not ours is error 185; one shorter than its slot count
+// files. A login joins only a file that its name still stands for once inside: one deleted
+// (and perhaps replaced) between the name's lookup and the open is let go the same way, so
+// all live sessions share one file. A lock file whose header is not ours is error 185; one shorter than its slot count
 // says is cut back to its complete slots.
 //
 // Threads: the object is used by one thread at a time; the base table serialises its callers
@@ -111,7 +113,7 @@ class TTdbLockFile {
  private:
   class TInside;
 
-  bool OpenOrCreate();
+  bool OpenOrCreate(TdwFileIdentity& named);
   void CreateFresh();
   void OpenMoveFile();
   void CloseFiles();
