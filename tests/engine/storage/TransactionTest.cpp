@@ -21,7 +21,6 @@ namespace {
 
 using test::TTableFixture;
 
-constexpr uint16_t kSharedRights = 0x0F;
 
 class TransactionTest : public ::testing::Test {
  protected:
