@@ -147,11 +147,7 @@ TEST(TransactionSharingTest, AKilledWritersTransactionIsRolledBackByTheNextSessi
   table->BeginRead();
   EXPECT_EQ(table->Locks()->NetUsers(), 1) << "the dead session's entry stayed";
   EXPECT_EQ(TTableFixture::CodesInRecordOrder(*table), before);
-  std::vector<uint8_t> second(static_cast<size_t>(table->GetRecordSize()));
-  ASSERT_EQ(table->ReadRecord(2, second.data()), 0);
-  std::u16string name;
-  table->GetAsStringW(second.data(), table->FindColumn(u"MEGNEV", false), name);
-  EXPECT_EQ(name, u"Név 2");
+  EXPECT_EQ(TTableFixture::Text(*table, 2, u"MEGNEV"), u"Név 2");
   table->EndRead();
   EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
   EXPECT_FALSE(fixture.Exists("Qel.tdbr"));

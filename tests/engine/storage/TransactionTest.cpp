@@ -65,11 +65,7 @@ TEST_F(TransactionTest, ACancelledDeleteBringsBackTheRecordAndTheMovedLastOne) {
   ASSERT_EQ(table->ReplaceRecord(renamed.data(), nullptr, 3), 0);
   ASSERT_EQ(Transaction.CancelTransaction({table.get()}), 0);
   EXPECT_EQ(TTableFixture::CodesInRecordOrder(*table), before);
-  std::vector<uint8_t> third(static_cast<size_t>(table->GetRecordSize()));
-  ASSERT_EQ(table->ReadRecord(3, third.data()), 0);
-  std::u16string name;
-  table->GetAsStringW(third.data(), table->FindColumn(u"MEGNEV", false), name);
-  EXPECT_EQ(name, u"Név 3");
+  EXPECT_EQ(TTableFixture::Text(*table, 3, u"MEGNEV"), u"Név 3");
   EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
 }
 
@@ -126,12 +122,7 @@ TEST_F(TransactionTest, AChangeThatFailsLeavesNoEntryToUndo) {
 
 TEST(TransactionValuesTest, ACancelledMemoEditReadsAsBefore) {
   TTableFixture fixture;
-  auto table = fixture.NewTable();
-  ASSERT_EQ(table->AddColumn(u"KOD", ctString, 10, colopt::kNullable, u"", u""), 0);
-  ASSERT_EQ(table->AddColumn(u"Memo", ctMemo, 0, colopt::kNullable, u"", u""), 0);
-  ASSERT_EQ(table->AddColumn(u"Kep", ctBlob, 0, colopt::kNullable, u"", u""), 0);
-  ASSERT_EQ(table->AddColumn(u"Szoveg", ctWideMemo, 0, colopt::kNullable, u"", u""), 0);
-  ASSERT_EQ(table->NewFile(fixture.Path("Notes.tdbt"), {}, {}, {}), 0);
+  auto table = fixture.CreateNotes();
   const std::string memo = std::string(900, 'm') + "\r\nvége";
   const std::string blob = std::string("\x07\x00", 2) + std::string(1500, 'b');
   std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()));
