@@ -100,10 +100,23 @@ void TTdbBaseTable::Undo(TTdbRedoLog& log) {
   TTdbTransactionUndo(log, FUndoSite).Run();
 }
 
+namespace {
+
+// Gives back the locks a transaction kept, once its log is gone: while they are held no other
+// session can find the log and take it for a dead session's.
+struct TEndHold {
+  TTdbTableLocks* Locks;
+  ~TEndHold() {
+    if (Locks) Locks->EndTransactionHold();
+  }
+};
+
+}  // namespace
+
 int16_t TTdbBaseTable::CommitTransaction() {
   return Guarded([&]() -> int16_t {
-    std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
-    if (FLocks) FLocks->EndTransactionHold();
+    const TEndHold endHold{FLocks.get()};
+    const std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
     if (log) log->Erase();
     return 0;
   });
@@ -111,13 +124,8 @@ int16_t TTdbBaseTable::CommitTransaction() {
 
 int16_t TTdbBaseTable::RollbackTransaction() {
   return Guarded([&]() -> int16_t {
-    std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
-    struct TEndHold {
-      TTdbTableLocks* Locks;
-      ~TEndHold() {
-        if (Locks) Locks->EndTransactionHold();
-      }
-    } endHold{FLocks.get()};
+    const TEndHold endHold{FLocks.get()};
+    const std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
     if (log) Undo(*log);
     return 0;
   });
