@@ -86,6 +86,7 @@ void TTdbRedoLog::LeaveParentsFile() {
   static_cast<void>(FLogFile.release());
   FLogFile = std::make_unique<TdwFileSystemTdbStream>(*FFileSystem);
   FPosition = 0;
+  FLastGroupStart = 0;
   FForkGeneration = platform::ForkGeneration();
 }
 
@@ -112,6 +113,7 @@ void TTdbRedoLog::NewFile() {
     throw ETdbEngine(kErrWrite, {FFileName});
   }
   FPosition = kHeaderSize;
+  FLastGroupStart = 0;
 }
 
 bool TTdbRedoLog::Open() {
@@ -130,6 +132,7 @@ bool TTdbRedoLog::Open() {
   }
   if (TdwMemory::ReadUInt32(header, 4) != 0) Damaged();
   FPosition = ChainReachesStart(size) ? size : EndOfWholeGroups(size);
+  FLastGroupStart = 0;
   if (FPosition < size && FLogFile->Cut(FPosition) != 0) throw ETdbEngine(kErrWrite, {FFileName});
   return true;
 }
@@ -138,6 +141,7 @@ void TTdbRedoLog::Close() {
   LeaveParentsFile();
   FLogFile->Close();
   FPosition = 0;
+  FLastGroupStart = 0;
 }
 
 void TTdbRedoLog::Erase() {
@@ -260,7 +264,20 @@ void TTdbRedoLog::Append(TTdbTableActionKind kind, int32_t recordNo,
   if (FLogFile->WriteNBytes(FPosition, size, group.data(), false) != 0 || !sync() ||
       FLogFile->WriteNBytes(FPosition, 1, &kind, false) != 0 || !sync())
     throw ETdbEngine(kErrWrite, {FFileName});
+  FLastGroupStart = FPosition;
   FPosition += size;
+}
+
+void TTdbRedoLog::DropLastAction() {
+  LeaveParentsFile();
+  if (FLastGroupStart == 0 || !IsOpen()) return;
+  // Marked torn first: a crash before the cut leaves a group that Open drops.
+  const uint8_t torn = kTornMark;
+  if (FLogFile->WriteNBytes(FLastGroupStart, 1, &torn, false) != 0 ||
+      (FSecure && !FFileSystem->FlushFile(FLogFile->Handle())) || FLogFile->Cut(FLastGroupStart) != 0)
+    throw ETdbEngine(kErrWrite, {FFileName});
+  FPosition = FLastGroupStart;
+  FLastGroupStart = 0;
 }
 
 void TTdbRedoLog::LogInsert(int32_t recordNo) {
@@ -282,6 +299,7 @@ void TTdbRedoLog::LogDelete(int32_t recordNo, std::span<const uint8_t> record,
 bool TTdbRedoLog::ReadPriorAction() {
   LeaveParentsFile();
   FLastActionBlobs.clear();
+  FLastGroupStart = 0;
   if (FPosition <= kHeaderSize) return false;
   while (true) {
     const std::optional<TEntryHead> found = EntryEndingAt(FPosition);

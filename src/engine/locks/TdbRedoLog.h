@@ -95,6 +95,11 @@ class TTdbRedoLog {
   void LogUpdate(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs);
   void LogDelete(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs);
 
+  // Takes back the last change appended (its record and blob entries) when the change itself
+  // was not made: its first byte becomes the torn mark again, then the file is cut there.
+  // Nothing when no append is left to take back. Error 3 on failure.
+  void DropLastAction();
+
   // Moves back over one record entry and the blob entries behind it, which become the last
   // action; false at the start marker. Error 2 for a damaged log.
   bool ReadPriorAction();
@@ -130,6 +135,7 @@ class TTdbRedoLog {
   std::unique_ptr<TdwFileSystemTdbStream> FLogFile;
   int32_t FRecordSize;
   int64_t FPosition = 0;  // end of the whole entries not yet read back
+  int64_t FLastGroupStart = 0;  // the group DropLastAction takes back; 0: none
   TTdbTableActionKind FLastActionKind = takInsert;
   int32_t FLastActionRecordNo = 0;
   std::vector<uint8_t> FLastActionRecBuffer;

@@ -160,7 +160,7 @@ void TTdbTableLocks::BeginWrite(bool wait) {
 void TTdbTableLocks::EndWrite() {
   TGuard guard(FLockingMutex);
   if (FWriteLocks <= 0) return;
-  if (FWriteLocks == 1 && FKeepLastWrite) FWriteHeld = true;
+  if (FWriteLocks == 1 && FKeepLastWrite) (FKeepWriteAsRead ? FReadHeld : FWriteHeld) = true;
   --FWriteLocks;
   Released();
 }
@@ -228,15 +228,16 @@ void TTdbTableLocks::SetUseEditLocks(bool value) {
 
 // ---- Transactions, changes, reports ---------------------------------------------------------
 
-void TTdbTableLocks::SetTransactionHold(bool keepLastRead, bool keepLastWrite) {
+void TTdbTableLocks::SetTransactionHold(bool keepLastRead, bool keepLastWrite, bool writeAsRead) {
   TGuard guard(FLockingMutex);
   FKeepLastRead = keepLastRead;
   FKeepLastWrite = keepLastWrite;
+  FKeepWriteAsRead = writeAsRead;
 }
 
 void TTdbTableLocks::EndTransactionHold() {
   TGuard guard(FLockingMutex);
-  FKeepLastRead = FKeepLastWrite = false;
+  FKeepLastRead = FKeepLastWrite = FKeepWriteAsRead = false;
   FReadHeld = FWriteHeld = false;
   Released();
 }

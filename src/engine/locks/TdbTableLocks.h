@@ -28,7 +28,7 @@
 // * Other accessors of the same table editing the record (error 105) are the base table's to
 //   check before CheckEdit; this class knows one edit lock per table.
 // * Under a transaction, SetTransactionHold keeps the last read and/or write lock until
-//   EndTransactionHold.
+//   EndTransactionHold; with writeAsRead the last write lock is kept as a read lock.
 //
 // * Dead sessions: set the lock file's OnHijack before LogIn; it is called (inside the lock
 //   file) with the id of each dead session whose entry a validation cleared.
@@ -91,7 +91,7 @@ class TTdbTableLocks {
   void SetUseEditLocks(bool value);
   bool UseEditLocks() const { return FUseEditLocks; }
 
-  void SetTransactionHold(bool keepLastRead, bool keepLastWrite);
+  void SetTransactionHold(bool keepLastRead, bool keepLastWrite, bool writeAsRead = false);
   void EndTransactionHold();
 
   // Whether another session changed the table since this one last took it in.
@@ -130,6 +130,7 @@ class TTdbTableLocks {
   bool FUseEditLocks = true;
   bool FKeepLastRead = false;
   bool FKeepLastWrite = false;
+  bool FKeepWriteAsRead = false;
   bool FReadHeld = false;   // the last read lock ended inside a transaction
   bool FWriteHeld = false;  // the last write lock ended inside a transaction
   TTdbTableLockType FUnlockAction = tltNone;

@@ -145,6 +145,9 @@ std::unique_ptr<TTdbLockFile> TTdbBaseTable::LogIn(const std::string& fileName, 
   if (name.empty()) name = "Conn" + std::to_string(platform::Random(999) + 1);
   auto lockFile = std::make_unique<TTdbLockFile>(FFileSystem, station, name);
   lockFile->SetSecure((rights & tdbright::kSecureFlush) != 0);
+  // Raised inside the lock file, under its mutex: the rollback waits for the table's next
+  // operation (RecoverIfHijacked).
+  lockFile->SetOnHijack([this](int64_t) { FHijacked = true; });
   // The table is announced with the level its extension stands for.
   const size_t dot = fileName.rfind('.');
   const bool hasExtension = dot != std::string::npos && fileName.find('/', dot) == std::string::npos;
@@ -164,6 +167,7 @@ int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const 
     FRights = rights;
     FLocks = std::make_unique<TTdbTableLocks>(FLockSite, LogIn(fileName, rights));
     FLocks->SetUseEditLocks(FUseEditLocks);
+    ApplyIsolationLevel();
     try {
       const bool readOnly = (rights & tdbright::kSharedReadOnly) != 0;
       TTdbTableSchema schema;
@@ -198,6 +202,9 @@ void TTdbBaseTable::Close() {
 }
 
 void TTdbBaseTable::CloseFiles() {
+  // A transaction still running keeps its log file, so the next session to open the table rolls
+  // it back; the file is let go before the locks, which let that session in.
+  FRedoLog.reset();
   // The locks flush what the write lock covered and log out before the files go.
   if (FLocks) {
     try {
@@ -226,6 +233,7 @@ void TTdbBaseTable::CloseFiles() {
 // back the table in the middle of a read.
 void TTdbBaseTable::BeginRead() {
   if (!FLocks) return;
+  if (FHijacked) Guarded([&]() -> int16_t { RecoverIfHijacked(); return 0; });
   FLocks->LockingMutex().lock();
   try {
     FLocks->BeginRead(true);

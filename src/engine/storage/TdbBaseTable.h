@@ -27,6 +27,7 @@
 // which the catalogue's unlock thread only tries, so its flush never meets an operation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@
 #include "TdbDataFile.h"
 #include "TdbMemoFile.h"
 #include "TdbPageMan.h"
+#include "TdbRedoLog.h"
 #include "TdbRelation.h"
 #include "TdbTableLocks.h"
+#include "TdbTransactionUndo.h"
 #include "dwFileSystem.h"
 
 namespace tdb {
@@ -182,6 +185,18 @@ class TTdbBaseTable : public TTdbRelation {
   // moves replayed to the listeners. Runs when a lock is newly taken after such a change.
   void UpdateTable();
 
+  // --- Transactions (TdbBaseTableTransactions.cpp) -----------------------------------------
+  // While the session's isolation level is not tilNone, the table logs the prior state of each
+  // record before changing it (TdbRedoLog.h) and keeps its locks as the level says.
+  // Makes the locks keep what the session's isolation level says they keep.
+  void ApplyIsolationLevel();
+  // Ends this table's part of the transaction: the log erased (commit) or played back
+  // (rollback), then the kept locks given back. The first failure is answered; the locks go
+  // back and the log is erased in either case.
+  int16_t CommitTransaction();
+  int16_t RollbackTransaction();
+  bool HasRedoLog() const { return FRedoLog != nullptr; }
+
  protected:
   std::u16string IndexNameOf(int indexNo) const override;
 
@@ -207,6 +222,26 @@ class TTdbBaseTable : public TTdbRelation {
   TTdbTableLocks& OpenLocks() const;
   // Whether this session may write the files now (see Flush).
   bool HoldsFiles() const;
+
+  // Undoing a logged change through the table's own record operations; FRollingBack set.
+  class TUndoSite : public ITdbUndoTable {
+   public:
+    explicit TUndoSite(TTdbBaseTable& table) : FTable(table) {}
+    int32_t RecordCount() override;
+    void ReadRecord(int32_t recordNo, std::vector<uint8_t>& buffer) override;
+    void DeleteRecord(int32_t recordNo) override;
+    void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values) override;
+    void AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) override;
+    void AppendMovedRecord(std::span<const uint8_t> record) override;
+    void CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) override;
+    void ClearBlobReferences(std::vector<uint8_t>& record) override;
+
+   private:
+    // The record with every value column holding a new chain of its value in values, or none.
+    std::vector<uint8_t> WithValues(std::span<const uint8_t> record, const TTdbBlobValues& values);
+
+    TTdbBaseTable& FTable;
+  };
 
   // What the locks need of the table.
   class TLockSite : public ITdbTableLockSite {
@@ -294,6 +329,39 @@ class TTdbBaseTable : public TTdbRelation {
   void MarkDataWritten() { FDataWritten = true; }
   void CalculateColumn(int fieldNo, uint8_t* record);
 
+  // Transactions.
+  TTdbIsolationLevel IsolationLevel() const;
+  // The table's log object (the file is neither made nor opened).
+  std::unique_ptr<TTdbRedoLog> MakeRedoLog() const;
+  // Writes the log entry of a change about to be made under the write lock, creating the log
+  // with the first one; nothing (false) outside a transaction or while rolling back.
+  bool LogChange(TTdbTableActionKind kind, int32_t recNo, const uint8_t* priorRecord);
+  // The log entry of one change: taken back when the change ends without Done, so a rollback
+  // never undoes a change that was not made.
+  class TChangeLog {
+   public:
+    explicit TChangeLog(TTdbBaseTable& table) : FTable(table) {}
+    ~TChangeLog();
+    TChangeLog(const TChangeLog&) = delete;
+    TChangeLog& operator=(const TChangeLog&) = delete;
+    void Write(TTdbTableActionKind kind, int32_t recNo, const uint8_t* priorRecord) {
+      FWritten = FTable.LogChange(kind, recNo, priorRecord);
+    }
+    void Done() { FWritten = false; }
+
+   private:
+    TTdbBaseTable& FTable;
+    bool FWritten = false;
+  };
+  // The memo, blob and wide-memo values of a record, by field number.
+  TTdbBlobValues ValuesOf(const uint8_t* record);
+  // Plays the log back under the write lock, then erases it.
+  void Undo(TTdbRedoLog& log);
+  // A session that died (found by the lock file) or a log left from before the table was
+  // opened: an unfinished transaction in the table's log is rolled back.
+  void RecoverDeadTransaction();
+  void RecoverIfHijacked();
+
   TTdbPageManager& FPageManager;
   TdwFileSystem& FFileSystem;
   int32_t FClientHdl;
@@ -315,7 +383,11 @@ class TTdbBaseTable : public TTdbRelation {
   std::unique_ptr<TTdbBlobFile> Blob;
   bool FValuesWritten = false;
   std::vector<TIndexSlot> FIndexFiles;
+  std::unique_ptr<TTdbRedoLog> FRedoLog;  // this session's transaction has written the table
   bool FRollingBack = false;
+  // A validation of the lock file cleared a dead session's entry (set on any thread).
+  std::atomic<bool> FHijacked{false};
+  TUndoSite FUndoSite{*this};
   bool FDataWritten = false;
   int32_t FFlushCounter = 0;
   bool FUpdating = false;

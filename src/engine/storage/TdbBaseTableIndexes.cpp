@@ -228,6 +228,9 @@ int16_t TTdbBaseTable::Setup(bool force) {
       if (!force) throw;
     }
     AnnounceIndexCount();
+    // A log left behind holds the unfinished transaction of a session that died.
+    FHijacked = false;
+    RecoverDeadTransaction();
     return 0;
   });
 }

@@ -209,7 +209,9 @@ void TTdbBaseTable::FlushFreedValues() {
 int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kAppend);
+    RecoverIfHijacked();
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    TChangeLog changeLog(*this);
     if (!FDataFile->CanAppend()) throw ETdbEngine(kCapacityReached, {StandardName()});
     const int32_t recNo = FDataFile->GetRecordCount() + 1;
     const int32_t nextIdBefore = FRecordIdFieldNo != 0 ? FDataFile->ReadNextRecordId() : 0;
@@ -225,6 +227,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
         if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);
       }
       const TTdbTableLockScope write = WriteLock(OpenLocks());
+      changeLog.Write(takInsert, recNo, nullptr);
       AddRecordToIndexes(recBuffer, recNo);
       try {
         FDataFile->InsertRecord(recBuffer);
@@ -243,6 +246,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
       FDataFile->DeleteRecord(recNo);
       restoreNextId();
     });
+    changeLog.Done();
     NotifyRelationChanged();
     if (FOnExecuteInsertIntegrityRules) FOnExecuteInsertIntegrityRules(*this, recBuffer, nullptr, false);
     return recNo;
@@ -252,7 +256,9 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
 int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecBuffer, int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kEdit);
+    RecoverIfHijacked();
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    TChangeLog changeLog(*this);
     RequireRecordNo(recNo);
     // The indexes hold the items of the stored record, whatever the caller last read.
     std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()));
@@ -264,6 +270,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
       if (FOnExecuteUpdateIntegrityRules) FOnExecuteUpdateIntegrityRules(*this, recBuffer, origRecBuffer, true);
     }
     const TTdbTableLockScope write = WriteLock(OpenLocks());
+    changeLog.Write(takUpdate, recNo, stored.data());
     FDataFile->WriteRecord(recNo, recBuffer);
     MarkDataWritten();
     const std::vector<uint8_t> written(recBuffer, recBuffer + GetRecordSize());
@@ -278,6 +285,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
       FDataFile->WriteRecord(recNo, stored.data());
       ChangeRecordInIndexes(written.data(), stored.data(), recNo);
     });
+    changeLog.Done();
     FreeDroppedValues(stored.data(), written.data());
     FlushFreedValues();
     NotifyRecordChanged(recNo);
@@ -290,7 +298,9 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
 int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kDelete);
+    RecoverIfHijacked();
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    TChangeLog changeLog(*this);
     RequireRecordNo(recNo);
     if (const int16_t result = CheckEdit(recNo, nullptr); result < 0) return result;
     EndEdit(recNo);
@@ -299,6 +309,7 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
     if (!FRollingBack && FOnExecuteDeleteIntegrityRules)
       FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), true);
     const TTdbTableLockScope write = WriteLock(OpenLocks());
+    changeLog.Write(takDelete, recNo, deleted.data());
     const int32_t last = FDataFile->GetRecordCount();
     std::vector<uint8_t> moved;
     RemoveRecordFromIndexes(deleted.data(), recNo);
@@ -334,6 +345,7 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
       }
       AddRecordToIndexes(deleted.data(), recNo);
     });
+    changeLog.Done();
     FreeDroppedValues(deleted.data(), nullptr);
     FlushFreedValues();
     NotifyRecordMoved(recNo, moved.empty() ? 0 : last);

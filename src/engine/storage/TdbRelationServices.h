@@ -14,6 +14,12 @@
 
 namespace tdb {
 
+// How a session's transaction holds the table locks it took: outside a transaction tilNone;
+// a transaction runs at tilReadCommited (the last write lock of a table stays held until it
+// ends), tilDirtyRead keeps it as a read lock only, tilRepeatableRead keeps the last read lock
+// as well.
+enum TTdbIsolationLevel { tilNone, tilReadCommited, tilDirtyRead, tilRepeatableRead };
+
 struct TTdbRelationServices {
   // Null until the condition layer installs them: evaluating an expression then answers
   // error 187.
@@ -29,6 +35,8 @@ struct TTdbRelationServices {
   std::string StationName;
   // The block size of new blob files.
   int32_t BlobBlockSize = 512;
+  // Set by the session's transaction (TTdbTransaction); the tables read it as they write.
+  TTdbIsolationLevel IsolationLevel = tilNone;
 };
 
 }  // namespace tdb

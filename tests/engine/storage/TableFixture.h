@@ -55,6 +55,17 @@ class TTableFixture {
     return table;
   }
 
+  // "Notes": KOD String, Memo Memo, Kep Blob, Szoveg WideMemo.
+  std::unique_ptr<TTdbBaseTable> CreateNotes() {
+    auto table = NewTable();
+    EXPECT_EQ(table->AddColumn(u"KOD", ctString, 10, colopt::kNullable, u"", u""), 0);
+    EXPECT_EQ(table->AddColumn(u"Memo", ctMemo, 0, colopt::kNullable, u"", u""), 0);
+    EXPECT_EQ(table->AddColumn(u"Kep", ctBlob, 0, colopt::kNullable, u"", u""), 0);
+    EXPECT_EQ(table->AddColumn(u"Szoveg", ctWideMemo, 0, colopt::kNullable, u"", u""), 0);
+    EXPECT_EQ(table->NewFile(Path("Notes.tdbt"), {}, {}, {}), 0);
+    return table;
+  }
+
   static std::string DataFileName(int16_t level) { return level == 6 ? "Qel.tdbt" : "Qel.dat"; }
 
   std::unique_ptr<TTdbBaseTable> OpenClassification(int16_t level = 6, uint16_t rights = kExclusiveRights) {
@@ -76,13 +87,16 @@ class TTableFixture {
     return record;
   }
 
-  static std::u16string Kod(TTdbBaseTable& table, int32_t recNo) {
+  // A text column of a record.
+  static std::u16string Text(TTdbBaseTable& table, int32_t recNo, const std::u16string& column) {
     std::vector<uint8_t> record(static_cast<size_t>(table.GetRecordSize()));
     EXPECT_EQ(table.ReadRecord(recNo, record.data()), 0);
-    std::u16string kod;
-    table.GetAsStringW(record.data(), table.FindColumn(u"KOD", false), kod);
-    return kod;
+    std::u16string text;
+    table.GetAsStringW(record.data(), table.FindColumn(column, false), text);
+    return text;
   }
+
+  static std::u16string Kod(TTdbBaseTable& table, int32_t recNo) { return Text(table, recNo, u"KOD"); }
 
   // The codes of all records in the order of index `indexNo`.
   static std::vector<std::u16string> CodesInIndexOrder(TTdbBaseTable& table, int indexNo) {

@@ -9,18 +9,10 @@ namespace {
 
 using test::TTableFixture;
 
-// "Notes": KOD String, Memo Memo, Kep Blob, Szoveg WideMemo.
+// "Notes" (TTableFixture::CreateNotes).
 class TableValuesTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TTdbBaseTable> Create() {
-    auto table = Fixture.NewTable();
-    EXPECT_EQ(table->AddColumn(u"KOD", ctString, 10, colopt::kNullable, u"", u""), 0);
-    EXPECT_EQ(table->AddColumn(u"Memo", ctMemo, 0, colopt::kNullable, u"", u""), 0);
-    EXPECT_EQ(table->AddColumn(u"Kep", ctBlob, 0, colopt::kNullable, u"", u""), 0);
-    EXPECT_EQ(table->AddColumn(u"Szoveg", ctWideMemo, 0, colopt::kNullable, u"", u""), 0);
-    EXPECT_EQ(table->NewFile(Fixture.Path("Notes.tdbt"), {}, {}, {}), 0);
-    return table;
-  }
+  std::unique_ptr<TTdbBaseTable> Create() { return Fixture.CreateNotes(); }
 
   std::unique_ptr<TTdbBaseTable> Open(bool force = false) {
     auto table = Fixture.NewTable();

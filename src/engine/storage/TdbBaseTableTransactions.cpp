@@ -1,0 +1,226 @@
+// Transactions of the base table: the redo log written before each change while the session's
+// isolation level is not tilNone, the locks kept as the level says, commit and rollback, and
+// the recovery of a dead session's unfinished transaction (at Setup, and when a validation of
+// the lock file cleared a dead session's entry).
+#include "TdbBaseTable.h"
+#include "TdbTableLockScope.h"
+#include "TdbText.h"
+
+namespace tdb {
+
+namespace {
+
+constexpr int kLogDamaged = 2;
+
+void Checked(int32_t result) {
+  if (result < 0) throw ETdbEngine(static_cast<int>(-result));
+}
+
+}  // namespace
+
+TTdbIsolationLevel TTdbBaseTable::IsolationLevel() const { return FServices ? FServices->IsolationLevel : tilNone; }
+
+void TTdbBaseTable::ApplyIsolationLevel() {
+  if (!FLocks) return;
+  const TTdbIsolationLevel level = IsolationLevel();
+  FLocks->SetTransactionHold(level == tilRepeatableRead, level != tilNone, level == tilDirtyRead);
+}
+
+std::unique_ptr<TTdbRedoLog> TTdbBaseTable::MakeRedoLog() const {
+  const size_t dot = FFileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && FFileName.find('/', dot) == std::string::npos;
+  const std::string extension = hasExtension ? FFileName.substr(dot) : std::string();
+  auto log = std::make_unique<TTdbRedoLog>(FFileSystem, hasExtension ? FFileName.substr(0, dot) : FFileName, FLevel,
+                                           SameTextAscii(Utf8ToUtf16(extension), u".rel"), GetRecordSize());
+  log->SetSecure((FRights & tdbright::kSecureFlush) != 0);
+  return log;
+}
+
+TTdbBlobValues TTdbBaseTable::ValuesOf(const uint8_t* record) {
+  TTdbBlobValues values;
+  for (int fieldNo = 1; fieldNo <= FColumnDefs.Count(); ++fieldNo) {
+    if (!IsMemoColumn(fieldNo) && !IsBlobColumn(fieldNo)) continue;
+    const int32_t block = ValueReference(record, fieldNo);
+    if (block == 0) continue;
+    TTdbBlockedBinaryFile& file = ValueFile(fieldNo);
+    if (GetColumnDef(fieldNo).ColumnType() == ctWideMemo) {
+      std::u16string value;
+      Checked(Blob->ReadWideString(block, value));
+      values.emplace(fieldNo, std::move(value));
+    } else {
+      std::string value;
+      Checked(file.ReadString(block, value));
+      values.emplace(fieldNo, std::move(value));
+    }
+  }
+  return values;
+}
+
+bool TTdbBaseTable::LogChange(TTdbTableActionKind kind, int32_t recNo, const uint8_t* priorRecord) {
+  if (FRollingBack || IsolationLevel() == tilNone) return false;
+  if (!FRedoLog) {
+    std::unique_ptr<TTdbRedoLog> log = MakeRedoLog();
+    log->NewFile();
+    FRedoLog = std::move(log);
+    ApplyIsolationLevel();
+  }
+  const std::span<const uint8_t> prior(priorRecord, priorRecord ? static_cast<size_t>(GetRecordSize()) : 0);
+  switch (kind) {
+    case takInsert:
+      FRedoLog->LogInsert(recNo);
+      break;
+    case takUpdate:
+      FRedoLog->LogUpdate(recNo, prior, ValuesOf(priorRecord));
+      break;
+    default:
+      FRedoLog->LogDelete(recNo, prior, ValuesOf(priorRecord));
+      break;
+  }
+  return true;
+}
+
+TTdbBaseTable::TChangeLog::~TChangeLog() {
+  if (!FWritten || !FTable.FRedoLog) return;
+  try {
+    FTable.FRedoLog->DropLastAction();
+  } catch (const ETdbEngine& error) {
+    // The entry stays: its rollback puts back what stands already, or stops with an error.
+    FTable.ReportError(error);
+  }
+}
+
+void TTdbBaseTable::Undo(TTdbRedoLog& log) {
+  const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+  const TTdbTableLockScope write = WriteLock(OpenLocks());
+  struct TRollingBack {
+    bool& Flag;
+    explicit TRollingBack(bool& flag) : Flag(flag) { Flag = true; }
+    ~TRollingBack() { Flag = false; }
+  } rollingBack(FRollingBack);
+  TTdbTransactionUndo(log, FUndoSite).Run();
+}
+
+namespace {
+
+// Gives back the locks a transaction kept, once its log is gone: while they are held no other
+// session can find the log and take it for a dead session's.
+struct TEndHold {
+  TTdbTableLocks* Locks;
+  ~TEndHold() {
+    if (Locks) Locks->EndTransactionHold();
+  }
+};
+
+}  // namespace
+
+int16_t TTdbBaseTable::CommitTransaction() {
+  return Guarded([&]() -> int16_t {
+    const TEndHold endHold{FLocks.get()};
+    const std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
+    if (log) log->Erase();
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::RollbackTransaction() {
+  return Guarded([&]() -> int16_t {
+    const TEndHold endHold{FLocks.get()};
+    const std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
+    if (log) Undo(*log);
+    return 0;
+  });
+}
+
+void TTdbBaseTable::RecoverDeadTransaction() {
+  // This session's own log is not a dead one's; a live session's log is opened exclusively
+  // and its write lock lets the recovery in only after that transaction ended.
+  if (FRedoLog || (FRights & tdbright::kSharedReadOnly) != 0) return;
+  const std::unique_ptr<TTdbRedoLog> log = MakeRedoLog();
+  if (!FFileSystem.FileExists(log->FileName())) return;
+  const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+  const TTdbTableLockScope write = WriteLock(OpenLocks());
+  if (!log->Open()) return;
+  // The undoing is no part of this session's transaction: its locks are not kept.
+  FLocks->SetTransactionHold(false, false);
+  struct TRestoreHold {
+    TTdbBaseTable& Table;
+    ~TRestoreHold() { Table.ApplyIsolationLevel(); }
+  } restoreHold{*this};
+  Undo(*log);
+}
+
+void TTdbBaseTable::RecoverIfHijacked() {
+  // Under read locks alone the write lock cannot be had: the next change or read recovers.
+  if (!FDataFile || !FLocks || (FLocks->CountReadLocks() > 0 && FLocks->CountWriteLocks() == 0)) return;
+  if (FHijacked.exchange(false)) RecoverDeadTransaction();
+}
+
+// --- Undoing through the table's own operations -------------------------------------------------
+
+int32_t TTdbBaseTable::TUndoSite::RecordCount() { return FTable.FDataFile->GetRecordCount(); }
+
+void TTdbBaseTable::TUndoSite::ReadRecord(int32_t recordNo, std::vector<uint8_t>& buffer) {
+  buffer.resize(static_cast<size_t>(FTable.GetRecordSize()));
+  Checked(FTable.ReadRecord(recordNo, buffer.data()));
+}
+
+void TTdbBaseTable::TUndoSite::DeleteRecord(int32_t recordNo) { Checked(FTable.DeleteRecord(recordNo)); }
+
+std::vector<uint8_t> TTdbBaseTable::TUndoSite::WithValues(std::span<const uint8_t> record, const TTdbBlobValues& values) {
+  std::vector<uint8_t> result(record.begin(), record.end());
+  for (int fieldNo = 1; fieldNo <= FTable.FColumnDefs.Count(); ++fieldNo) {
+    if (!FTable.IsMemoColumn(fieldNo) && !FTable.IsBlobColumn(fieldNo)) continue;
+    const auto value = values.find(fieldNo);
+    if (value == values.end()) {
+      WriteInt32Field(result.data(), FTable.FieldPlace(fieldNo), 0, true);
+      continue;
+    }
+    const uint16_t type = FTable.GetColumnDef(fieldNo).ColumnType();
+    if (const auto* wide = std::get_if<std::u16string>(&value->second)) {
+      if (type != ctWideMemo) throw ETdbEngine(kLogDamaged, {FTable.FFileName});
+      Checked(FTable.WriteBlobDataWide(result.data(), fieldNo, *wide));
+    } else {
+      const std::string& bytes = std::get<std::string>(value->second);
+      if (type == ctWideMemo)
+        Checked(FTable.WriteBlobDataWide(result.data(), fieldNo, std::u16string(bytes.begin(), bytes.end())));
+      else if (type == ctMemo)
+        Checked(FTable.WriteMemoString(result.data(), fieldNo, bytes));
+      else
+        Checked(FTable.WriteBlobData(result.data(), fieldNo, bytes));
+    }
+  }
+  return result;
+}
+
+void TTdbBaseTable::TUndoSite::ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record,
+                                             const TTdbBlobValues& values) {
+  // The chains record names (those of the record now stored) are freed by the replace.
+  std::vector<uint8_t> written = WithValues(record, values);
+  Checked(FTable.ReplaceRecord(written.data(), nullptr, recordNo));
+}
+
+void TTdbBaseTable::TUndoSite::AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) {
+  std::vector<uint8_t> written = WithValues(record, values);
+  Checked(FTable.AppendRecord(written.data()));
+}
+
+void TTdbBaseTable::TUndoSite::AppendMovedRecord(std::span<const uint8_t> record) {
+  std::vector<uint8_t> written(record.begin(), record.end());
+  Checked(FTable.AppendRecord(written.data()));
+}
+
+void TTdbBaseTable::TUndoSite::CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) {
+  for (int fieldNo = 1; fieldNo <= FTable.FColumnDefs.Count(); ++fieldNo) {
+    if (!FTable.IsMemoColumn(fieldNo) && !FTable.IsBlobColumn(fieldNo)) continue;
+    const int32_t block = FTable.ValueReference(from.data(), fieldNo);
+    WriteInt32Field(to.data(), FTable.FieldPlace(fieldNo), block, block == 0);
+  }
+}
+
+void TTdbBaseTable::TUndoSite::ClearBlobReferences(std::vector<uint8_t>& record) {
+  for (int fieldNo = 1; fieldNo <= FTable.FColumnDefs.Count(); ++fieldNo)
+    if (FTable.IsMemoColumn(fieldNo) || FTable.IsBlobColumn(fieldNo))
+      WriteInt32Field(record.data(), FTable.FieldPlace(fieldNo), 0, true);
+}
+
+}  // namespace tdb
