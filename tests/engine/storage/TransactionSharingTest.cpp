@@ -39,10 +39,7 @@ struct TChildSession {
 
 void Send(int fd, char byte) { ASSERT_EQ(::write(fd, &byte, 1), 1); }
 
-char Receive(int fd) {
-  char byte = 0;
-  return ::read(fd, &byte, 1) == 1 ? byte : '\0';
-}
+
 
 // Kills a child the test left behind after a failed assertion.
 struct TChild {
@@ -60,6 +57,13 @@ bool Readable(int fd, int timeoutMs) {
   return ::poll(&poller, 1, timeoutMs) == 1;
 }
 
+// The next byte from the other process; '\0' when none comes within a minute (a process that
+// died keeps no promise, and the test must fail rather than wait for ever).
+char Receive(int fd) {
+  char byte = 0;
+  return Readable(fd, 60000) && ::read(fd, &byte, 1) == 1 ? byte : '\0';
+}
+
 std::unique_ptr<TTdbBaseTable> Classification(TTableFixture& fixture, int count) {
   auto table = fixture.CreateClassification();
   for (int i = 1; i <= count; ++i) {
@@ -74,10 +78,6 @@ TEST(TransactionSharingTest, AnotherSessionsWriteWaitsUntilTheTransactionEnds) {
   Classification(fixture, 3)->Close();
   fixture.Services.StationNumber = 101;
   auto table = fixture.OpenClassification(6, kSharedRights);
-  TdwCriticalSection relationList;
-  TTdbUnlockThread unlocker(relationList, [&](const std::function<void(TTdbTableLocks&)>& visit) {
-    if (table->Locks()) visit(*table->Locks());
-  });
   int toChild[2], toParent[2];
   ASSERT_EQ(::pipe(toChild), 0);
   ASSERT_EQ(::pipe(toParent), 0);
@@ -93,6 +93,12 @@ TEST(TransactionSharingTest, AnotherSessionsWriteWaitsUntilTheTransactionEnds) {
     _exit(::write(toParent[1], &result, 1) == 1 ? 0 : 4);
   }
   const TChild child{pid};
+  // Started only after the fork: a child forked while another thread holds a lock of the
+  // allocator (or any other) would wait for it forever.
+  TdwCriticalSection relationList;
+  TTdbUnlockThread unlocker(relationList, [&](const std::function<void(TTdbTableLocks&)>& visit) {
+    if (table->Locks()) visit(*table->Locks());
+  });
   ASSERT_EQ(Receive(toParent[0]), 'r');
   TTdbTransaction transaction(fixture.Services);
   ASSERT_EQ(transaction.BeginTransaction({table.get()}), 0);
