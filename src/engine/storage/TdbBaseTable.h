@@ -164,6 +164,7 @@ class TTdbBaseTable : public TTdbRelation {
   int FindIndexByName(const std::u16string& name) const;
   std::u16string GetIndexName(int indexNo) const { return IndexNameOf(indexNo); }
   int GetInrIndexNo() const { return FInrIndexNo; }
+  int GetIdIndexNo() const { return FIdIndexNo; }
   int GetPrimIndexNo() const { return FPrimIndexNo; }
 
   // --- Maintenance -------------------------------------------------------------------------
@@ -305,6 +306,7 @@ class TTdbBaseTable : public TTdbRelation {
   void RemoveSlot(int indexNo, bool deleteFile);
   void WriteIndexNames();
   void SetupSystemIndexes();
+  void SetupIdIndex(bool force);
   // The index that already delivers `specification`, or -1.
   int CoveringIndex(const std::u16string& specification);
   void EnsureSystemIndex(const std::u16string& name, const std::u16string& specification, bool unique, bool primary,

@@ -23,6 +23,7 @@ constexpr int kIndexNotFound = 36;
 constexpr int kInvalidName = 58;
 constexpr int kTooManyIndexes = 67;
 constexpr int kDuplicateIdentifier = 71;
+constexpr int kIndexCorrupt = 95;
 constexpr int kIndexInUse = 116;
 constexpr int kNoIndexRight = 149;
 
@@ -227,12 +228,23 @@ int16_t TTdbBaseTable::Setup(bool force) {
     } catch (const ETdbEngine&) {
       if (!force) throw;
     }
+    SetupIdIndex(force);
     AnnounceIndexCount();
     // A log left behind holds the unfinished transaction of a session that died.
     FHijacked = false;
     RecoverDeadTransaction();
     return 0;
   });
+}
+
+// An id index that cannot be opened leaves record ids without their search path: a forced set-up
+// (which opens damaged tables for repair) falls back to the record-number index "sys_Inr", an
+// ordinary one refuses the table.
+void TTdbBaseTable::SetupIdIndex(bool force) {
+  if (FIdIndexNo == kNoIndexNo || FIdIndexNo == FInrIndexNo || GetIndexFile(FIdIndexNo)) return;
+  if (!force) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(IndexNameOf(FIdIndexNo))});
+  ReportError(ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(IndexNameOf(FIdIndexNo))}));
+  FIdIndexNo = FInrIndexNo;
 }
 
 int TTdbBaseTable::CoveringIndex(const std::u16string& specification) {
@@ -341,7 +353,7 @@ int16_t TTdbBaseTable::RegenIndex() {
     for (int i = 0; i <= FLastIndexNo; ++i) {
       if (!Slot(i).File) continue;
       TTdbIndexFile* file = GetIndexFile(i);
-      if (!file) throw ETdbEngine(95, {Utf16ToUtf8(IndexNameOf(i))});
+      if (!file) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(IndexNameOf(i))});
       BuildIndex(*file, true);
       Slot(i).Written = true;
     }

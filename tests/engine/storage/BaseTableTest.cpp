@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ColumnExpressions.h"
 #include "TableFixture.h"
 #include "TdbHeapDataFile.h"
@@ -262,6 +264,29 @@ TEST_F(BaseTableTest, SystemIndexesCannotBeRemoved) {
   ASSERT_NE(table->GetInrIndexNo(), kNoIndexNo);
   EXPECT_EQ(table->DeleteIndex(table->GetInrIndexNo()), -34);
   EXPECT_EQ(table->DeleteIndex(40), -36);
+}
+
+TEST_F(BaseTableTest, AnIdIndexThatCannotBeOpenedFallsBackToTheRecordIdIndexOnlyWhenForced) {
+  {
+    auto table = Fixture.NewTable();
+    ASSERT_EQ(table->AddColumn(u"ID", ctRecordId, 1, 0, u"KOD", u""), 0);
+    ASSERT_EQ(table->AddColumn(u"KOD", ctString, 17, colopt::kNullable, u"", u""), 0);
+    ASSERT_EQ(table->NewFile(Fixture.Path("Ids.tdbt"), {}, {}, {}), 0);
+    ASSERT_NE(table->GetIdIndexNo(), table->GetInrIndexNo());
+  }
+  std::filesystem::resize_file(Fixture.Path("Ids!sys_Id.tdbi"), 3);
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    auto table = Fixture.NewTable();
+    ASSERT_EQ(table->Open(Fixture.Path("Ids.tdbt"), TTableFixture::kExclusiveRights, u"", force), 0);
+    if (!force) {
+      EXPECT_EQ(table->Setup(false), -95);
+      continue;
+    }
+    ASSERT_EQ(table->Setup(true), 0);
+    EXPECT_EQ(table->GetIdIndexNo(), table->GetInrIndexNo());
+    EXPECT_EQ(table->GetIndexName(table->GetIdIndexNo()), u"sys_Inr");
+  }
 }
 
 TEST_F(BaseTableTest, EmptyingTheTableEmptiesEveryIndexAndRestartsTheIds) {
