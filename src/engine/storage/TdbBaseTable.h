@@ -240,6 +240,7 @@ class TTdbBaseTable : public TTdbRelation {
    private:
     // The record with every value column holding a new chain of its value in values, or none.
     std::vector<uint8_t> WithValues(std::span<const uint8_t> record, const TTdbBlobValues& values);
+    void AppendBack(std::vector<uint8_t> record);
 
     TTdbBaseTable& FTable;
   };
@@ -338,6 +339,11 @@ class TTdbBaseTable : public TTdbRelation {
   // Writes the log entry of a change about to be made under the write lock, creating the log
   // with the first one; nothing (false) outside a transaction or while rolling back.
   bool LogChange(TTdbTableActionKind kind, int32_t recNo, const uint8_t* priorRecord);
+  // Whether changes are logged now: in a transaction, for a table that is not temporary, and
+  // not while a log is played back.
+  bool Logging() const;
+  // DeleteRecord inside the table's guard; the delete integrity rules run only withRules.
+  int16_t DeleteOneRecord(int32_t recNo, bool withRules);
   // The log entry of one change: taken back when the change ends without Done, so a rollback
   // never undoes a change that was not made.
   class TChangeLog {

@@ -296,68 +296,70 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
 }
 
 int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
-  return Guarded([&]() -> int16_t {
-    RequireRight(tdbright::kDelete);
-    RecoverIfHijacked();
-    const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
-    TChangeLog changeLog(*this);
-    RequireRecordNo(recNo);
-    if (const int16_t result = CheckEdit(recNo, nullptr); result < 0) return result;
-    EndEdit(recNo);
-    std::vector<uint8_t> deleted(static_cast<size_t>(GetRecordSize()));
-    FDataFile->ReadRecord(recNo, deleted.data());
-    if (!FRollingBack && FOnExecuteDeleteIntegrityRules)
-      FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), true);
-    const TTdbTableLockScope write = WriteLock(OpenLocks());
-    changeLog.Write(takDelete, recNo, deleted.data());
-    const int32_t last = FDataFile->GetRecordCount();
-    std::vector<uint8_t> moved;
-    RemoveRecordFromIndexes(deleted.data(), recNo);
-    try {
-      // The heap cannot delete in place: the last record moves into the freed slot.
-      if (recNo != last) {
-        moved.resize(deleted.size());
-        FDataFile->ReadRecord(last, moved.data());
-        RemoveRecordFromIndexes(moved.data(), last);
-        AddRecordToIndexes(moved.data(), recNo);
-        FDataFile->WriteRecord(recNo, moved.data());
-      }
-      FDataFile->DeleteRecord(last);
-      MarkDataWritten();
-    } catch (...) {
-      // Nothing of the data file changed unless its last step failed; the items go back.
-      if (!moved.empty()) {
-        RemoveRecordFromIndexes(moved.data(), recNo);
-        AddRecordToIndexes(moved.data(), last);
-        FDataFile->WriteRecord(recNo, deleted.data());
-      }
-      AddRecordToIndexes(deleted.data(), recNo);
-      throw;
+  return Guarded([&]() -> int16_t { return DeleteOneRecord(recNo, true); });
+}
+
+int16_t TTdbBaseTable::DeleteOneRecord(int32_t recNo, bool withRules) {
+  RequireRight(tdbright::kDelete);
+  RecoverIfHijacked();
+  const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+  TChangeLog changeLog(*this);
+  RequireRecordNo(recNo);
+  if (const int16_t result = CheckEdit(recNo, nullptr); result < 0) return result;
+  EndEdit(recNo);
+  std::vector<uint8_t> deleted(static_cast<size_t>(GetRecordSize()));
+  FDataFile->ReadRecord(recNo, deleted.data());
+  if (withRules && !FRollingBack && FOnExecuteDeleteIntegrityRules)
+    FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), true);
+  const TTdbTableLockScope write = WriteLock(OpenLocks());
+  changeLog.Write(takDelete, recNo, deleted.data());
+  const int32_t last = FDataFile->GetRecordCount();
+  std::vector<uint8_t> moved;
+  RemoveRecordFromIndexes(deleted.data(), recNo);
+  try {
+    // The heap cannot delete in place: the last record moves into the freed slot.
+    if (recNo != last) {
+      moved.resize(deleted.size());
+      FDataFile->ReadRecord(last, moved.data());
+      RemoveRecordFromIndexes(moved.data(), last);
+      AddRecordToIndexes(moved.data(), recNo);
+      FDataFile->WriteRecord(recNo, moved.data());
     }
-    FinishChange([&] {
-      if (moved.empty()) {
-        FDataFile->InsertRecord(deleted.data());
-      } else {
-        FDataFile->InsertRecord(moved.data());
-        FDataFile->WriteRecord(recNo, deleted.data());
-        RemoveRecordFromIndexes(moved.data(), recNo);
-        AddRecordToIndexes(moved.data(), last);
-      }
-      AddRecordToIndexes(deleted.data(), recNo);
-    });
-    changeLog.Done();
-    FreeDroppedValues(deleted.data(), nullptr);
-    FlushFreedValues();
-    NotifyRecordMoved(recNo, moved.empty() ? 0 : last);
+    FDataFile->DeleteRecord(last);
+    MarkDataWritten();
+  } catch (...) {
+    // Nothing of the data file changed unless its last step failed; the items go back.
     if (!moved.empty()) {
-      // Another session's edit lock follows the moved record, and every session learns the move.
-      FLocks->SwitchEdit(last, recNo);
-      if (TTdbLockFile* lockFile = FLocks->LockFile()) lockFile->AddRecordMove(last, recNo);
+      RemoveRecordFromIndexes(moved.data(), recNo);
+      AddRecordToIndexes(moved.data(), last);
+      FDataFile->WriteRecord(recNo, deleted.data());
     }
-    if (!FRollingBack && FOnExecuteDeleteIntegrityRules)
-      FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), false);
-    return 0;
+    AddRecordToIndexes(deleted.data(), recNo);
+    throw;
+  }
+  FinishChange([&] {
+    if (moved.empty()) {
+      FDataFile->InsertRecord(deleted.data());
+    } else {
+      FDataFile->InsertRecord(moved.data());
+      FDataFile->WriteRecord(recNo, deleted.data());
+      RemoveRecordFromIndexes(moved.data(), recNo);
+      AddRecordToIndexes(moved.data(), last);
+    }
+    AddRecordToIndexes(deleted.data(), recNo);
   });
+  changeLog.Done();
+  FreeDroppedValues(deleted.data(), nullptr);
+  FlushFreedValues();
+  NotifyRecordMoved(recNo, moved.empty() ? 0 : last);
+  if (!moved.empty()) {
+    // Another session's edit lock follows the moved record, and every session learns the move.
+    FLocks->SwitchEdit(last, recNo);
+    if (TTdbLockFile* lockFile = FLocks->LockFile()) lockFile->AddRecordMove(last, recNo);
+  }
+  if (withRules && !FRollingBack && FOnExecuteDeleteIntegrityRules)
+    FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), false);
+  return 0;
 }
 
 int32_t TTdbBaseTable::ClearDat() {
@@ -366,6 +368,12 @@ int32_t TTdbBaseTable::ClearDat() {
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
     const TTdbTableLockScope write = WriteLock(OpenLocks());
     const int32_t count = FDataFile->GetRecordCount();
+    if (Logging()) {
+      // The log knows single records only: inside a transaction the table empties record by
+      // record from the last, which moves nothing, so a rollback appends them back in order.
+      for (int32_t recNo = count; recNo >= 1; --recNo)
+        if (const int16_t result = DeleteOneRecord(recNo, false); result < 0) return static_cast<int32_t>(result);
+    }
     FDataFile->Clear();
     // The ids start again where a new table starts them.
     if (const TTdbRecordIdColumnDef* recordId = FColumnDefs.RecordIdColumn())

@@ -56,8 +56,10 @@ TTdbBlobValues TTdbBaseTable::ValuesOf(const uint8_t* record) {
   return values;
 }
 
+bool TTdbBaseTable::Logging() const { return !FRollingBack && !IsTemporary() && IsolationLevel() != tilNone; }
+
 bool TTdbBaseTable::LogChange(TTdbTableActionKind kind, int32_t recNo, const uint8_t* priorRecord) {
-  if (FRollingBack || IsolationLevel() == tilNone) return false;
+  if (!Logging()) return false;
   if (!FRedoLog) {
     std::unique_ptr<TTdbRedoLog> log = MakeRedoLog();
     log->NewFile();
@@ -200,13 +202,17 @@ void TTdbBaseTable::TUndoSite::ReplaceRecord(int32_t recordNo, std::span<const u
 }
 
 void TTdbBaseTable::TUndoSite::AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) {
-  std::vector<uint8_t> written = WithValues(record, values);
-  Checked(FTable.AppendRecord(written.data()));
+  AppendBack(WithValues(record, values));
 }
 
 void TTdbBaseTable::TUndoSite::AppendMovedRecord(std::span<const uint8_t> record) {
-  std::vector<uint8_t> written(record.begin(), record.end());
-  Checked(FTable.AppendRecord(written.data()));
+  AppendBack(std::vector<uint8_t>(record.begin(), record.end()));
+}
+
+void TTdbBaseTable::TUndoSite::AppendBack(std::vector<uint8_t> record) {
+  Checked(FTable.AppendRecord(record.data()));
+  // An emptying in the transaction restarted the ids: they go on past every id that is back.
+  Checked(FTable.AdjustRecordId(record.data()));
 }
 
 void TTdbBaseTable::TUndoSite::CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) {

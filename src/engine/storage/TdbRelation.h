@@ -81,6 +81,10 @@ class TTdbRelation {
   int GetLastIndexNo() const { return FLastIndexNo; }
   int GetIndexCount() const { return FLastIndexNo + 1; }
   uint16_t Rights() const { return FRights; }
+  // A temporary relation is made by the engine for one purpose (a sorted or filtered copy): it
+  // keeps no transaction log, and the catalogue deletes it with its files when it is closed.
+  bool IsTemporary() const { return FTemporary; }
+  void SetTemporary(bool temporary) { FTemporary = temporary; }
   const TTdbColumnDefs& ColumnDefs() const { return FColumnDefs; }
   // The columns as index definitions see them.
   const TTdbKeyColumns& KeyColumns() const { return FKeyColumns; }
@@ -228,6 +232,7 @@ class TTdbRelation {
   TTdbColumnDefs FColumnDefs;
   TTdbKeyColumns FKeyColumns;
   uint16_t FRights = 0;
+  bool FTemporary = false;
   bool FUseEditLocks = false;
   int16_t FRecordIdFieldNo = 0;
   bool FHasMemo = false;

@@ -120,6 +120,40 @@ TEST_F(TransactionTest, AChangeThatFailsLeavesNoEntryToUndo) {
   EXPECT_EQ(TTableFixture::CodesInRecordOrder(*table), (std::vector<std::u16string>{u"K1", u"K2"}));
 }
 
+TEST_F(TransactionTest, ACancelledEmptyingBringsBackEveryRecordAndTheIdsGoOnPastThem) {
+  auto table = Fixture.CreateClassification(6, 100);
+  for (const char16_t* code : {u"K1", u"K2", u"K3"}) {
+    std::vector<uint8_t> record = TTableFixture::Record(*table, code, u"régi");
+    ASSERT_GT(table->AppendRecord(record.data()), 0);
+  }
+  ASSERT_EQ(Transaction.BeginTransaction({table.get()}), 0);
+  ASSERT_EQ(table->ClearDat(), 3);
+  EXPECT_EQ(table->ReadNextRecordId(), 100);
+  std::vector<uint8_t> record = TTableFixture::Record(*table, u"U1", u"új");
+  ASSERT_EQ(table->AppendRecord(record.data()), 1);
+  ASSERT_EQ(Transaction.CancelTransaction({table.get()}), 0);
+  EXPECT_EQ(TTableFixture::CodesInRecordOrder(*table), (std::vector<std::u16string>{u"K1", u"K2", u"K3"}));
+  EXPECT_EQ(table->ReadNextRecordId(), 103);
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+  // Committed, the emptying stands.
+  ASSERT_EQ(Transaction.BeginTransaction({table.get()}), 0);
+  ASSERT_EQ(table->ClearDat(), 3);
+  ASSERT_EQ(Transaction.EndTransaction({table.get()}), 0);
+  EXPECT_EQ(table->GetRecordCount(), 0);
+  EXPECT_FALSE(Fixture.Exists("Qel.tdbr"));
+}
+
+TEST_F(TransactionTest, ATemporaryTableKeepsNoLog) {
+  auto table = Classification(1);
+  table->SetTemporary(true);
+  ASSERT_EQ(Transaction.BeginTransaction({table.get()}), 0);
+  std::vector<uint8_t> record = TTableFixture::Record(*table, u"U1", u"új");
+  ASSERT_EQ(table->AppendRecord(record.data()), 2);
+  EXPECT_FALSE(Fixture.Exists("Qel.tdbr"));
+  ASSERT_EQ(Transaction.CancelTransaction({table.get()}), 0);
+  EXPECT_EQ(table->GetRecordCount(), 2);
+}
+
 TEST(TransactionValuesTest, ACancelledMemoEditReadsAsBefore) {
   TTableFixture fixture;
   auto table = fixture.CreateNotes();
