@@ -174,6 +174,10 @@ class TTdbBaseTable : public TTdbRelation {
   // nothing of this session is pending, and its view of the file lengths may be stale.
   int16_t Flush();
   int16_t GetWriteError() const { return FWriteError; }
+  // Gives every file of the table the new name (no directory, no extension) and opens it again
+  // under that name. Needs exclusive use (34); a file of the new name already there: 72, and
+  // the table stays as it was.
+  int16_t Rename(const std::u16string& newName);
   // Empties the table; answers the record count it had.
   int32_t ClearDat();
   // Index against records, record-id counter, header against the file length

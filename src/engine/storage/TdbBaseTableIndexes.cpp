@@ -30,13 +30,6 @@ constexpr int kNoIndexRight = 149;
 // Index slots of the levels: the slots of the table file's index-name table.
 int MaxIndexes(int level) { return level <= 3 ? 15 : 50; }
 
-// An index name becomes part of a file name in the table's directory: one that names another
-// directory (read from a damaged or foreign table file, or given by a user) is refused.
-bool IsPlainName(std::u16string_view name) {
-  return !name.empty() && name.find_first_of(u"/\\") == std::u16string_view::npos &&
-         name.find(u'\0') == std::u16string_view::npos && name != u"." && name != u"..";
-}
-
 bool IsListedKind(TTdbIndexKind kind) { return kind == TTdbIndexKind::tikUser || kind == TTdbIndexKind::tikTemporary; }
 
 }  // namespace
@@ -204,7 +197,7 @@ void TTdbBaseTable::WriteIndexNames() {
 void TTdbBaseTable::AttachListedIndexes() {
   const std::vector<std::u16string> names = FDataFile->IndexNames();
   for (const std::u16string& name : names) {
-    if (!IsPlainName(name)) {
+    if (!TdbIsPlainName(name)) {
       ReportError(ETdbEngine(kInvalidName, {Utf16ToUtf8(name)}));
       continue;
     }
@@ -308,7 +301,7 @@ int16_t TTdbBaseTable::CreateUserIndex(const std::u16string& indexName, const st
   return Guarded([&]() -> int16_t {
     if ((FRights & tdbright::kIndex) == 0) throw ETdbEngine(kNoIndexRight);
     const std::u16string name = CheckUserIndexName(indexName, FLevel);
-    if (!IsPlainName(name)) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
+    if (!TdbIsPlainName(name)) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
     const TExclusiveUse exclusive(*this);
     const int indexNo = NewIndex(name, indexSpec, unique, false);
     try {

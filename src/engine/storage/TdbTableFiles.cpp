@@ -72,6 +72,11 @@ std::string TdbRelationTableFileName(const std::string& table, const std::string
   return IsNewLevel(level) ? table + "!rel_" + column + ".tdbt" : column + ".rel";
 }
 
+bool TdbIsPlainName(std::u16string_view name) {
+  return !name.empty() && name.find_first_of(u"/\\") == std::u16string_view::npos &&
+         name.find(u'\0') == std::u16string_view::npos && name != u"." && name != u"..";
+}
+
 std::string TdbStandardTableName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

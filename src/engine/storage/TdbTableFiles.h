@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tdb {
 
@@ -35,6 +36,11 @@ std::string TdbSystemIndexFileName(const std::string& table, const std::string& 
 std::string TdbFullTextIndexFileName(const std::string& table, const std::string& index, int level);
 // The link table of relation column `column`.
 std::string TdbRelationTableFileName(const std::string& table, const std::string& column, int level);
+
+// Whether a table or index name can become part of a file name in the table's directory: one
+// that names another directory (read from a damaged or foreign table file, or given by a user)
+// is refused.
+bool TdbIsPlainName(std::u16string_view name);
 
 // The file name without directory and without a ".dat" or ".tdbt" extension (any case).
 std::string TdbStandardTableName(const std::string& path);
