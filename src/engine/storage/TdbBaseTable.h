@@ -159,6 +159,8 @@ class TTdbBaseTable : public TTdbRelation {
   // The new index number, or an error code.
   int16_t CreateUserIndex(const std::u16string& indexName, const std::u16string& indexSpec, bool unique);
   int16_t DeleteIndex(int indexNo);
+  // A user or temporary index takes a new name (its file too); its number stays.
+  int16_t RenameIndex(int indexNo, const std::u16string& newName);
   int16_t RegenIndex();
   // Index number of a name (without regard to case), -1 when none.
   int FindIndexByName(const std::u16string& name) const;

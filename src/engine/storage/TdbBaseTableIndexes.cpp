@@ -23,6 +23,7 @@ constexpr int kIndexNotFound = 36;
 constexpr int kInvalidName = 58;
 constexpr int kTooManyIndexes = 67;
 constexpr int kDuplicateIdentifier = 71;
+constexpr int kFileExists = 72;
 constexpr int kIndexCorrupt = 95;
 constexpr int kIndexInUse = 116;
 constexpr int kNoIndexRight = 149;
@@ -334,6 +335,34 @@ int16_t TTdbBaseTable::DeleteIndex(int indexNo) {
       if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
     }
     NotifyIndexRemoved(indexNo);
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::RenameIndex(int indexNo, const std::u16string& newName) {
+  return Guarded([&]() -> int16_t {
+    if (indexNo < 0 || indexNo > FLastIndexNo || !Slot(indexNo).File)
+      throw ETdbEngine(kIndexNotFound, {Utf16ToUtf8(IndexNameOf(indexNo))});
+    if (!IsListedKind(Slot(indexNo).File->Kind()) || (FRights & tdbright::kIndex) == 0)
+      throw ETdbEngine(kNoPermission);
+    const std::u16string name = CheckUserIndexName(newName, FLevel);
+    if (!TdbIsPlainName(name)) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
+    if (const int other = FindIndexByName(name); other >= 0 && other != indexNo)
+      throw ETdbEngine(kDuplicateIdentifier, {Utf16ToUtf8(name)});
+    const TExclusiveUse exclusive(*this);
+    TIndexSlot& slot = Slot(indexNo);
+    const std::u16string oldName = slot.Name;
+    const std::string from = IndexFileNameOf(oldName);
+    const std::string to = IndexFileNameOf(name);
+    if (to != from && FFileSystem.FileExists(to)) throw ETdbEngine(kFileExists, {to});
+    if (slot.File->Flush() < 0) throw ETdbEngine(kWriteError, {slot.File->FileName()});
+    slot.File->Close(false);
+    const bool renamed = FFileSystem.RenameFile(from, to);
+    AttachIndexFile(slot, renamed ? name : oldName);
+    GetIndexFile(indexNo);
+    if (!renamed) throw ETdbEngine(kFileExists, {to});
+    WriteIndexNames();
+    if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
     return 0;
   });
 }

@@ -1,5 +1,5 @@
-// Renaming a table: every file follows the new name, a name already taken or a shared table
-// changes nothing.
+// Renaming a table and a user index: every file follows the new name; a name already taken, a bad
+// name or a shared table changes nothing.
 #include <gtest/gtest.h>
 
 #include "TableFixture.h"
@@ -68,6 +68,24 @@ TEST_F(TableRenameTest, ANameTakenABadNameOrASharedTableChangeNothing) {
   EXPECT_EQ(shared->Rename(u"Uj"), -34);
   EXPECT_TRUE(Fixture.Exists("Qel.tdbt"));
   EXPECT_FALSE(Fixture.Exists("Uj.tdbt"));
+}
+
+TEST_F(TableRenameTest, AUserIndexIsRenamedWithItsFileAndKeepsItsNumber) {
+  auto table = Filled();
+  const int indexNo = table->FindIndexByName(u"INDMN");
+  EXPECT_EQ(table->RenameIndex(indexNo, u"KOD"), -71);
+  EXPECT_EQ(table->RenameIndex(table->GetInrIndexNo(), u"Masik"), -34);
+  EXPECT_EQ(table->RenameIndex(indexNo, u"sys_Masik"), -176);
+  ASSERT_EQ(table->RenameIndex(indexNo, u"NEV"), 0);
+  EXPECT_EQ(table->FindIndexByName(u"NEV"), indexNo);
+  EXPECT_TRUE(Fixture.Exists("Qel!NEV.tdbi"));
+  EXPECT_FALSE(Fixture.Exists("Qel!INDMN.tdbi"));
+  std::vector<uint8_t> record = TTableFixture::Record(*table, u"K4", u"Új");
+  EXPECT_EQ(table->AppendRecord(record.data()), 4);
+  table->Close();
+  auto reopened = Fixture.OpenClassification();
+  EXPECT_GE(reopened->FindIndexByName(u"NEV"), 0);
+  EXPECT_EQ(TTableFixture::Findings(*reopened), std::vector<std::string>{});
 }
 
 }  // namespace
