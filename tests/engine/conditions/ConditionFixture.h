@@ -1,9 +1,7 @@
 // Test fixture of the condition tests: a table's columns at level 6 laid out one after another,
 // records built in memory, and conditions and expressions compiled, prepared and evaluated on
-// them through the condition layer alone (no files).
+// them through the condition layer alone (no files). Used by the tests and the fuzz target.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
