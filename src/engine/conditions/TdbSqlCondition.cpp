@@ -48,7 +48,7 @@ void TTdbSqlCondition::Unprepare() {
 TTdbTruth TTdbSqlCondition::Evaluate(const uint8_t* record) {
   if (FSource.empty()) return TTdbTruth::ttTrue;
   if (!FSearchCondition) throw ETdbEngine(kConditionInvalid, {Utf16ToUtf8(FSource)});
-  return EvaluateCondition(*FSearchCondition, TTdbEvaluation{record, FContext, {FContext->Now()}});
+  return EvaluateCondition(*FSearchCondition, TTdbEvaluation{record, FContext});
 }
 
 void TTdbSqlCalculation::Prepare(const TTdbKeyColumns& columns) {
@@ -69,7 +69,7 @@ void TTdbSqlCalculation::Prepare(const ITdbConditionContext& context, TTdbPrepar
 
 void TTdbSqlCalculation::Compute(const uint8_t* record, TTdbDataValue& result) {
   if (!FExpression) throw ETdbEngine(kConditionInvalid, {Utf16ToUtf8(FSource)});
-  const TTdbDataValue& value = EvaluateExpression(*FExpression, TTdbEvaluation{record, FContext, {FContext->Now()}});
+  const TTdbDataValue& value = EvaluateExpression(*FExpression, TTdbEvaluation{record, FContext});
   const TTdbDataType& type = *FExpression->FDataType;
   const TTdbDataType& target = FForcedType ? *FForcedType : type;
   result.InitValue();

@@ -23,6 +23,9 @@ namespace tdb {
 class TTdbSqlCondition : public TTdbCondition {
  public:
   explicit TTdbSqlCondition(std::u16string_view text) : FSource(text) {}
+  // The prepared tree refers to the text it was read from, so the object stays where it is.
+  TTdbSqlCondition(const TTdbSqlCondition&) = delete;
+  TTdbSqlCondition& operator=(const TTdbSqlCondition&) = delete;
 
   const std::u16string& Text() const override { return FSource; }
   // Prepares against the table's columns without options.
@@ -46,6 +49,8 @@ class TTdbSqlCondition : public TTdbCondition {
 class TTdbSqlCalculation : public TTdbCalculation {
  public:
   explicit TTdbSqlCalculation(std::u16string_view text) : FSource(text) {}
+  TTdbSqlCalculation(const TTdbSqlCalculation&) = delete;
+  TTdbSqlCalculation& operator=(const TTdbSqlCalculation&) = delete;
 
   const std::u16string& Expression() const override { return FSource; }
   void Prepare(const TTdbKeyColumns& columns) override;

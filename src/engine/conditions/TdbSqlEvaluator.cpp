@@ -30,7 +30,7 @@ Truth Invert(Truth t) {
 // result outside the numbers is error 43 with the expression's text.
 void Apply(TTdbDataBinaryOperator op, const TTdbDataValue& a, const TTdbDataType& aType, const TTdbDataValue& b,
            const TTdbDataType& bType, const TTdbDataType& resultType, TTdbDataValue& result,
-           const std::u16string& text) {
+           std::u16string_view text) {
   if (IsStringCode(resultType.ColumnType())) {
     if (aType.IsNull(a) || bType.IsNull(b)) return resultType.SetNull(result);
     return resultType.SetWideString(result, aType.GetWideString(a) + bType.GetWideString(b));
@@ -44,7 +44,7 @@ void Apply(TTdbDataBinaryOperator op, const TTdbDataValue& a, const TTdbDataType
 
 // The negated value, stored with the factor's (nullable) type.
 void Negate(const TTdbDataType& type, const TTdbDataValue& value, const TTdbDataType& resultType,
-            TTdbDataValue& result, const std::u16string& text) {
+            TTdbDataValue& result, std::u16string_view text) {
   if (type.IsNull(value)) return resultType.SetNull(result);
   if (type.ColumnType() == ctFloat) return resultType.SetDouble(result, -type.GetDouble(value));
   const int64_t integer = type.GetInteger(value);
@@ -52,7 +52,7 @@ void Negate(const TTdbDataType& type, const TTdbDataValue& value, const TTdbData
   resultType.SetInteger(result, -integer);
 }
 
-const TTdbDataValue& FactorValue(TTdbSimpleFactor& f, const TTdbEvaluation& e, const std::u16string& text) {
+const TTdbDataValue& FactorValue(TTdbSimpleFactor& f, const TTdbEvaluation& e, std::u16string_view text) {
   const TTdbDataValue* value = &f.FLiteralValue;
   switch (f.FType) {
     case TTdbSimpleFactorType::sftColumn: {
@@ -80,7 +80,7 @@ const TTdbDataValue& FactorValue(TTdbSimpleFactor& f, const TTdbEvaluation& e, c
         f.FUnsignedType->SetNull(f.FLiteralValue);
       } else {
         SqlFunction(f.FSqlFunction->Function)
-            .Compute(std::span(values.data(), arguments.size()), *f.FUnsignedType, e.Environment, f.FLiteralValue);
+            .Compute(std::span(values.data(), arguments.size()), *f.FUnsignedType, *e.Context, f.FLiteralValue);
       }
       break;
     }
@@ -92,7 +92,7 @@ const TTdbDataValue& FactorValue(TTdbSimpleFactor& f, const TTdbEvaluation& e, c
   return f.FValue;
 }
 
-const TTdbDataValue& TermValue(TTdbTerm& term, const TTdbEvaluation& e, const std::u16string& text) {
+const TTdbDataValue& TermValue(TTdbTerm& term, const TTdbEvaluation& e, std::u16string_view text) {
   const TTdbDataValue* value = &FactorValue(*term.FFactors[0], e, text);
   const TTdbDataType* type = term.FFactors[0]->FDataType;
   for (size_t i = 0; i < term.FOperators.size(); ++i) {

@@ -18,7 +18,6 @@ namespace tdb {
 struct TTdbEvaluation {
   const uint8_t* Record = nullptr;
   const ITdbConditionContext* Context = nullptr;
-  TTdbFunctionEnvironment Environment;
 };
 
 TTdbTruth EvaluateCondition(TTdbSearchCondition& condition, const TTdbEvaluation& evaluation);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "TdbBuiltinCollation.h"
+#include "TdbConditionContext.h"
 #include "TdbDate.h"
 #include "TdbError.h"
 #include "TdbStringType.h"
@@ -19,7 +19,7 @@ namespace {
 using TTypes = std::span<const TTdbDataType* const>;
 using TArgs = std::span<const TTdbFunctionArgument>;
 using TResultType = const TTdbDataType* (*)(TTypes);
-using TCompute = void (*)(TArgs, const TTdbDataType&, const TTdbFunctionEnvironment&, TTdbDataValue&);
+using TCompute = void (*)(TArgs, const TTdbDataType&, const ITdbConditionContext&, TTdbDataValue&);
 
 constexpr int16_t kLevel = 6;
 constexpr int kOutOfRange = 43;
@@ -96,15 +96,15 @@ const TTdbDataType* CurrentTime(TTypes) { return TimeType(ctTime); }
 const TTdbDataType* CurrentTimeStamp(TTypes) { return TimeType(ctDateTime); }
 
 // Computations (arguments are never NULL here).
-void Upper(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Upper(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const auto& s = static_cast<const TTdbStringType&>(r);
   r.SetWideString(out, UpperCase16(Text(a[0]), s.LocaleId()));
 }
-void Lower(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Lower(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const auto& s = static_cast<const TTdbStringType&>(r);
   r.SetWideString(out, LowerCase16(Text(a[0]), s.LocaleId()));
 }
-void Length(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Length(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   r.SetInteger(out, static_cast<int64_t>(Text(a[0]).size()));
 }
 
@@ -113,13 +113,13 @@ std::u16string TrimText(std::u16string text, std::u16string_view characters, boo
   if (leading) text.erase(0, std::min(text.find_first_not_of(characters), text.size()));
   return text;
 }
-void LTrim(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void LTrim(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   r.SetWideString(out, TrimText(Text(a[0]), a.size() > 1 ? Text(a[1]) : u" ", true, false));
 }
-void RTrim(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void RTrim(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   r.SetWideString(out, TrimText(Text(a[0]), u" ", false, true));
 }
-void Trim(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Trim(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const int64_t mode = a.size() > 2 ? Integer(a[2]) : kTrimBoth;
   r.SetWideString(out, TrimText(Text(a[0]), a.size() > 1 ? Text(a[1]) : u" ", mode != kTrimTrailing,
                                 mode != kTrimLeading));
@@ -133,67 +133,67 @@ std::u16string Slice(const std::u16string& text, int64_t from, int64_t count) {
   if (first > last) return {};
   return text.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
 }
-void Substring(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Substring(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const int64_t count = a.size() > 2 ? Integer(a[2]) : -1;
   r.SetWideString(out, a.size() > 2 && count < 0 ? std::u16string() : Slice(Text(a[0]), Integer(a[1]), count));
 }
-void LeftStr(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void LeftStr(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   r.SetWideString(out, Slice(Text(a[0]), 1, std::max<int64_t>(Integer(a[1]), 0)));
 }
-void RightStr(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void RightStr(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const std::u16string text = Text(a[0]);
   const int64_t count = std::clamp<int64_t>(Integer(a[1]), 0, static_cast<int64_t>(text.size()));
   r.SetWideString(out, text.substr(text.size() - static_cast<size_t>(count)));
 }
-void Pos(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Pos(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const std::u16string part = Text(a[0]);
   const size_t at = part.empty() ? std::u16string::npos : Text(a[1]).find(part);
   r.SetInteger(out, at == std::u16string::npos ? 0 : static_cast<int64_t>(at) + 1);
 }
-void Ascii(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Ascii(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const std::u16string text = Text(a[0]);
   if (text.empty()) return r.SetNull(out);
   r.SetInteger(out, text[0]);
 }
-void Chr(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Chr(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const int64_t code = Integer(a[0]);
   if (code < 0 || code > 0xFFFF) throw ETdbEngine(kOutOfRange, {Utf16ToUtf8(IntToText(code))});
   r.SetWideString(out, std::u16string(1, static_cast<char16_t>(code)));
 }
-void Abs(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Abs(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   if (r.ColumnType() == ctFloat) return SetReal(r, out, std::fabs(Real(a[0])));
   const int64_t value = Integer(a[0]);
   if (value == std::numeric_limits<int64_t>::min()) throw ETdbEngine(kOutOfRange, {Utf16ToUtf8(IntToText(value))});
   r.SetInteger(out, value < 0 ? -value : value);
 }
-void Round(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Round(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const int64_t digits = std::clamp<int64_t>(Integer(a[1]), -308, 308);
   const double scale = std::pow(10.0, static_cast<double>(digits));
   const double value = Real(a[0]);
   const double scaled = value * scale;
   SetReal(r, out, std::isfinite(scaled) ? std::round(scaled) / scale : value);
 }
-void Floor(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Floor(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   SetReal(r, out, std::floor(Real(a[0])));
 }
-void Ceiling(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Ceiling(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   SetReal(r, out, std::ceil(Real(a[0])));
 }
-void Sqrt(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Sqrt(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   SetReal(r, out, std::sqrt(Real(a[0])));
 }
-void Exp(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Exp(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   SetReal(r, out, std::exp(Real(a[0])));
 }
-void Log(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Log(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const double value = Real(a[0]);
   if (value <= 0) return r.SetNull(out);
   SetReal(r, out, std::log(value));
 }
-void Int(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Int(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   r.SetInteger(out, Integer(a[0]));
 }
-void Frac(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void Frac(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const double value = Real(a[0]);
   SetReal(r, out, value - std::trunc(value));
 }
@@ -205,22 +205,22 @@ TTdbTimeStamp StampOf(const TTdbFunctionArgument& a) {
   }
 }
 template <int Part>
-void DateField(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void DateField(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   const TTdbCalendarDate date = UnpackDate(StampOf(a[0]).Date);
   r.SetInteger(out, Part == 0 ? date.Year : Part == 1 ? date.Month : date.Day);
 }
 template <int Divisor, int Modulus>
-void TimeField(TArgs a, const TTdbDataType& r, const TTdbFunctionEnvironment&, TTdbDataValue& out) {
+void TimeField(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
   r.SetInteger(out, StampOf(a[0]).Time / Divisor % Modulus);
 }
-void Today(TArgs, const TTdbDataType& r, const TTdbFunctionEnvironment& e, TTdbDataValue& out) {
-  r.SetDate(out, e.Now.Date);
+void Today(TArgs, const TTdbDataType& r, const ITdbConditionContext& c, TTdbDataValue& out) {
+  r.SetDate(out, c.Now().Date);
 }
-void TimeNow(TArgs, const TTdbDataType& r, const TTdbFunctionEnvironment& e, TTdbDataValue& out) {
-  r.SetTime(out, static_cast<int64_t>(e.Now.Time) * kTicksPerMillisecond);
+void TimeNow(TArgs, const TTdbDataType& r, const ITdbConditionContext& c, TTdbDataValue& out) {
+  r.SetTime(out, static_cast<int64_t>(c.Now().Time) * kTicksPerMillisecond);
 }
-void StampNow(TArgs, const TTdbDataType& r, const TTdbFunctionEnvironment& e, TTdbDataValue& out) {
-  r.SetTimeStamp(out, e.Now);
+void StampNow(TArgs, const TTdbDataType& r, const ITdbConditionContext& c, TTdbDataValue& out) {
+  r.SetTimeStamp(out, c.Now());
 }
 
 using F = TSqlFunctionForm;

@@ -18,12 +18,8 @@
 
 namespace tdb {
 
+class ITdbConditionContext;
 class TTdbDataType;
-
-// What a call may read besides its arguments.
-struct TTdbFunctionEnvironment {
-  TTdbTimeStamp Now;
-};
 
 struct TTdbFunctionArgument {
   const TTdbDataType* Type;
@@ -46,7 +42,7 @@ struct TTdbSqlFunction {
   // The result type for the argument types (nullptr: error 44); nullptr when not supported.
   const TTdbDataType* (*ResultType)(std::span<const TTdbDataType* const> arguments);
   void (*Compute)(std::span<const TTdbFunctionArgument> arguments, const TTdbDataType& resultType,
-                  const TTdbFunctionEnvironment& environment, TTdbDataValue& result);
+                  const ITdbConditionContext& context, TTdbDataValue& result);
   const char* Construct;  // what error 187 names when not supported
 };
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TdbDataValue.h"
@@ -86,7 +87,7 @@ struct TTdbExpression {
   std::vector<TTdbDataBinaryOperator> FOperators;
   std::vector<const TTdbDataType*> FResultTypes;
   std::vector<TTdbDataValue> FValues;
-  std::u16string FText;  // the source text, for messages
+  std::u16string_view FText;  // the expression's part of the source text (which outlives the tree)
   const TTdbDataType* FDataType = nullptr;
 
   // The single factor when the expression is nothing but one unsigned factor.

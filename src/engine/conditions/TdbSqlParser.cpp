@@ -224,7 +224,7 @@ std::unique_ptr<TTdbExpression> TSqlParser::ReadExpression() {
     Advance();
     expression->FTerms.push_back(ReadTerm());
   }
-  expression->FText = std::u16string(FScanner.Text().substr(start, std::max(FPrevEnd, start) - start));
+  expression->FText = FScanner.Text().substr(start, std::max(FPrevEnd, start) - start);
   return expression;
 }
 

@@ -36,6 +36,7 @@ class TSqlParser {
   static constexpr int kMaxNesting = 1000;
 
   // `decimalSeparator`: the local decimal separator when local formats are allowed, else 0.
+  // The tree refers to `text` (expression texts for messages), which must outlive it.
   TSqlParser(std::u16string_view text, char16_t decimalSeparator);
 
   // Reads one search condition; text after it is left unread.
