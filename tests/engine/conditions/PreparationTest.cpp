@@ -19,6 +19,7 @@ TEST(PreparationTest, PreparationErrors) {
       {u"NINCS = 1", 50, "Unknown identifier \"NINCS\""},
       {u"Masik.KOD = '1'", 50, "Unknown identifier \"Masik.KOD\""},
       {u"N = :p", 50, "Unknown identifier \"p\""},
+      {u"Year = 1", 50, "Unknown identifier \"Year\""},  // a function name without arguments names a column
       {u"KOD = 123", 44, "Type mismatch: BigInt->VARCHAR(10)"},
       {u"KOD LIKE 1", 44, "Type mismatch: BigInt->String"},
       {u"N LIKE 'a'", 44, "Type mismatch: Integer->String"},
