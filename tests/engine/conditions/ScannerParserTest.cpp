@@ -146,10 +146,14 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
     EXPECT_EQ(fixture.PrepareError(text), 60);
     EXPECT_EQ(fixture.LastMessage, "The expression is too long or contains too many nested levels");
   }
-  // Below the bound nesting works, and long flat chains have no bound.
+  // Just below the bound nesting is read, prepared and evaluated (parenthesised conditions and
+  // function calls count two levels each), and long flat chains have no bound.
   const auto record = fixture.Record({u"N=1"});
-  EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 300) + u"N = 1" + Repeat(u")", 300), record), TTdbTruth::ttTrue);
-  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 300), record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 490) + u"N = 1" + Repeat(u")", 490), record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = " + Repeat(u"(", 990) + u"1" + Repeat(u")", 990), record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(Repeat(u"ABS(", 490) + u"N" + Repeat(u")", 490) + u" = 1", record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 990), record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 990), record), TTdbTruth::ttFalse);
   EXPECT_EQ(fixture.Evaluate(u"N * 0" + Repeat(u" + N - N", 10000) + u" = 0", record), TTdbTruth::ttTrue);
 }
 
