@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "TdbError.h"
+#include "TdbSqlFunctions.h"
 #include "TdbStringType.h"
 #include "TdbText.h"
 #include "TdbTypes.h"

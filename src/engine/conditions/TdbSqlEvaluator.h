@@ -10,7 +10,6 @@
 
 #include "TdbCondition.h"
 #include "TdbConditionContext.h"
-#include "TdbSqlFunctions.h"
 #include "TdbSqlNodes.h"
 
 namespace tdb {
