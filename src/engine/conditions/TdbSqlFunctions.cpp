@@ -96,16 +96,22 @@ const TTdbDataType* CurrentTime(TTypes) { return TimeType(ctTime); }
 const TTdbDataType* CurrentTimeStamp(TTypes) { return TimeType(ctDateTime); }
 
 // Computations (arguments are never NULL here).
-void Upper(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
-  const auto& s = static_cast<const TTdbStringType&>(r);
-  r.SetWideString(out, UpperCase16(Text(a[0]), s.LocaleId()));
+// Case mapping keeps 8-bit text 8-bit: no widening and narrowing through the code page.
+void MapCase(TArgs a, const TTdbDataType& r, TTdbDataValue& out, bool upper) {
+  const auto& argument = static_cast<const TTdbStringType&>(*a[0].Type);
+  const auto& result = static_cast<const TTdbStringType&>(r);
+  if (argument.CharSize() == 1 && result.CharSize() == 1) {
+    const std::string_view text = argument.AnsiView(a[0].Value->Data());
+    return r.SetAnsiString(out, upper ? UpperCase8(text, result.LocaleId()) : LowerCase8(text, result.LocaleId()));
+  }
+  const std::u16string text = Text(a[0]);
+  r.SetWideString(out, upper ? UpperCase16(text, result.LocaleId()) : LowerCase16(text, result.LocaleId()));
 }
-void Lower(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
-  const auto& s = static_cast<const TTdbStringType&>(r);
-  r.SetWideString(out, LowerCase16(Text(a[0]), s.LocaleId()));
-}
+void Upper(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) { MapCase(a, r, out, true); }
+void Lower(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) { MapCase(a, r, out, false); }
 void Length(TArgs a, const TTdbDataType& r, const ITdbConditionContext&, TTdbDataValue& out) {
-  r.SetInteger(out, static_cast<int64_t>(Text(a[0]).size()));
+  const auto& argument = static_cast<const TTdbStringType&>(*a[0].Type);
+  r.SetInteger(out, argument.GetLength(*a[0].Value));
 }
 
 std::u16string TrimText(std::u16string text, std::u16string_view characters, bool leading, bool trailing) {
