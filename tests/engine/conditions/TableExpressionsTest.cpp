@@ -115,6 +115,19 @@ TEST_F(TableExpressionsTest, ACalculatedIndexKeyOrdersItsRecords) {
   EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
 }
 
+TEST_F(TableExpressionsTest, AnExpressionThatCannotBePreparedFailsAgainEveryTime) {
+  auto table = Fixture.NewTable();
+  ASSERT_EQ(table->AddColumn(u"C", ctLongInt, 0, colopt::kNullable, u"", u""), 0);
+  ASSERT_EQ(table->AddColumn(u"D", ctLongInt, 0, colopt::kNullable | colopt::kComputed, u"", u"Missing + 1"), 0);
+  ASSERT_EQ(table->NewFile(Fixture.Path("Bad.tdbt"), {{u"Bad", u"Nowhere > 0"}}, {}, {}), 0);
+  auto record = NewRecord(*table);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(table->BerechneFormeln(record.data(), calcpurpose::kUpdating), -50);
+    EXPECT_EQ(table->AppendRecord(record.data()), -50);
+  }
+  EXPECT_EQ(table->GetRecordCount(), 0);
+}
+
 TEST_F(TableExpressionsTest, ProceduralExpressionsOpenButAnswer187WhenEvaluated) {
   for (const auto& [level, expression] : {std::pair<int16_t, std::u16string>{6, u"@Elso * 2"}, {4, u"Elso * 2"}}) {
     SCOPED_TRACE(level);
