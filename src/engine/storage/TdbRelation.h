@@ -251,6 +251,18 @@ class TTdbRelation {
   std::vector<IRelationListener*> FClientAccessors;
 };
 
+// The relation's read lock for a scope.
+class TTdbRelationReadLock {
+ public:
+  explicit TTdbRelationReadLock(TTdbRelation& relation) : FRelation(relation) { FRelation.BeginRead(); }
+  ~TTdbRelationReadLock() { FRelation.EndRead(); }
+  TTdbRelationReadLock(const TTdbRelationReadLock&) = delete;
+  TTdbRelationReadLock& operator=(const TTdbRelationReadLock&) = delete;
+
+ private:
+  TTdbRelation& FRelation;
+};
+
 template <class TOperation>
 auto TTdbRelation::Guarded(TOperation&& operation) -> decltype(operation()) {
   try {

@@ -37,6 +37,10 @@ struct TTdbRelationServices {
   int32_t BlobBlockSize = 512;
   // Set by the session's transaction (TTdbTransaction); the tables read it as they write.
   TTdbIsolationLevel IsolationLevel = tilNone;
+  // Set by the session's catalogue: finds the parent table of an integrity rule among the
+  // open tables or opens it, and raises error 184 when it cannot, error 6 when no index of
+  // the parent delivers the parent columns. Unset, the rules' parents are not looked up.
+  std::function<void(const std::u16string& parentTable, const std::u16string& parentColumns)> OnCheckParentTable;
 };
 
 }  // namespace tdb
