@@ -107,6 +107,46 @@ TEST_F(CatalogTest, LinkColumnOpensTheLinkedTableInTheNextFreeSlot) {
   EXPECT_FALSE(catalog.IsInUse(3));
 }
 
+TEST_F(CatalogTest, ParentTableOfAnIntegrityRuleIsOpenedWithItsChild) {
+  CreateClassification({u"A1"});
+  struct TCase {
+    std::string Child;
+    std::u16string Parent;
+    std::u16string ParentColumns;
+    int16_t Result;
+  };
+  for (const TCase& c : {TCase{"Orphan", u"Nowhere", u"KOD", -184}, TCase{"Unindexed", u"Qel", u"MEGNEV,KOD", -6},
+                         TCase{"Child", u"Qel", u"KOD", 1}}) {
+    SCOPED_TRACE(c.Child);
+    const TTdbForeignKeyDef rule{u"ToParent", u"KOD", c.Parent, c.ParentColumns, TTdbReferentialAction::traNone,
+                                 TTdbReferentialAction::traNone};
+    CreateTable(c.Child + ".tdbt", {{u"KOD", ctString, 17, u""}}, {}, nullptr, {rule});
+    EXPECT_EQ(Session.Catalog->AddTable(c.Child, u"", kAllRights, false), c.Result);
+    // The child with its parent, or nothing that the failed open opened.
+    EXPECT_EQ(Session.Catalog->RelationCount(), c.Result > 0 ? 2 : 0);
+  }
+}
+
+TEST_F(CatalogTest, ManagedDatabaseOpensTheTablesItLists) {
+  CreateClassification({u"A1"});
+  CreateTable("sys_UserColumns.tdbt", {{u"Table", ctString, 40, u""}, {u"Name", ctString, 40, u""}});
+  CreateTable("sys_UserTables.tdbt", {{u"Name", ctString, 40, u""}, {u"FileName", ctString, 80, u""}}, {},
+              [](TTdbBaseTable& table) {
+                std::vector<uint8_t> record(static_cast<size_t>(table.GetRecordSize()));
+                ASSERT_EQ(table.InitRecord(record.data(), false), 0);
+                table.SetAsStringW(record.data(), 1, u"Qel");
+                ASSERT_GT(table.AppendRecord(record.data()), 0);
+              });
+  TTestSession managed(FPageManager, FDir.Path(), 2);
+  EXPECT_EQ(managed.Catalog->DbManagementLevel(), TTdbManagementLevel::tmlManaged);
+  EXPECT_EQ(managed.Catalog->FindRltnIdx("sys_UserTables"), 1);
+  EXPECT_EQ(managed.Catalog->FindRltnIdx("Qel"), 3);
+  // System tables stay when unneeded tables close.
+  managed.Catalog->CloseUnneededTables(false, false);
+  EXPECT_EQ(managed.Catalog->RelationCount(), 2);
+  EXPECT_EQ(Session.Catalog->DbManagementLevel(), TTdbManagementLevel::tmlUnmanaged);
+}
+
 TEST_F(CatalogTest, FullCatalogClosesUnneededRelationsBeforeRefusingWith94) {
   TTdbCatalog& catalog = *Session.Catalog;
   std::vector<std::unique_ptr<TTdbAccessor>> cursors;

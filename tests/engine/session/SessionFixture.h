@@ -68,7 +68,8 @@ class TSessionFixture : public ::testing::Test {
   };
   void CreateTable(const std::string& fileName, const std::vector<TColumn>& columns,
                    const std::vector<std::pair<std::u16string, std::u16string>>& indexes = {},
-                   const std::function<void(TTdbBaseTable&)>& fill = nullptr) {
+                   const std::function<void(TTdbBaseTable&)>& fill = nullptr,
+                   const std::vector<TTdbForeignKeyDef>& foreignKeys = {}) {
     TTdbRelationServices services;
     services.StationNumber = 999;
     TTdbBaseTable table(FPageManager, Session.FileSystem, 1, &services);
@@ -76,7 +77,7 @@ class TSessionFixture : public ::testing::Test {
       ASSERT_EQ(table.AddColumn(column.Name, column.Type, column.Size, column.Options, column.Specification, u""), 0)
           << Utf16ToUtf8(column.Name);
     for (const auto& [name, specification] : indexes) table.AddIndex(name, specification, false);
-    ASSERT_EQ(table.NewFile(FDir.File(fileName), {}, {}, {}), 0);
+    ASSERT_EQ(table.NewFile(FDir.File(fileName), {}, {}, foreignKeys), 0);
     if (fill) fill(table);
     table.Close();
   }
