@@ -102,11 +102,7 @@ void TTdbAccessor::UpdateRecBuf() {
 }
 
 int16_t TTdbAccessor::GetRecord(uint8_t* recBuffer) {
-  std::copy(FCurrentRecBuf.begin(), FCurrentRecBuf.end(), recBuffer);
-  if (!FCurrentRecBufUpdated) {
-    UpdateRecBuf();
-    std::copy(FCurrentRecBuf.begin(), FCurrentRecBuf.end(), recBuffer);
-  }
+  std::copy_n(RecordPtr(), FCurrentRecBuf.size(), recBuffer);
   return 0;
 }
 

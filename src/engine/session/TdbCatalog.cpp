@@ -66,6 +66,17 @@ void TTdbCatalog::Open() {
   if (IsOpen()) return;
   FPageManager.RegisterClient(FHandle, FSettings.CacheSize);
   FCacheRegistered = true;
+  try {
+    OpenManagedTables();
+  } catch (...) {
+    Close();
+    throw;
+  }
+  FUnlockThread = std::make_unique<TTdbUnlockThread>(
+      FRelationListSync, [this](const std::function<void(TTdbTableLocks&)>& visit) { ForEachTableLocks(visit); });
+}
+
+void TTdbCatalog::OpenManagedTables() {
   FManagementLevel = TTdbManagementLevel::tmlUnmanaged;
   // A managed database: both catalogue tables with the same extension.
   for (const char* extension : {".tdbt", ".dat"}) {
@@ -84,8 +95,6 @@ void TTdbCatalog::Open() {
         throw ETdbEngine(-result, {Utf16ToUtf8(name)});
     break;
   }
-  FUnlockThread = std::make_unique<TTdbUnlockThread>(
-      FRelationListSync, [this](const std::function<void(TTdbTableLocks&)>& visit) { ForEachTableLocks(visit); });
 }
 
 void TTdbCatalog::Close() {

@@ -57,9 +57,11 @@ class TTdbCatalog {
   TTdbCatalog& operator=(const TTdbCatalog&) = delete;
 
   // Registers the cache share and starts the unlock thread; with both catalogue tables of a
-  // managed database present, opens them and every table they list.
+  // managed database present, opens them and every table they list. A failure (the internal
+  // signal when the catalogue tables do not open) leaves the catalogue closed.
   void Open();
   // Stops the unlock thread, closes every relation, unregisters the cache share.
+  // REQUIRES: no accessor of a cursor is left on the relations.
   void Close();
   bool IsOpen() const { return FUnlockThread != nullptr; }
 
@@ -135,6 +137,8 @@ class TTdbCatalog {
 
   TSlot& SlotOf(TTdbRltnIdx rltnIdx) { return FRelations[rltnIdx - 1u]; }
   const TSlot& SlotOf(TTdbRltnIdx rltnIdx) const { return FRelations[rltnIdx - 1u]; }
+  // Detects a managed database and opens its catalogue tables and the tables they list.
+  void OpenManagedTables();
   // The lowest free slot after closing unneeded relations as needed; error 94 when none.
   TTdbRltnIdx TakeFreeRltnIdx();
   // Occupies a slot: list entry, legal-files bit, default accessor.
