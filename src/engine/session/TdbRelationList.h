@@ -5,6 +5,7 @@
 //
 // Any thread may call; the entries are read and written under the list's lock. A relation
 // found here stays valid only while its catalogue keeps it open (the catalogue's thread).
+// A child made by fork starts with an empty list: its parent's relations are not its own.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,14 @@ class TRelationList {
 
  private:
   static bool IsValidHandle(int32_t handle);
+  // REQUIRES: FLock held. Empties the list in a child made by fork since it was last used.
+  void ForgetParentEntries() const;
 
   mutable std::mutex FLock;
-  std::vector<TTdbRelation*> FEntries = std::vector<TTdbRelation*>(kMaxHandle + 1, nullptr);
+  mutable uint32_t FForkGeneration;
+  mutable std::vector<TTdbRelation*> FEntries = std::vector<TTdbRelation*>(kMaxHandle + 1, nullptr);
+
+  TRelationList();
 };
 
 }  // namespace tdb

@@ -2,6 +2,7 @@
 // related tables opened with a table, slot exhaustion, and the unlock thread.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "MemoryRelation.h"
 #include "SessionFixture.h"
 #include "TdbTableFiles.h"
@@ -185,6 +186,20 @@ TEST_F(CatalogTest, UnlockThreadGivesBackReadLocksSoAnotherSessionCanWrite) {
   // This session's next read lock takes the change in.
   ASSERT_EQ(reader->Last(), 0);
   EXPECT_EQ(Kod(*reader), u"C3");
+}
+
+// Without a catalogue: no unlock thread may run while the test forks.
+TEST(RelationListTest, HandlesOfEverySessionAndNoneOfTheParentInAForkedChild) {
+  TTdbRelationServices services;
+  TMemoryRelation relation(&services, u"M", 1);
+  TRelationList& list = TRelationList::Instance();
+  const int32_t last = TdbRelationHandle(kMaxSessions, kMaxRltnIdx);
+  for (const int32_t invalid : {0, 255, 256, last + 1, -1}) EXPECT_EQ(list.Find(invalid), nullptr) << invalid;
+  list.Enter(last, &relation);
+  EXPECT_EQ(list.Find(last), &relation);
+  EXPECT_EQ(test::RunInChild([&] { return list.Find(last) == nullptr ? 0 : 1; }), 0);
+  list.Remove(last, &relation);
+  EXPECT_EQ(list.Find(last), nullptr);
 }
 
 }  // namespace
