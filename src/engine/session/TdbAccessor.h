@@ -303,12 +303,7 @@ class TTdbAccessor : public IRelationListener {
 
 template <class TOperation>
 auto TTdbAccessor::Guarded(TOperation&& operation) -> decltype(operation()) {
-  try {
-    return operation();
-  } catch (const ETdbEngine& e) {
-    ReportError(e);
-    return static_cast<decltype(operation())>(-e.Code());
-  }
+  return TdbGuarded(&FServices, std::forward<TOperation>(operation));
 }
 
 }  // namespace tdb

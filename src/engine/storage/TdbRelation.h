@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TdbBookmarkList.h"
@@ -265,12 +266,7 @@ class TTdbRelationReadLock {
 
 template <class TOperation>
 auto TTdbRelation::Guarded(TOperation&& operation) -> decltype(operation()) {
-  try {
-    return operation();
-  } catch (const ETdbEngine& e) {
-    ReportError(e);
-    return static_cast<decltype(operation())>(-e.Code());
-  }
+  return TdbGuarded(FServices, std::forward<TOperation>(operation));
 }
 
 }  // namespace tdb

@@ -43,4 +43,16 @@ struct TTdbRelationServices {
   std::function<void(const std::u16string& parentTable, const std::u16string& parentColumns)> OnCheckParentTable;
 };
 
+// Runs an operation and answers its result, or the negated number of the engine error it
+// raised, which goes to the services' error sink.
+template <class TOperation>
+auto TdbGuarded(const TTdbRelationServices* services, TOperation&& operation) -> decltype(operation()) {
+  try {
+    return operation();
+  } catch (const ETdbEngine& e) {
+    if (services && services->OnError) services->OnError(e);
+    return static_cast<decltype(operation())>(-e.Code());
+  }
+}
+
 }  // namespace tdb
