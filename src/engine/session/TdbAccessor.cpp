@@ -469,7 +469,8 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
     case TTdbAccessType::tatBookmarks: {
       if (sequenceNo < 1 || sequenceNo > FBookmarks.Count()) return kMissingRow;
       int32_t index = FReverse ? FBookmarks.FindLast() : FBookmarks.FindFirst();
-      for (int32_t n = 1; n < sequenceNo; ++n) index = FReverse ? FBookmarks.FindPrev(index) : FBookmarks.FindNext(index);
+      for (int32_t n = 1; n < sequenceNo; ++n)
+        index = FReverse ? FBookmarks.FindPrev(index) : FBookmarks.FindNext(index);
       return GotoRecord(FBookmarks.GetItem(index));
     }
     case TTdbAccessType::tatIndex:

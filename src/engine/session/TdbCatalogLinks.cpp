@@ -88,7 +88,8 @@ void TTdbCatalog::CheckFiles(TTdbRltnIdx from) {
         const std::u16string& linked = LinkedTableOf(column);
         link.Linked = linked == u"@" ? rltnIdx : FindRltnIdx(TdbStandardTableName(Utf16ToUtf8(linked)));
         if (table && (column.Options() & colopt::kUniqueIdInfo) == 0 && indexedLinks < 9) {
-          const int indexNo = table->FindIndexByName(LinkIndexName(table->GetName(), ++indexedLinks, table->GetLevel()));
+          const std::u16string indexName = LinkIndexName(table->GetName(), ++indexedLinks, table->GetLevel());
+          const int indexNo = table->FindIndexByName(indexName);
           link.LinkIndexNo = indexNo < 0 ? kNoIndexNo : indexNo;
         }
         if (link.Linked != 0) slot.DirectLinkSet.set(link.Linked);

@@ -311,12 +311,15 @@ TEST_F(AccessorTest, SwitchingOrderKeepsTheRecordAndPopRestoresThePosition) {
 TEST_F(AccessorTest, RowCountUnderAFilterIsUnknownFromTenThousandRecords) {
   TTdbCatalog& catalog = *Session.Catalog;
   const auto even = [] {
-    return std::make_unique<TTestCondition>([](const uint8_t* record) { return TMemoryRelation::Value(record) % 2 == 0; });
+    return std::make_unique<TTestCondition>(
+        [](const uint8_t* record) { return TMemoryRelation::Value(record) % 2 == 0; });
   };
-  const auto small = static_cast<TTdbRltnIdx>(
-      catalog.AddRelation(std::make_unique<TMemoryRelation>(&Session.Services, u"Small", TTdbAccessor::kCountLimit - 1)));
-  const auto large = static_cast<TTdbRltnIdx>(
-      catalog.AddRelation(std::make_unique<TMemoryRelation>(&Session.Services, u"Large", TTdbAccessor::kCountLimit)));
+  const auto add = [&](const std::u16string& name, int32_t records) {
+    return static_cast<TTdbRltnIdx>(
+        catalog.AddRelation(std::make_unique<TMemoryRelation>(&Session.Services, name, records)));
+  };
+  const TTdbRltnIdx small = add(u"Small", TTdbAccessor::kCountLimit - 1);
+  const TTdbRltnIdx large = add(u"Large", TTdbAccessor::kCountLimit);
   auto below = NewAccessor(small);
   auto at = NewAccessor(large);
   EXPECT_EQ(at->RecordCount(), TTdbAccessor::kCountLimit);

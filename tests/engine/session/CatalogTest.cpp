@@ -2,6 +2,8 @@
 // related tables opened with a table, slot exhaustion, and the unlock thread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ChildProcess.h"
 #include "MemoryRelation.h"
 #include "SessionFixture.h"
@@ -146,6 +148,26 @@ TEST_F(CatalogTest, ManagedDatabaseOpensTheTablesItLists) {
   managed.Catalog->CloseUnneededTables(false, false);
   EXPECT_EQ(managed.Catalog->RelationCount(), 2);
   EXPECT_EQ(Session.Catalog->DbManagementLevel(), TTdbManagementLevel::tmlUnmanaged);
+}
+
+TEST_F(CatalogTest, UnneededTemporaryTableIsDeletedWithItsFiles) {
+  CreateClassification({u"A1"});
+  CreateClassification({u"B2"}, "Tmp.tdbt");
+  TTdbCatalog& catalog = *Session.Catalog;
+  const TTdbRltnIdx kept = Open("Qel");
+  auto temporary = std::make_unique<TTdbBaseTable>(FPageManager, Session.FileSystem, 1, &Session.Services);
+  ASSERT_EQ(temporary->Open(FDir.File("Tmp.tdbt"), kAllRights, u"", false), 0);
+  ASSERT_EQ(temporary->Setup(false), 0);
+  const int16_t rltnIdx = catalog.AddRelation(std::move(temporary), true);
+  ASSERT_EQ(rltnIdx, 2);
+  ASSERT_TRUE(std::filesystem::exists(FDir.File("Tmp!KOD.tdbi")));
+
+  catalog.CloseUnneededTables(true, false);
+  EXPECT_FALSE(catalog.IsValidRltnIdx(2));
+  EXPECT_TRUE(catalog.IsValidRltnIdx(kept));
+  for (const char* file : {"Tmp.tdbt", "Tmp!KOD.tdbi", "Tmp!INDMN.tdbi"})
+    EXPECT_FALSE(std::filesystem::exists(FDir.File(file))) << file;
+  EXPECT_TRUE(std::filesystem::exists(FDir.File("Qel.tdbt")));
 }
 
 TEST_F(CatalogTest, FullCatalogClosesUnneededRelationsBeforeRefusingWith94) {
