@@ -348,6 +348,9 @@ int16_t TTdbCatalog::CloseRelation(TTdbRltnIdx rltnIdx, bool withRelFields, bool
   if (table && SlotOf(rltnIdx).Temporary) {
     // A temporary table goes with its files.
     std::vector<std::string> files{table->FileName()};
+    const std::string name = Utf16ToUtf8(table->GetName());
+    for (const TTdbTableFile file : {TTdbTableFile::tfMemo, TTdbTableFile::tfBlob})
+      files.push_back(DirectoryOf(rltnIdx) + TdbTableFileName(name, file, table->GetLevel()));
     for (int indexNo = 0; indexNo <= table->GetLastIndexNo(); ++indexNo)
       if (TTdbIndexFile* index = table->GetIndexFile(indexNo)) files.push_back(index->FileName());
     FreeRelation(rltnIdx);

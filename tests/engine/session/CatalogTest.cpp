@@ -152,7 +152,7 @@ TEST_F(CatalogTest, ManagedDatabaseOpensTheTablesItLists) {
 
 TEST_F(CatalogTest, UnneededTemporaryTableIsDeletedWithItsFiles) {
   CreateClassification({u"A1"});
-  CreateClassification({u"B2"}, "Tmp.tdbt");
+  CreateTable("Tmp.tdbt", {{u"KOD", ctString, 17, u""}, {u"Memo", ctMemo, 0, u""}}, {{u"KOD", u"KOD"}});
   TTdbCatalog& catalog = *Session.Catalog;
   const TTdbRltnIdx kept = Open("Qel");
   auto temporary = std::make_unique<TTdbBaseTable>(FPageManager, Session.FileSystem, 1, &Session.Services);
@@ -161,11 +161,12 @@ TEST_F(CatalogTest, UnneededTemporaryTableIsDeletedWithItsFiles) {
   const int16_t rltnIdx = catalog.AddRelation(std::move(temporary), true);
   ASSERT_EQ(rltnIdx, 2);
   ASSERT_TRUE(std::filesystem::exists(FDir.File("Tmp!KOD.tdbi")));
+  ASSERT_TRUE(std::filesystem::exists(FDir.File("Tmp.tdbm")));
 
   catalog.CloseUnneededTables(true, false);
   EXPECT_FALSE(catalog.IsValidRltnIdx(2));
   EXPECT_TRUE(catalog.IsValidRltnIdx(kept));
-  for (const char* file : {"Tmp.tdbt", "Tmp!KOD.tdbi", "Tmp!INDMN.tdbi"})
+  for (const char* file : {"Tmp.tdbt", "Tmp!KOD.tdbi", "Tmp.tdbm"})
     EXPECT_FALSE(std::filesystem::exists(FDir.File(file))) << file;
   EXPECT_TRUE(std::filesystem::exists(FDir.File("Qel.tdbt")));
 }
