@@ -112,26 +112,6 @@ int16_t TTdbAccessor::SetRecord(const uint8_t* recBuffer) {
   return 0;
 }
 
-std::u16string TTdbAccessor::GetAsString(int fieldNo) {
-  std::u16string value;
-  FRelation.GetAsStringW(RecordPtr(), fieldNo, value);
-  return value;
-}
-
-int16_t TTdbAccessor::SetAsStringW(int fieldNo, const std::u16string& value) {
-  return Guarded([&]() -> int16_t {
-    RecordPtr();
-    FRelation.SetAsStringW(FCurrentRecBuf.data(), fieldNo, value);
-    return 0;
-  });
-}
-
-int32_t TTdbAccessor::GetRecordId() {
-  int32_t recordId = 0;
-  FRelation.GetRecordId(RecordPtr(), recordId);
-  return recordId;
-}
-
 // --- Entries of the access order ----------------------------------------------------------
 
 bool TTdbAccessor::InsideRange(const TEntry& entry) {

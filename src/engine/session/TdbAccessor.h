@@ -145,9 +145,17 @@ class TTdbAccessor : public IRelationListener {
   int16_t SetRecord(const uint8_t* recBuffer);
   void UpdateRecBuf();
   void InvalidateRecBuf() { FCurrentRecBufUpdated = false; }
+  // Field access on the current record (TdbAccessorFields.cpp); readers answer false for null.
   std::u16string GetAsString(int fieldNo);
   int16_t SetAsStringW(int fieldNo, const std::u16string& value);
   int32_t GetRecordId();
+  // An id below 1 stores null.
+  void SetRecordId(int32_t recordId);
+  bool GetValue(int fieldNo, TTdbDataValue& value);
+  // A value of any type convertible to the column's (error 44 otherwise).
+  int16_t PutFieldValue(int fieldNo, const TTdbDataValue& value, const TTdbDataType& valueType);
+  bool ReadInt32(int fieldNo, int32_t& value);
+  void WriteInt32(int fieldNo, int32_t value, bool undefined = false);
 
   // --- Edit cycle (TdbAccessorEdit.cpp) --------------------------------------------------------
   // A new record from the relation's initial values, with a reserved record id.
@@ -172,6 +180,14 @@ class TTdbAccessor : public IRelationListener {
   // The whole stored value at once (a blob's with its type first).
   int16_t SetBlob(int fieldNo, std::string bytes);
   bool HasPendingBlob(int fieldNo) const;
+  // Whole values (TdbAccessorFields.cpp): the pending one, else the current record's.
+  int16_t GetBlob(int fieldNo, std::string& bytes);
+  int32_t GetBlobSize(int fieldNo);
+  int32_t GetBlobType(int fieldNo);
+  int16_t GetMemo(int fieldNo, std::string& text);
+  int16_t SetMemo(int fieldNo, std::string text);
+  int16_t GetWideMemo(int fieldNo, std::u16string& text);
+  int16_t SetWideMemo(int fieldNo, const std::u16string& text);
 
   // --- State ----------------------------------------------------------------------------------
   // Saves the range, key, index, order, buffer state and position on the evaluation stack.
@@ -261,6 +277,11 @@ class TTdbAccessor : public IRelationListener {
   // The pending entry of a transfer (error 87 when none runs in that direction).
   TTdbPendingBlob& TransferEntry(bool writing);
   int ValueColumnType(int fieldNo) const;
+  // The current record's stored value of a memo or blob column (read under the read lock).
+  std::string StoredValue(int fieldNo, int type);
+  // A blob's leading type bytes (none for memos and wide memos), and the type they hold.
+  size_t BlobHeaderSize(int fieldNo, const std::string& bytes) const;
+  int32_t BlobTypeOf(int fieldNo, const std::string& bytes) const;
   void RestoreSavedPosition();
   void ReportError(const ETdbEngine& error) const;
 

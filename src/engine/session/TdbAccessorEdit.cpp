@@ -102,11 +102,9 @@ int16_t TTdbAccessor::AppendDuplicate() {
     // The values of memo and blob columns go into pending entries: the copy gets chains of its own.
     TTdbBlobDataList values;
     for (int fieldNo = 1; FTable && fieldNo <= FRelation.ColumnDefs().Count(); ++fieldNo) {
-      const int type = ValueColumnType(fieldNo);
-      if (type == 0) continue;
+      if (ValueColumnType(fieldNo) == 0) continue;
       TTdbPendingBlob blob{fieldNo, {}, false};
-      Check(type == ctMemo ? FTable->ReadMemoString(original.data(), fieldNo, blob.Bytes)
-                           : FTable->ReadBlobData(original.data(), fieldNo, blob.Bytes));
+      Check(GetBlob(fieldNo, blob.Bytes));
       values.push_back(std::move(blob));
     }
     if (const int16_t result = Append(); result < 0) return result;
@@ -256,22 +254,12 @@ int32_t TTdbAccessor::InitGetBlob(int fieldNo, int32_t /*maxSize*/, int32_t& blo
     if (FBlobTransferFieldNo != 0) DoneGetBlob();
     TTdbPendingBlob* blob = FindPendingBlob(fieldNo);
     if (!blob) {
-      if (!FTable) throw ETdbEngine(kBlobFieldExpected);
-      TTdbPendingBlob read{fieldNo, {}, true};
-      {
-        const TReadLock lock(FRelation);
-        InvalidateRecBuf();
-        const uint8_t* record = RecordPtr();
-        Check(type == ctMemo ? FTable->ReadMemoString(record, fieldNo, read.Bytes)
-                             : FTable->ReadBlobData(record, fieldNo, read.Bytes));
-      }
-      FPendingBlobs.push_back(std::move(read));
+      FPendingBlobs.push_back({fieldNo, StoredValue(fieldNo, type), true});
       blob = &FPendingBlobs.back();
     }
     // A blob begins with its type, which is not counted.
-    const auto header = static_cast<int32_t>(type == ctBlob ? std::min<size_t>(blob->Bytes.size(), 2) : 0);
-    if (header == 2) blobType = static_cast<uint8_t>(blob->Bytes[0]) | static_cast<uint8_t>(blob->Bytes[1]) << 8;
-    const auto size = static_cast<int32_t>(blob->Bytes.size()) - header;
+    blobType = BlobTypeOf(fieldNo, blob->Bytes);
+    const auto size = static_cast<int32_t>(blob->Bytes.size() - BlobHeaderSize(fieldNo, blob->Bytes));
     FBlobTransferFieldNo = fieldNo;
     FBlobTransferWriting = false;
     FBlobTransferTransient = blob->Transient;
@@ -283,7 +271,7 @@ int32_t TTdbAccessor::InitGetBlob(int fieldNo, int32_t /*maxSize*/, int32_t& blo
 int32_t TTdbAccessor::GetBlobChunk(int32_t start, int32_t size, uint8_t* data) {
   return Guarded([&]() -> int32_t {
     const TTdbPendingBlob& blob = TransferEntry(false);
-    const size_t header = ValueColumnType(blob.FieldNo) == ctBlob ? std::min<size_t>(blob.Bytes.size(), 2) : 0;
+    const size_t header = BlobHeaderSize(blob.FieldNo, blob.Bytes);
     const size_t length = blob.Bytes.size() - header;
     if (start < 0 || size < 0 || static_cast<size_t>(start) > length) throw ETdbEngine(kInvalidAccess);
     const size_t count = std::min(static_cast<size_t>(size), length - static_cast<size_t>(start));

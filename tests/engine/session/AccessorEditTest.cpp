@@ -110,7 +110,9 @@ TEST_F(AccessorEditTest, CancelledAppendGivesTheReservedRecordIdBack) {
   EXPECT_EQ(accessor->RecordNo(), -1);
 
   ASSERT_EQ(accessor->Append(), 0);
-  EXPECT_EQ(accessor->GetRecordId(), reserved);
+  int32_t id = 0;
+  EXPECT_TRUE(accessor->ReadInt32(1, id));
+  EXPECT_EQ(id, reserved);
   ASSERT_EQ(accessor->SetAsStringW(2, u"A1"), 0);
   ASSERT_EQ(accessor->Post(), 0);
   EXPECT_EQ(accessor->RecordNo(), 1);
@@ -167,8 +169,30 @@ TEST_F(AccessorEditTest, MemoAndBlobValuesReadBackWithSizeAndType) {
     accessor->DoneGetBlob();
     EXPECT_TRUE(accessor->PendingBlobs().empty());
   }
+  std::string memo;
+  ASSERT_EQ(accessor->GetMemo(2, memo), 0);
+  EXPECT_EQ(memo, "hello");
+  std::u16string wide;
+  ASSERT_EQ(accessor->GetWideMemo(4, wide), 0);
+  EXPECT_EQ(wide, u"ab");
+  EXPECT_EQ(accessor->GetBlobSize(3), 10);
+  EXPECT_EQ(accessor->GetBlobType(3), 6);
+
+  // A duplicate gets values of its own.
+  ASSERT_EQ(accessor->AppendDuplicate(), 0);
+  ASSERT_EQ(accessor->SetWideMemo(4, u"cd"), 0);
+  ASSERT_EQ(accessor->Post(), 0);
+  EXPECT_EQ(accessor->RecordNo(), 2);
+  ASSERT_EQ(accessor->GetWideMemo(4, wide), 0);
+  EXPECT_EQ(wide, u"cd");
+  EXPECT_EQ(accessor->GetBlobType(3), 6);
+  ASSERT_EQ(accessor->First(), 0);
+  ASSERT_EQ(accessor->GetWideMemo(4, wide), 0);
+  EXPECT_EQ(wide, u"ab");
+
   int32_t type = 0;
   EXPECT_EQ(accessor->InitGetBlob(1, 0, type), -168);
+  EXPECT_EQ(accessor->GetBlobSize(1), -168);
   uint8_t byte = 0;
   EXPECT_EQ(accessor->GetBlobChunk(0, 1, &byte), -87);
 
