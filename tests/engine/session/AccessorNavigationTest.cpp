@@ -308,6 +308,56 @@ TEST_F(AccessorTest, SwitchingOrderKeepsTheRecordAndPopRestoresThePosition) {
   EXPECT_EQ(accessor->SetAccess(42, false), -95);
 }
 
+TEST_F(AccessorTest, BookmarkListsCombineAndSort) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K6", u"K2", u"K5", u"K1", u"K4", u"K3"});
+  auto accessor = NewAccessor(rltnIdx);
+  const auto list = [](std::initializer_list<int32_t> recNos) {
+    TTdbBookmarkList bookmarks;
+    for (int32_t recNo : recNos) bookmarks.Append(recNo);
+    return bookmarks;
+  };
+  const auto rows = [&] {
+    std::vector<int32_t> recNos;
+    for (int16_t result = accessor->First(); result == 0; result = accessor->Next())
+      recNos.push_back(accessor->RecordNo());
+    return recNos;
+  };
+  accessor->SetBookmarks(list({5, 1, 3}));
+  ASSERT_EQ(accessor->SetAccess(kBookmarkAccessId, false), 0);
+  accessor->AppendBookmarks(list({2}));
+  accessor->IntersectBookmarks(list({1, 2, 5, 6}));
+  EXPECT_EQ(rows(), (std::vector<int32_t>{5, 1, 2}));
+  ASSERT_EQ(accessor->SortBookmarks(u""), 0);
+  EXPECT_EQ(rows(), (std::vector<int32_t>{1, 2, 5}));
+  ASSERT_EQ(accessor->SortBookmarks(u"KOD"), 0);
+  EXPECT_EQ(rows(), (std::vector<int32_t>{2, 5, 1}));  // K2, K5, K6
+
+  TTdbBookmarkList taken;
+  accessor->ExchangeBookmarks(taken);
+  EXPECT_EQ(taken.Count(), 3);
+  EXPECT_EQ(accessor->First(), kMissingRow);
+}
+
+TEST_F(AccessorTest, FirstCommonRecordIsARowOfBothAccessors) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K1", u"K2", u"K3", u"K4", u"K5", u"K6"});
+  auto even = NewAccessor(rltnIdx);
+  auto upper = NewAccessor(rltnIdx);
+  even->SetFilter(std::make_unique<TTestCondition>([&](const uint8_t* record) {
+    std::u16string code;
+    even->Relation().GetAsStringW(record, 1, code);
+    return (code.back() - u'0') % 2 == 0;
+  }));
+  TTdbLongIndexInfo lower;
+  TTdbLongIndexInfo none;
+  lower.SetRecordNo(3);
+  upper->SetRange(lower, none);
+  EXPECT_EQ(even->FindFirstCommonRecord(*upper), 4);
+  EXPECT_EQ(even->RecordNo(), 4);
+  auto nothing = NewAccessor(rltnIdx);
+  nothing->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return false; }));
+  EXPECT_EQ(even->FindFirstCommonRecord(*nothing), 0);
+}
+
 TEST_F(AccessorTest, RowCountUnderAFilterIsUnknownFromTenThousandRecords) {
   TTdbCatalog& catalog = *Session.Catalog;
   const auto even = [] {
