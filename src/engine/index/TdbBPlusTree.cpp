@@ -11,8 +11,6 @@ namespace tdb {
 namespace {
 
 constexpr int32_t kMaxHeight = 40;
-constexpr int32_t kPrevOffset = 0;
-constexpr int32_t kNextOffset = 4;
 
 }  // namespace
 

@@ -82,8 +82,14 @@ class TTdbBPlusTree : public TTdbTreeBase {
   void Insert(const uint8_t* item, int32_t itemSize) override;
   bool Delete(const uint8_t* item) override;
   void Clear() override;
+  // Leaves and inner pages filled to nine tenths (TdbBPlusTreeBuild.cpp).
+  void Build(const TItemSource& next, int64_t& placed) override;
 
  private:
+  // Leaf header: the previous and the next leaf.
+  static constexpr int32_t kPrevOffset = 0;
+  static constexpr int32_t kNextOffset = 4;
+
   struct TLevel {
     std::unique_ptr<TTdbStoragePageSite> Site;
     int32_t Pos = 0;  // inner: the child taken; leaf: entries not greater than the item
@@ -168,6 +174,12 @@ class TTdbBPlusTree : public TTdbTreeBase {
   void SetNeighbour(int32_t pageNo, int32_t offset, int32_t value);
   void Rebalance(int32_t level);
   bool TryMerge(int32_t level, int32_t a);
+
+  // Bottom-up build: whether a page being filled takes another entry; the levels above the
+  // leaves, then the header.
+  bool TakesEntry(const TTdbStoragePageSite& page, bool leaf, int32_t entrySize) const;
+  void FinishBuild(TTdbBuildLevel& leaves, int64_t placed);
+  TTdbBuildLevel BuildInnerLevel(const TTdbBuildLevel& below);
 
   int32_t FMaxItemSize;
   int32_t FValueSize = 0;

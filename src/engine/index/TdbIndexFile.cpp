@@ -351,7 +351,15 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
     const int32_t size = GetIndSize();
     if (progress) progress(0, count);
     const int32_t firstCount = GetItemCount();
-    int64_t done = 0;
+    int64_t done = 0;    // items in the tree
+    int64_t handed = 0;  // items taken from the sorted batches
+    int64_t reported = 0;
+    const auto report = [&] {
+      if (handed > 0 && handed % 1000 == 0 && reported != handed && progress) {
+        reported = handed;
+        progress(handed, count);
+      }
+    };
     try {
       std::vector<uint8_t> item(static_cast<size_t>(size));
       // A batch keeps the used bytes of its items (record number and key) one after another
@@ -382,12 +390,40 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
         const uint8_t* base = batch.data();
         std::sort(order.begin(), order.end(),
                   [&](size_t a, size_t b) { return ItemLess(base + starts[a], base + starts[b]); });
-        for (const size_t i : order) {
-          const auto used = static_cast<int32_t>(starts[i + 1] - starts[i]);
-          std::copy_n(base + starts[i], used, item.begin());
-          std::fill(item.begin() + used, item.end(), 0);
-          FTree->Insert(item.data(), used);
-          if (++done % 1000 == 0 && progress) progress(done, count);
+        if (FTree->GetHeight() == 0) {
+          // An empty tree is built bottom-up from the sorted batch, equal items once.
+          size_t at = 0;
+          const uint8_t* previous = nullptr;
+          int64_t placed = 0;
+          const TTdbTreeBase::TItemSource source = [&](const uint8_t*& next, int32_t& nextSize) {
+            for (report(); at < items; ++at, report()) {
+              const uint8_t* candidate = base + starts[order[at]];
+              ++handed;
+              if (previous != nullptr && !ItemLess(previous, candidate)) continue;
+              previous = next = candidate;
+              nextSize = static_cast<int32_t>(starts[order[at] + 1] - starts[order[at]]);
+              ++at;
+              return true;
+            }
+            return false;
+          };
+          try {
+            FTree->Build(source, placed);
+          } catch (...) {
+            done += placed;
+            throw;
+          }
+          done += placed;
+        } else {
+          for (const size_t i : order) {
+            const auto used = static_cast<int32_t>(starts[i + 1] - starts[i]);
+            std::copy_n(base + starts[i], used, item.begin());
+            std::fill(item.begin() + used, item.end(), 0);
+            FTree->Insert(item.data(), used);
+            ++done;
+            ++handed;
+            report();
+          }
         }
         WriteItemCount(static_cast<int32_t>(firstCount + done));
       }
