@@ -357,6 +357,17 @@ bool TTdbBPlusTree::PastRightEdge(const uint8_t* item) {
   return n > 0 && leaf.Pos == n && Less(KeyForCompare(*leaf.Site, true, n - 1), item);
 }
 
+bool TTdbBPlusTree::JustBeforeHandedOut(const uint8_t* item) {
+  if (FPages.empty() || GetItemCount() != FPathMarkCounter) return false;
+  TLevel& leaf = FPages.back();
+  const int32_t k = leaf.Pos - 1;
+  if (k < 1 || k >= Count(*leaf.Site) || !Less(item, KeyForCompare(*leaf.Site, true, k)) ||
+      !Less(KeyForCompare(*leaf.Site, true, k - 1), item))
+    return false;
+  leaf.Pos = k;
+  return true;
+}
+
 // ---- navigation ----
 
 int TTdbBPlusTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) {
@@ -544,7 +555,7 @@ void TTdbBPlusTree::SetNeighbour(int32_t pageNo, int32_t offset, int32_t value) 
 }
 
 void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
-  const bool afterInsert = std::exchange(FPathMark, pmNone) == pmInserted;
+  const TPathMark mark = std::exchange(FPathMark, pmNone);
   if (itemSize < 4 || itemSize > std::min(FMaxItemSize, kMaxEntrySize))
     throw ETdbTreeError(kTreeErrorGeometry,
                         "Index item of " + std::to_string(itemSize) + " bytes does not fit");
@@ -558,7 +569,8 @@ void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
     CountOperation();
     return;
   }
-  if (!afterInsert || !PastRightEdge(item)) {
+  const bool placed = mark == pmInserted ? PastRightEdge(item) : mark == pmOnEntry && JustBeforeHandedOut(item);
+  if (!placed) {
     Descend(item);
     if (Present(item)) return;
   }

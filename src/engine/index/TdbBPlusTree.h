@@ -24,7 +24,8 @@
 // (FindNext / FindPrev on the item the previous call handed out, known by its bytes) goes on
 // from the path it left, so a step costs the step check's one comparison instead of a search
 // from the root. An insert of an item past the last one, after an insert at the end of the
-// rightmost leaf (a build from sorted items), goes there without a search.
+// rightmost leaf, goes there without a search; so does an insert of an item that goes right
+// before the entry a search just handed out (the unique check before an append).
 // Splits always append pages; freed pages go to the free list (or shorten the file when they
 // are its last page) and are not reused.
 #pragma once
@@ -157,6 +158,11 @@ class TTdbBPlusTree : public TTdbTreeBase {
   // After an insert that kept its path: whether item goes after the last entry of the tree, the
   // path standing at the end of the rightmost leaf, where the search from the root would put it.
   bool PastRightEdge(const uint8_t* item);
+  // After a search that handed out an entry: whether item goes right before it, behind the
+  // entry before it on the same leaf (so the search from the root would put it there too); the
+  // leaf position is then set there. An insert after the unique check's search of its key
+  // takes that search's path.
+  bool JustBeforeHandedOut(const uint8_t* item);
   enum TPathMark { pmNone, pmOnEntry, pmInserted };
   // Keeps the path for the next call.
   void MarkPath(TPathMark mark);
