@@ -145,7 +145,7 @@ int32_t TTdbBPlusTree::Count(const TTdbStoragePageSite& page) const {
 // REQUIRES: 0 <= k < the slot room a loaded page was checked for (LoadTreePage), so the slot
 // lies inside the page.
 int32_t TTdbBPlusTree::End(const TTdbStoragePageSite& page, int32_t k) const {
-  return TdwMemory::ReadUInt16(page.Memory(), static_cast<size_t>(kPageSize - 4 - 2 * k));
+  return TdwMemory::ReadUInt16(page.Memory(), SlotOffset(k));
 }
 
 void TTdbBPlusTree::SetCount(TTdbStoragePageSite& page, int32_t n) {
@@ -516,7 +516,12 @@ void TTdbBPlusTree::PutEntry(TTdbStoragePageSite& page, bool leaf, int32_t pos,
   page.Copy(start, start + entrySize, used - start);
   page.CopyFrom(key, start, keySize);
   if (!leaf) page.WriteInt32(start + keySize, child);
-  for (int32_t k = n - 1; k >= pos; --k) SetEnd(page, k + 1, End(page, k) + entrySize);
+  // The ends of the entries behind move one slot on, straight in the page's bytes (the free
+  // space checked above holds the new slot).
+  page.Modify();
+  uint8_t* memory = page.Memory();
+  for (int32_t k = n - 1; k >= pos; --k)
+    TdwMemory::WriteUInt16(memory, SlotOffset(k + 1), static_cast<uint16_t>(End(page, k) + entrySize));
   SetEnd(page, pos, start + entrySize);
   SetCount(page, n + 1);
 }
@@ -527,7 +532,10 @@ void TTdbBPlusTree::RemoveEntry(TTdbStoragePageSite& page, bool leaf, int32_t po
   const int32_t start = Start(page, leaf, pos);
   const int32_t end = End(page, pos);
   page.Copy(end, start, UsedEnd(page, leaf) - end);
-  for (int32_t k = pos; k < n - 1; ++k) SetEnd(page, k, End(page, k + 1) - (end - start));
+  page.Modify();
+  uint8_t* memory = page.Memory();
+  for (int32_t k = pos; k < n - 1; ++k)
+    TdwMemory::WriteUInt16(memory, SlotOffset(k), static_cast<uint16_t>(End(page, k + 1) - (end - start)));
   SetCount(page, n - 1);
 }
 

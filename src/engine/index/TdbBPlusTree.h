@@ -106,6 +106,7 @@ class TTdbBPlusTree : public TTdbTreeBase {
   static int32_t ItemOffset(bool leaf) { return leaf ? 8 : 4; }
   int32_t Count(const TTdbStoragePageSite& page) const;
   int32_t End(const TTdbStoragePageSite& page, int32_t k) const;
+  static size_t SlotOffset(int32_t k) { return static_cast<size_t>(kPageSize - 4 - 2 * k); }
   int32_t Start(const TTdbStoragePageSite& page, bool leaf, int32_t k) const {
     return k == 0 ? ItemOffset(leaf) : End(page, k - 1);
   }
