@@ -368,7 +368,13 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
       // where other entries follow), and never past the buffer.
       std::vector<uint8_t> batch;
       std::vector<size_t> starts;
-      std::vector<size_t> order;
+      // The items in key order, each where it lies in the batch with its used bytes (the
+      // comparisons of the sort read the items without a detour through `starts`).
+      struct TPlacedItem {
+        const uint8_t* Bytes;
+        int32_t Used;
+      };
+      std::vector<TPlacedItem> order;
       int64_t next = 0;
       while (next < count) {
         batch.clear();
@@ -386,22 +392,22 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
         batch.resize(end + static_cast<size_t>(size), 0);
         const size_t items = starts.size() - 1;
         order.resize(items);
-        for (size_t i = 0; i < items; ++i) order[i] = i;
-        const uint8_t* base = batch.data();
+        for (size_t i = 0; i < items; ++i)
+          order[i] = {batch.data() + starts[i], static_cast<int32_t>(starts[i + 1] - starts[i])};
         std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return ItemLess(base + starts[a], base + starts[b]); });
+                  [&](const TPlacedItem& a, const TPlacedItem& b) { return ItemLess(a.Bytes, b.Bytes); });
         if (FTree->GetHeight() == 0) {
           // An empty tree is built bottom-up from the sorted batch, equal items once.
           size_t at = 0;
           const uint8_t* previous = nullptr;
           int64_t placed = 0;
-          const TTdbTreeBase::TItemSource source = [&](const uint8_t*& next, int32_t& nextSize) {
+          const TTdbTreeBase::TItemSource source = [&](const uint8_t*& out, int32_t& outSize) {
             for (report(); at < items; ++at, report()) {
-              const uint8_t* candidate = base + starts[order[at]];
+              const uint8_t* candidate = order[at].Bytes;
               ++handed;
               if (previous != nullptr && !ItemLess(previous, candidate)) continue;
-              previous = next = candidate;
-              nextSize = static_cast<int32_t>(starts[order[at] + 1] - starts[order[at]]);
+              previous = out = candidate;
+              outSize = order[at].Used;
               ++at;
               return true;
             }
@@ -415,9 +421,8 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
           }
           done += placed;
         } else {
-          for (const size_t i : order) {
-            const auto used = static_cast<int32_t>(starts[i + 1] - starts[i]);
-            std::copy_n(base + starts[i], used, item.begin());
+          for (const auto& [bytes, used] : order) {
+            std::copy_n(bytes, used, item.begin());
             std::fill(item.begin() + used, item.end(), 0);
             FTree->Insert(item.data(), used);
             ++done;
