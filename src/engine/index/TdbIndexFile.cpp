@@ -405,7 +405,10 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
             for (report(); at < items; ++at, report()) {
               const uint8_t* candidate = order[at].Bytes;
               ++handed;
-              if (previous != nullptr && !ItemLess(previous, candidate)) continue;
+              // Equal items have one record number: the comparison ends on it.
+              if (previous != nullptr && TdwMemory::ReadInt32(previous, 0) == TdwMemory::ReadInt32(candidate, 0) &&
+                  !ItemLess(previous, candidate))
+                continue;
               previous = out = candidate;
               outSize = order[at].Used;
               ++at;

@@ -440,6 +440,31 @@ TEST(IndexFileTest, ABuildOfVariableLengthKeysHoldsEveryItemInOrder) {
   EXPECT_EQ(*recordNos.rbegin(), kCount);
 }
 
+// An item handed twice (same record, same key) is stored and counted once; items of equal
+// keys from different records all stay.
+TEST(IndexFileTest, ABuildStoresAnItemHandedTwiceOnce) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("d.tdbi"));
+  ASSERT_EQ(index.Create(u"Name"), 0);
+  constexpr int64_t kCount = 600;
+  const int16_t rc = index.File().BulkInsert(
+      kCount,
+      [&](int64_t i, uint8_t* item) {
+        const auto recordNo = static_cast<int32_t>(i % 400 + 1);  // records 1..200 come twice
+        auto [bytes, used] = index.Item(table.Record(u"Név" + IntToText(recordNo % 7), recordNo), recordNo);
+        std::copy(bytes.begin(), bytes.end(), item);
+        return used - 4;
+      },
+      nullptr);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(index.File().GetItemCount(), 400);
+  int64_t count = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(count, wrong), 0);
+  EXPECT_EQ(count, 400);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(IndexFileTest, ABuildStoppedHalfWayCountsTheItemsItInserted) {
   const TTable table(6, u"");
   TTreeFile file;
