@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -65,14 +66,15 @@ void Require(bool condition, const std::string& what) {
   }
 }
 
-// The operating system's files, counting the syncs (one fdatasync each) the engine asks for.
+// The operating system's files, counting the syncs (one fdatasync each) the engine asks for,
+// some of them at the same time.
 class TSyncCountingFileSystem : public TdwOSFileSystem {
  public:
   bool FlushFile(int32_t handle) override {
     ++Syncs;
     return TdwOSFileSystem::FlushFile(handle);
   }
-  int Syncs = 0;
+  std::atomic<int> Syncs{0};
 };
 
 // A record's texts as the engine takes them.
