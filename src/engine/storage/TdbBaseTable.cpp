@@ -70,6 +70,7 @@ class TFileSyncs {
         settle(i, FSyncs[i].second);
       }
     }
+    FSyncs.clear();
     if (failure) std::rethrow_exception(failure);
   }
 
@@ -474,10 +475,12 @@ int16_t TTdbBaseTable::Flush() {
   const bool directory = secure || ++FFlushCounter >= kFlushesPerDirectoryUpdate;
   std::string failedFile = FDataFile->Storage().Name();
   try {
-    // Index files first: a crash before the data file's header is written leaves index items
-    // for records the table never counted, which the check finds and the repair mends. Values
-    // before the records that name them. The index, memo and blob files need no order among
-    // them, so they are synced together.
+    // Index files are written first, but need no sync before the data file: a crash between
+    // them leaves a torn index either way, which the check finds and the repair mends from the
+    // records. Memo and blob values are different: a record whose new value did not reach the
+    // disk would lose it, so a change that wrote values has them synced before the data file is
+    // written; any other secure change waits for one round of syncs, all files at once.
+    const bool valuesFirst = secure && FValuesWritten;
     TFileSyncs syncs;
     for (TIndexSlot& slot : FIndexFiles) {
       if (!slot.File || !slot.File->IsOpen) continue;
@@ -491,12 +494,13 @@ int16_t TTdbBaseTable::Flush() {
       if (file->Flush() < 0) throw ETdbEngine(kWriteError, {failedFile});
       if (directory && (FValuesWritten || !secure)) syncs.Add(failedFile, [file] { file->UpdateDir(); });
     }
-    syncs.Run(failedFile);
+    if (valuesFirst) syncs.Run(failedFile);
     failedFile = FDataFile->Storage().Name();
     if (!FDataFile->Storage().ReadOnly()) {
       FDataFile->Flush();
-      if (directory && (FDataWritten || !secure)) FDataFile->UpdateDir();
+      if (directory && (FDataWritten || !secure)) syncs.Add(failedFile, [this] { FDataFile->UpdateDir(); });
     }
+    syncs.Run(failedFile);
   } catch (const std::exception&) {
     FWriteError = kWriteError;
     ReportError(ETdbEngine(kWriteError, {failedFile}));

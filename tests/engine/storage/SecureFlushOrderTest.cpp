@@ -1,8 +1,10 @@
-// A secure change syncs the files the data file's records name at the same time, and only then
-// writes the data file: whatever a power cut keeps, the data file never gets ahead of them.
+// The order of a secure change's writes and syncs: index files are written before the data file
+// and synced with it, in one round; new memo and blob values are synced before the data file that
+// names them is written, so a power cut never leaves a record naming a value that is not there.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -55,35 +57,68 @@ class TOrderRecordingFileSystem : public TdwOSFileSystem {
   std::vector<TEvent> FEvents;
 };
 
-TEST(SecureFlushOrderTest, TheDataFileIsWrittenOnlyAfterEveryIndexFileIsSynced) {
-  TTableFixture fixture;
-  fixture.CreateClassification()->Close();
+using TEvents = std::vector<TOrderRecordingFileSystem::TEvent>;
+
+// The events of one secure change made by `change` on the table `fileName` of the fixture.
+TEvents EventsOfAChange(TTableFixture& fixture, const std::string& fileName,
+                        const std::function<void(TTdbBaseTable&)>& change) {
   TOrderRecordingFileSystem files;
   files.SetBaseDirectory(fixture.Path(""));
   TTdbPageManager pageManager;
   pageManager.RegisterClient(TTableFixture::kClient, 1024);
+  TEvents events;
   {
     TTdbBaseTable table(pageManager, files, TTableFixture::kClient, &fixture.Services);
-    ASSERT_EQ(table.Open(fixture.Path("Qel.tdbt"), TTableFixture::kSecureRights, u"", false), 0);
-    ASSERT_EQ(table.Setup(false), 0);
-    std::vector<uint8_t> record = TTableFixture::Record(table, u"A1", u"Név");
+    EXPECT_EQ(table.Open(fixture.Path(fileName), TTableFixture::kSecureRights, u"", false), 0);
+    EXPECT_EQ(table.Setup(false), 0);
     files.Take();
-    ASSERT_EQ(table.AppendRecord(record.data()), 1);
-    const std::vector<TOrderRecordingFileSystem::TEvent> events = files.Take();
-
-    std::map<std::string, size_t> indexSynced;
-    size_t firstDataWrite = events.size();
-    for (size_t i = 0; i < events.size(); ++i) {
-      const bool index = events[i].File.ends_with(".tdbi");
-      if (index && events[i].Kind == "synced") indexSynced[events[i].File] = i;
-      if (events[i].File == "Qel.tdbt" && events[i].Kind == "write") firstDataWrite = std::min(firstDataWrite, i);
-    }
-    ASSERT_EQ(indexSynced.size(), 2u) << "both index files are synced";
-    ASSERT_LT(firstDataWrite, events.size()) << "the data file is written";
-    for (const auto& [file, at] : indexSynced) EXPECT_LT(at, firstDataWrite) << file;
+    change(table);
+    events = files.Take();
     table.Close();
   }
   pageManager.UnregisterClient(TTableFixture::kClient, 1024);
+  return events;
+}
+
+// Position of the first event of `kind` on a file whose name ends with `suffix`; events.size()
+// when there is none.
+size_t First(const TEvents& events, const std::string& kind, const std::string& suffix) {
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].Kind == kind && events[i].File.ends_with(suffix)) return i;
+  return events.size();
+}
+
+TEST(SecureFlushOrderTest, AChangeWithoutValuesWritesIndexesFirstAndSyncsEveryFileBeforeItReturns) {
+  TTableFixture fixture;
+  fixture.CreateClassification()->Close();
+  const TEvents events = EventsOfAChange(fixture, "Qel.tdbt", [](TTdbBaseTable& table) {
+    std::vector<uint8_t> record = TTableFixture::Record(table, u"A1", u"Név");
+    ASSERT_EQ(table.AppendRecord(record.data()), 1);
+  });
+  std::map<std::string, int> synced;
+  size_t lastIndexWrite = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].Kind == "synced") ++synced[events[i].File];
+    if (events[i].Kind == "write" && events[i].File.ends_with(".tdbi")) lastIndexWrite = i;
+  }
+  EXPECT_EQ(synced, (std::map<std::string, int>{{"Qel!INDMN.tdbi", 1}, {"Qel!KOD.tdbi", 1}, {"Qel.tdbt", 1}}));
+  EXPECT_LT(lastIndexWrite, First(events, "write", "Qel.tdbt"));
+}
+
+TEST(SecureFlushOrderTest, NewMemoAndBlobValuesAreSyncedBeforeTheRecordThatNamesThemIsWritten) {
+  TTableFixture fixture;
+  fixture.CreateNotes()->Close();
+  const TEvents events = EventsOfAChange(fixture, "Notes.tdbt", [](TTdbBaseTable& table) {
+    std::vector<uint8_t> record(static_cast<size_t>(table.GetRecordSize()));
+    ASSERT_EQ(table.WriteMemoString(record.data(), 2, "emlékeztető"), 0);
+    ASSERT_EQ(table.AppendRecord(record.data()), 1);
+  });
+  const size_t memoSynced = First(events, "synced", ".tdbm");
+  const size_t dataWritten = First(events, "write", "Notes.tdbt");
+  ASSERT_LT(memoSynced, events.size());
+  ASSERT_LT(dataWritten, events.size());
+  EXPECT_LT(memoSynced, dataWritten);
+  EXPECT_LT(First(events, "synced", "Notes.tdbt"), events.size());
 }
 
 }  // namespace
