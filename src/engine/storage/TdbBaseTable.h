@@ -158,6 +158,10 @@ class TTdbBaseTable : public TTdbRelation {
   // --- Indexes (TdbBaseTableIndexes.cpp) ---------------------------------------------------
   // The new index number, or an error code.
   int16_t CreateUserIndex(const std::u16string& indexName, const std::u16string& indexSpec, bool unique);
+  // An index the engine makes for one operation (kind tikTemporary, named "tmp" and a number):
+  // it needs no index right, is listed with the user indexes and is removed with DeleteIndex.
+  // The new index number, or an error code.
+  int16_t CreateTemporaryIndex(const std::u16string& indexSpec);
   int16_t DeleteIndex(int indexNo);
   // A user or temporary index takes a new name (its file too); its number stays.
   int16_t RenameIndex(int indexNo, const std::u16string& newName);
@@ -308,6 +312,9 @@ class TTdbBaseTable : public TTdbRelation {
   // Makes, fills and flushes a new index in a free slot; answers its number.
   int NewIndex(const std::u16string& indexName, const std::u16string& specification, bool unique, bool primary);
   int FreeSlot() const;
+  // Makes an index of the table file's list under the exclusive lock and rewrites the list.
+  int AddListedIndex(const std::u16string& name, const std::u16string& indexSpec, bool unique);
+  std::u16string FreeTemporaryIndexName() const;
   void BindIndex(TIndexSlot& slot);
   void BuildIndex(TTdbIndexFile& file, bool clearFirst);
   void RemoveSlot(int indexNo, bool deleteFile);
