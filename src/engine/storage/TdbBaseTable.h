@@ -162,6 +162,8 @@ class TTdbBaseTable : public TTdbRelation {
   // it needs no index right, is listed with the user indexes and is removed with DeleteIndex.
   // The new index number, or an error code.
   int16_t CreateTemporaryIndex(const std::u16string& indexSpec);
+  // Whether conditions may make temporary indexes on this table (the services' setting).
+  bool AutoCreateIndexes() const { return !FServices || FServices->AutoCreateIndexes; }
   int16_t DeleteIndex(int indexNo);
   // A user or temporary index takes a new name (its file too); its number stays.
   int16_t RenameIndex(int indexNo, const std::u16string& newName);

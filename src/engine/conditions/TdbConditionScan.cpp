@@ -1,0 +1,84 @@
+#include "TdbConditionScan.h"
+
+#include <vector>
+
+#include "TdbConditionBounds.h"
+#include "TdbRelation.h"
+#include "TdbSqlCondition.h"
+#include "TdbText.h"
+
+namespace tdb {
+
+namespace {
+
+// The relation's read lock for the length of a walk.
+class TReadScope {
+ public:
+  explicit TReadScope(TTdbRelation& relation) : FRelation(relation) { FRelation.BeginRead(); }
+  ~TReadScope() { FRelation.EndRead(); }
+  TReadScope(const TReadScope&) = delete;
+  TReadScope& operator=(const TReadScope&) = delete;
+
+ private:
+  TTdbRelation& FRelation;
+};
+
+}  // namespace
+
+void TTdbConditionScan::Walk(const std::function<bool(int32_t recNo)>& match) {
+  FVisited = 0;
+  TTdbLongIndexInfo lower;
+  TTdbLongIndexInfo upper;
+  // Before the read lock: a temporary index is made under the exclusive one.
+  FIndexNo = FindBestIndexAndBounds(FCondition, FRelation, lower, upper);
+  const TReadScope lock(FRelation);
+  std::vector<uint8_t> record(static_cast<size_t>(FRelation.GetRecordSize()));
+  const auto satisfies = [&](int32_t recNo) {
+    if (const int16_t result = FRelation.ReadRecord(recNo, record.data()); result < 0)
+      throw ETdbEngine(-result, {Utf16ToUtf8(FRelation.GetName())});
+    ++FVisited;
+    return FCondition.Evaluate(record.data()) == TTdbTruth::ttTrue;
+  };
+  if (FIndexNo < 0) {
+    const int32_t count = FRelation.GetRecordCount();
+    for (int32_t recNo = 1; recNo <= count; ++recNo)
+      if (satisfies(recNo) && !match(recNo)) return;
+    return;
+  }
+  const TTdbSortDef& definition = *FRelation.GetIndexFile(FIndexNo)->IndexDef();
+  TTdbLongIndexInfo item;
+  int16_t found = FRelation.FindSortInfo(FIndexNo, lower, item);
+  if (found < 0) throw ETdbEngine(-found, {Utf16ToUtf8(FRelation.GetName())});
+  for (; found > 0; found = FRelation.FindNextIndexInfo(FIndexNo, item) == 0 ? 1 : 0) {
+    bool unique = true;
+    if (IndexLess(upper.Data(), item.Data(), definition, 0, unique)) return;
+    const int32_t recNo = item.RecordNo();
+    if (satisfies(recNo) && !match(recNo)) return;
+  }
+}
+
+void TTdbConditionScan::BuildRecordList(TTdbBookmarkList& list) {
+  std::vector<bool> listed;
+  if (list.Count() > 0) {
+    listed.resize(static_cast<size_t>(FRelation.GetRecordCount()) + 1);
+    for (int32_t i = list.FindFirst(); i >= 0; i = list.FindNext(i))
+      if (const int32_t recNo = list.GetItem(i); static_cast<size_t>(recNo) < listed.size()) listed[static_cast<size_t>(recNo)] = true;
+  }
+  Walk([&](int32_t recNo) {
+    if (listed.empty() || !listed[static_cast<size_t>(recNo)]) list.Append(recNo);
+    return true;
+  });
+  list.Sort();
+}
+
+int32_t TTdbConditionScan::Locate(const std::function<bool(int32_t recNo)>& accept) {
+  int32_t located = 0;
+  Walk([&](int32_t recNo) {
+    if (accept && !accept(recNo)) return true;
+    located = recNo;
+    return false;
+  });
+  return located;
+}
+
+}  // namespace tdb
