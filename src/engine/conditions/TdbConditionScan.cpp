@@ -1,5 +1,6 @@
 #include "TdbConditionScan.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "TdbConditionBounds.h"
@@ -25,7 +26,7 @@ class TReadScope {
 
 }  // namespace
 
-void TTdbConditionScan::Walk(const std::function<bool(int32_t recNo)>& match) {
+void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t recNo)>& match) {
   FVisited = 0;
   TTdbLongIndexInfo lower;
   TTdbLongIndexInfo upper;
@@ -45,16 +46,26 @@ void TTdbConditionScan::Walk(const std::function<bool(int32_t recNo)>& match) {
       if (satisfies(recNo) && !match(recNo)) return;
     return;
   }
+  // In record order the range's records are read one data page after another instead of all
+  // over the file.
+  std::vector<int32_t> inRange;
   const TTdbSortDef& definition = *FRelation.GetIndexFile(FIndexNo)->IndexDef();
   TTdbLongIndexInfo item;
   int16_t found = FRelation.FindSortInfo(FIndexNo, lower, item);
   if (found < 0) throw ETdbEngine(-found, {Utf16ToUtf8(FRelation.GetName())});
   for (; found > 0; found = FRelation.FindNextIndexInfo(FIndexNo, item) == 0 ? 1 : 0) {
     bool unique = true;
-    if (IndexLess(upper.Data(), item.Data(), definition, 0, unique)) return;
+    if (IndexLess(upper.Data(), item.Data(), definition, 0, unique)) break;
     const int32_t recNo = item.RecordNo();
-    if (satisfies(recNo) && !match(recNo)) return;
+    if (recordOrder) {
+      inRange.push_back(recNo);
+    } else if (satisfies(recNo) && !match(recNo)) {
+      return;
+    }
   }
+  std::sort(inRange.begin(), inRange.end());
+  for (const int32_t recNo : inRange)
+    if (satisfies(recNo) && !match(recNo)) return;
 }
 
 void TTdbConditionScan::BuildRecordList(TTdbBookmarkList& list) {
@@ -64,7 +75,7 @@ void TTdbConditionScan::BuildRecordList(TTdbBookmarkList& list) {
     for (int32_t i = list.FindFirst(); i >= 0; i = list.FindNext(i))
       if (const int32_t recNo = list.GetItem(i); static_cast<size_t>(recNo) < listed.size()) listed[static_cast<size_t>(recNo)] = true;
   }
-  Walk([&](int32_t recNo) {
+  Walk(true, [&](int32_t recNo) {
     if (listed.empty() || !listed[static_cast<size_t>(recNo)]) list.Append(recNo);
     return true;
   });
@@ -73,7 +84,7 @@ void TTdbConditionScan::BuildRecordList(TTdbBookmarkList& list) {
 
 int32_t TTdbConditionScan::Locate(const std::function<bool(int32_t recNo)>& accept) {
   int32_t located = 0;
-  Walk([&](int32_t recNo) {
+  Walk(false, [&](int32_t recNo) {
     if (accept && !accept(recNo)) return true;
     located = recNo;
     return false;

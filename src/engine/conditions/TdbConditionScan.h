@@ -35,8 +35,9 @@ class TTdbConditionScan {
   int64_t Visited() const { return FVisited; }
 
  private:
-  // Calls `match` with each satisfying record number until it answers false.
-  void Walk(const std::function<bool(int32_t recNo)>& match);
+  // Calls `match` with each satisfying record number until it answers false; in record order,
+  // or in the order of the chosen index.
+  void Walk(bool recordOrder, const std::function<bool(int32_t recNo)>& match);
 
   TTdbSqlCondition& FCondition;
   TTdbRelation& FRelation;
