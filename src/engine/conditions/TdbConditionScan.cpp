@@ -12,6 +12,8 @@ namespace tdb {
 
 namespace {
 
+constexpr int kIndexCorrupt = 95;
+
 // The relation's read lock for the length of a walk.
 class TReadScope {
  public:
@@ -53,7 +55,12 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
   TTdbLongIndexInfo item;
   int16_t found = FRelation.FindSortInfo(FIndexNo, lower, item);
   if (found < 0) throw ETdbEngine(-found, {Utf16ToUtf8(FRelation.GetName())});
+  // An index holds one item per record: more items in a range than records is damage, and a
+  // damaged index must not keep the walk going.
+  int64_t items = 0;
+  const int32_t records = FRelation.GetRecordCount();
   for (; found > 0; found = FRelation.FindNextIndexInfo(FIndexNo, item) == 0 ? 1 : 0) {
+    if (++items > records) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(FRelation.GetIndexFile(FIndexNo)->Name())});
     bool unique = true;
     if (IndexLess(upper.Data(), item.Data(), definition, 0, unique)) break;
     const int32_t recNo = item.RecordNo();
