@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "TdbConditionBounds.h"
+#include "TdbIndexFile.h"
 #include "TdbRelation.h"
 #include "TdbSqlCondition.h"
 #include "TdbText.h"
+#include "dwMemory.h"
 
 namespace tdb {
 
@@ -51,19 +53,25 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
   // In record order the range's records are read one data page after another instead of all
   // over the file.
   std::vector<int32_t> inRange;
-  const TTdbSortDef& definition = *FRelation.GetIndexFile(FIndexNo)->IndexDef();
-  TTdbLongIndexInfo item;
-  int16_t found = FRelation.FindSortInfo(FIndexNo, lower, item);
-  if (found < 0) throw ETdbEngine(-found, {Utf16ToUtf8(FRelation.GetName())});
+  // The index file itself, under the walk's read lock: the relation's stepping would take the
+  // lock and copy the item again for every step.
+  TTdbIndexFile& file = *FRelation.GetIndexFile(FIndexNo);
+  const TTdbSortDef& definition = *file.IndexDef();
+  std::vector<uint8_t> item = lower.Bytes();
+  item.resize(static_cast<size_t>(definition.FSize), 0);
+  const auto failed = [&](int16_t result) {
+    if (result < -1) throw ETdbEngine(-result, {Utf16ToUtf8(file.Name())});
+    return result != 0;
+  };
   // An index holds one item per record: more items in a range than records is damage, and a
   // damaged index must not keep the walk going.
   int64_t items = 0;
   const int32_t records = FRelation.GetRecordCount();
-  for (; found > 0; found = FRelation.FindNextIndexInfo(FIndexNo, item) == 0 ? 1 : 0) {
-    if (++items > records) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(FRelation.GetIndexFile(FIndexNo)->Name())});
+  for (bool found = !failed(file.Suche_Index(item.data())); found; found = !failed(file.Naechster_Index(item.data()))) {
+    if (++items > records) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(file.Name())});
     bool unique = true;
-    if (IndexLess(upper.Data(), item.Data(), definition, 0, unique)) break;
-    const int32_t recNo = item.RecordNo();
+    if (IndexLess(upper.Data(), item.data(), definition, 0, unique)) break;
+    const int32_t recNo = TdwMemory::ReadInt32(item.data(), 0);
     if (recordOrder) {
       inRange.push_back(recNo);
     } else if (satisfies(recNo) && !match(recNo)) {
