@@ -148,19 +148,25 @@ TEST_F(ConditionBoundsTest, RatingsMergeHalfRangesAndKeepTheStrongerOne) {
 
 // With only an index (A, B), `B = 1` scores 0 for it: no index, unless temporary indexes may be
 // made, and then one on B.
-TEST_F(ConditionBoundsTest, AnUnratedLeadingLevelScoresNothingAndATemporaryIndexServes) {
-  auto table = Fixture.NewTable();
-  ASSERT_EQ(table->AddColumn(u"A", ctLongInt, 0, colopt::kNullable, u"", u""), 0);
-  ASSERT_EQ(table->AddColumn(u"B", ctLongInt, 0, colopt::kNullable, u"", u""), 0);
+// "Pair": A and B LongInt, the index "AB" on (A, B); record i (from 0) holds A = i / 4, B = i % 4.
+std::unique_ptr<TTdbBaseTable> CreatePair(TTableFixture& fixture) {
+  auto table = fixture.NewTable();
+  EXPECT_EQ(table->AddColumn(u"A", ctLongInt, 0, colopt::kNullable, u"", u""), 0);
+  EXPECT_EQ(table->AddColumn(u"B", ctLongInt, 0, colopt::kNullable, u"", u""), 0);
   table->AddIndex(u"AB", u"A, B", false);
-  ASSERT_EQ(table->NewFile(Fixture.Path("Pair.tdbt"), {}, {}, {}), 0);
+  EXPECT_EQ(table->NewFile(fixture.Path("Pair.tdbt"), {}, {}, {}), 0);
   for (int i = 0; i < 20; ++i) {
     std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()));
-    ASSERT_EQ(table->InitRecord(record.data(), false), 0);
+    EXPECT_EQ(table->InitRecord(record.data(), false), 0);
     table->SetInt32(record.data(), 1, i / 4);
     table->SetInt32(record.data(), 2, i % 4);
-    ASSERT_EQ(table->AppendRecord(record.data()), i + 1);
+    EXPECT_EQ(table->AppendRecord(record.data()), i + 1);
   }
+  return table;
+}
+
+TEST_F(ConditionBoundsTest, AnUnratedLeadingLevelScoresNothingAndATemporaryIndexServes) {
+  auto table = CreatePair(Fixture);
   TTdbSqlCondition condition(u"B = 1");
   condition.Prepare(table->KeyColumns());
   const TTdbTableRating rating = RateCondition(*condition.SearchCondition(), 0);
@@ -184,6 +190,22 @@ TEST_F(ConditionBoundsTest, AnUnratedLeadingLevelScoresNothingAndATemporaryIndex
   // The next condition finds the temporary index among the others.
   EXPECT_EQ(FindBestIndexAndBounds(condition, *table, lower, upper), scan.IndexNo());
   EXPECT_EQ(table->GetIndexCount(), scan.IndexNo() + 1);
+}
+
+// A bound its column cannot hold gives no range, and the walk over every record still finds
+// what the condition says.
+TEST_F(ConditionBoundsTest, ABoundTheColumnCannotHoldGivesNoIndex) {
+  auto table = CreatePair(Fixture);
+  TTdbSqlCondition condition(u"A > 2147483647 * 2 - 4294967296 And A < 2147483647 + 1");
+  condition.Prepare(table->KeyColumns());
+  TTdbLongIndexInfo lower;
+  TTdbLongIndexInfo upper;
+  EXPECT_EQ(FindBestIndexAndBounds(condition, *table, lower, upper), -1);
+  TTdbConditionScan scan(condition, *table);
+  TTdbBookmarkList list;
+  scan.BuildRecordList(list);
+  EXPECT_EQ(scan.Visited(), 20);
+  EXPECT_EQ(list.Count(), 20);
 }
 
 TEST_F(ConditionBoundsTest, AnIndexedRangeVisitsOnlyTheRecordsInsideIt) {
