@@ -136,8 +136,10 @@ class TRater {
     Merge(column, std::move(rating));
   }
 
+  // Float values compare with a tolerance in conditions but exactly in index keys, so a range
+  // of keys could miss a value the condition takes as equal: Float columns are not rated.
   void Merge(const TTdbColumnBinding& column, TTdbFieldRating rating) {
-    if (column.RelationIndex != FRating.RltnIdx) return;
+    if (column.RelationIndex != FRating.RltnIdx || column.Column.ColumnType == ctFloat) return;
     auto recorded = std::find_if(FRating.FieldRatings.begin(), FRating.FieldRatings.end(), [&](const auto& r) {
       return r.FieldNo == rating.FieldNo && r.JoinedRltnIdx == rating.JoinedRltnIdx;
     });

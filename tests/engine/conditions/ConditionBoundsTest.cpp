@@ -208,6 +208,28 @@ TEST_F(ConditionBoundsTest, ABoundTheColumnCannotHoldGivesNoIndex) {
   EXPECT_EQ(list.Count(), 20);
 }
 
+// A Float value within the comparison's tolerance of the bound satisfies the condition but
+// lies outside an exact key range: Float columns give no range.
+TEST_F(ConditionBoundsTest, FloatColumnsAreNotBoundedByExactKeys) {
+  auto table = Fixture.NewTable();
+  ASSERT_EQ(table->AddColumn(u"F", ctFloat, 2, colopt::kNullable, u"", u""), 0);
+  table->AddIndex(u"ByF", u"F", false);
+  ASSERT_EQ(table->NewFile(Fixture.Path("Floats.tdbt"), {}, {}, {}), 0);
+  for (const double value : {1.0, 1.0 + 4e-16, 2.0}) {
+    std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()));
+    ASSERT_EQ(table->InitRecord(record.data(), false), 0);
+    table->SetDouble(record.data(), 1, value);
+    ASSERT_GT(table->AppendRecord(record.data()), 0);
+  }
+  TTdbSqlCondition condition(u"F = 1");
+  condition.Prepare(table->KeyColumns());
+  TTdbConditionScan scan(condition, *table);
+  TTdbBookmarkList list;
+  scan.BuildRecordList(list);
+  EXPECT_EQ(scan.IndexNo(), -1);
+  EXPECT_EQ(Listed(list), (std::vector<int32_t>{1, 2}));
+}
+
 TEST_F(ConditionBoundsTest, AnIndexedRangeVisitsOnlyTheRecordsInsideIt) {
   TTdbSqlCondition& condition = Prepared(u"KOD >= '100' And KOD < '200'");
   TTdbConditionScan scan(condition, *Table);
