@@ -230,6 +230,30 @@ TEST_F(ConditionBoundsTest, FloatColumnsAreNotBoundedByExactKeys) {
   EXPECT_EQ(Listed(list), (std::vector<int32_t>{1, 2}));
 }
 
+// An index whose range holds more items than the table has records is damaged: the walk stops
+// with error 95 instead of following it.
+TEST_F(ConditionBoundsTest, ARangeWithMoreItemsThanRecordsIsDamage) {
+  auto table = CreatePair(Fixture);
+  TTdbIndexFile& file = *table->GetIndexFile(0);
+  std::vector<uint8_t> record(static_cast<size_t>(table->GetRecordSize()));
+  ASSERT_EQ(table->ReadRecord(2, record.data()), 0);  // A = 0, B = 1
+  for (int32_t recNo = 100; recNo < 120; ++recNo) {
+    TTdbLongIndexInfo item;
+    const int32_t keyLength = CalcIndexInfo(record.data(), *file.IndexDef(), recNo, item);
+    ASSERT_GE(file.Add_Index(item.Data(), keyLength + 4), 0);
+  }
+  TTdbSqlCondition condition(u"A = 0");
+  condition.Prepare(table->KeyColumns());
+  TTdbConditionScan scan(condition, *table);
+  TTdbBookmarkList list;
+  try {
+    scan.BuildRecordList(list);
+    ADD_FAILURE() << "the walk followed the damaged index";
+  } catch (const ETdbEngine& error) {
+    EXPECT_EQ(error.Code(), 95);
+  }
+}
+
 TEST_F(ConditionBoundsTest, AnIndexedRangeVisitsOnlyTheRecordsInsideIt) {
   TTdbSqlCondition& condition = Prepared(u"KOD >= '100' And KOD < '200'");
   TTdbConditionScan scan(condition, *Table);
