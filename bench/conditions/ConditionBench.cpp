@@ -97,11 +97,13 @@ class TEngineSide {
     std::vector<uint8_t> buffer(static_cast<size_t>(FTable->GetRecordSize()));
     uint32_t sum = 0;
     const double seconds = BestSeconds([&] {
+      FTable->BeginRead();
       const int32_t count = FTable->GetRecordCount();
       for (int32_t recNo = 1; recNo <= count; ++recNo) {
-        Check(FTable->ReadRecord(recNo, buffer.data()), "reading");
+        FTable->ReadRecordInWalk(recNo, buffer.data());
         sum += buffer[static_cast<size_t>(recNo) % buffer.size()];
       }
+      FTable->EndRead();
     });
     FSink += sum;
     return seconds;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "TdbBaseTable.h"
 #include "TdbConditionBounds.h"
 #include "TdbIndexFile.h"
 #include "TdbRelation.h"
@@ -38,15 +39,20 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
   FIndexNo = FindBestIndexAndBounds(FCondition, FRelation, lower, upper);
   const TReadScope lock(FRelation);
   std::vector<uint8_t> record(static_cast<size_t>(FRelation.GetRecordSize()));
+  const int32_t records = FRelation.GetRecordCount();
+  // A base table reads without a lock per record: the walk holds the read lock.
+  auto* table = dynamic_cast<TTdbBaseTable*>(&FRelation);
   const auto satisfies = [&](int32_t recNo) {
-    if (const int16_t result = FRelation.ReadRecord(recNo, record.data()); result < 0)
+    if (table) {
+      table->ReadRecordInWalk(recNo, record.data());
+    } else if (const int16_t result = FRelation.ReadRecord(recNo, record.data()); result < 0) {
       throw ETdbEngine(-result, {Utf16ToUtf8(FRelation.GetName())});
+    }
     ++FVisited;
     return FCondition.Evaluate(record.data()) == TTdbTruth::ttTrue;
   };
   if (FIndexNo < 0) {
-    const int32_t count = FRelation.GetRecordCount();
-    for (int32_t recNo = 1; recNo <= count; ++recNo)
+    for (int32_t recNo = 1; recNo <= records; ++recNo)
       if (satisfies(recNo) && !match(recNo)) return;
     return;
   }
@@ -63,15 +69,16 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
     if (result < -1) throw ETdbEngine(-result, {Utf16ToUtf8(file.Name())});
     return result != 0;
   };
-  // An index holds one item per record: more items in a range than records is damage, and a
-  // damaged index must not keep the walk going.
+  // An index holds one item per record of the table: more items in a range than records, or an
+  // item naming no record, is damage, and a damaged index must not keep the walk going.
   int64_t items = 0;
-  const int32_t records = FRelation.GetRecordCount();
+  const auto damaged = [&] { return ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(file.Name())}); };
   for (bool found = !failed(file.Suche_Index(item.data())); found; found = !failed(file.Naechster_Index(item.data()))) {
-    if (++items > records) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(file.Name())});
+    if (++items > records) throw damaged();
     bool unique = true;
     if (IndexLess(upper.Data(), item.data(), definition, 0, unique)) break;
     const int32_t recNo = TdwMemory::ReadInt32(item.data(), 0);
+    if (recNo < 1 || recNo > records) throw damaged();
     if (recordOrder) {
       inRange.push_back(recNo);
     } else if (satisfies(recNo) && !match(recNo)) {

@@ -118,6 +118,10 @@ class TTdbBaseTable : public TTdbRelation {
   // --- Records -----------------------------------------------------------------------------
   // Error 19 for a number outside 1 to the record count.
   int16_t ReadRecord(int32_t recNo, uint8_t* buffer) override;
+  // ReadRecord for a walk over many records that holds the read lock (BeginRead) throughout:
+  // no lock and no error sink per record; errors are raised.
+  // REQUIRES: 1 <= recNo <= GetRecordCount().
+  void ReadRecordInWalk(int32_t recNo, uint8_t* buffer) { FDataFile->ReadRecord(recNo, buffer); }
   int16_t InitRecord(uint8_t* recBuffer, bool preset);
   // The new record number, or an error code.
   int32_t AppendRecord(uint8_t* recBuffer);
