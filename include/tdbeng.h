@@ -25,16 +25,15 @@
  * 2 modulo 4 and is accessed through its member name only. Character array capacities
  * include the terminator. The sizes and offsets are checked by tests/engine/api.
  *
- * Valid C99 and C++. The library libtdbeng.so exports exactly the functions declared here.
+ * Valid C99 and C++. The library libtdbeng.so exports functions declared here and no other
+ * symbol.
  */
 #ifndef TDBENG_H
 #define TDBENG_H
 
 #include <stdint.h>
 
-#if defined(_WIN32)
-#  define TDBENG_API __declspec(dllimport)
-#elif defined(__GNUC__)
+#if defined(__GNUC__)
 #  define TDBENG_API __attribute__((visibility("default")))
 #else
 #  define TDBENG_API

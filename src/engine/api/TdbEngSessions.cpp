@@ -1,0 +1,51 @@
+// Session functions that need nothing beyond the registries and the session's last error.
+#include "TdbApiCall.h"
+#include "TdbApiRegistries.h"
+#include "TdbApiText.h"
+#include "tdbeng.h"
+
+extern "C" {
+
+TDBENG_API int32_t TdbSessGetLastError(int16_t SessHdl, int32_t* ErrCode, TTdbChar* ErrMsg,
+                                       int32_t MaxLen) {
+  tdb::TTdbSession* session = tdb::ApiRegistries().Sessions.Find(SessHdl);
+  if (session == nullptr) return tdb::kTdbInvalidSessionHandle;
+  return tdb::TdbSessionCall(*session, [&] {
+    const tdb::TTdbLastError& lastError = session->LastError();
+    if (ErrCode != nullptr) *ErrCode = -static_cast<int32_t>(lastError.Code());
+    tdb::TdbCopyText(std::string_view(lastError.Message()), ErrMsg, MaxLen);
+    return tdb::kTdbNoError;
+  });
+}
+
+TDBENG_API int32_t TdbSessGetLastErrorPos(int16_t SessHdl, TTdbChar* ErrMsg, int32_t MaxLen) {
+  tdb::TTdbSession* session = tdb::ApiRegistries().Sessions.Find(SessHdl);
+  if (session == nullptr) return tdb::kTdbInvalidSessionHandle;
+  return tdb::TdbSessionCall(*session, [&] {
+    const tdb::TTdbLastError& lastError = session->LastError();
+    tdb::TdbCopyText(std::string_view(lastError.Line()), ErrMsg, MaxLen);
+    return static_cast<int32_t>(lastError.Pos());
+  });
+}
+
+// Closes the session's table handles, then removes and uninitialises the session. When a cursor
+// fails to close, the session stays (with the reason as its last error) and the call may be
+// repeated: the failing cursor's handle is gone already.
+TDBENG_API int32_t TdbSessDelete(int16_t SessHdl) {
+  tdb::TTdbApiRegistries& registries = tdb::ApiRegistries();
+  tdb::TTdbSession* session = registries.Sessions.Find(SessHdl);
+  if (session == nullptr) return tdb::kTdbInvalidSessionHandle;
+  const int32_t closed = tdb::TdbSessionCall(*session, [&] {
+    for (int tableHdl : registries.Cursors.HandlesOfSession(SessHdl)) {
+      registries.Cursors.Delete(tableHdl);
+    }
+    return tdb::kTdbNoError;
+  });
+  if (closed < 0) return closed;
+  return tdb::TdbGuardedCall([&] {
+    registries.Sessions.Delete(SessHdl);
+    return tdb::kTdbNoError;
+  });
+}
+
+}  // extern "C"
