@@ -3,13 +3,7 @@
 namespace tdb {
 
 TTdbCursorTable::~TTdbCursorTable() {
-  for (int handle : FCursors.Handles([](const ITdbTableHandle&) { return true; })) {
-    // The process is ending: a cursor that fails to close can only be let go.
-    try {
-      Delete(handle);
-    } catch (...) {
-    }
-  }
+  FCursors.DisposeAll([](ITdbTableHandle& cursor) { cursor.Close(); });
 }
 
 bool TTdbCursorTable::Delete(int tableHdl) {

@@ -1,6 +1,5 @@
 // Session functions that need nothing beyond the registries and the session's last error.
-#include "TdbApiCall.h"
-#include "TdbApiRegistries.h"
+#include "TdbApiRoutes.h"
 #include "TdbApiText.h"
 #include "tdbeng.h"
 
@@ -8,10 +7,8 @@ extern "C" {
 
 TDBENG_API int32_t TdbSessGetLastError(int16_t SessHdl, int32_t* ErrCode, TTdbChar* ErrMsg,
                                        int32_t MaxLen) {
-  tdb::TTdbSession* session = tdb::ApiRegistries().Sessions.Find(SessHdl);
-  if (session == nullptr) return tdb::kTdbInvalidSessionHandle;
-  return tdb::TdbSessionCall(*session, [&] {
-    const tdb::TTdbLastError& lastError = session->LastError();
+  return tdb::TdbSessionRoute(SessHdl, [&](tdb::TTdbSession& session) {
+    const tdb::TTdbLastError& lastError = session.LastError();
     if (ErrCode != nullptr) *ErrCode = -static_cast<int32_t>(lastError.Code());
     tdb::TdbCopyText(std::string_view(lastError.Message()), ErrMsg, MaxLen);
     return tdb::kTdbNoError;
@@ -19,10 +16,8 @@ TDBENG_API int32_t TdbSessGetLastError(int16_t SessHdl, int32_t* ErrCode, TTdbCh
 }
 
 TDBENG_API int32_t TdbSessGetLastErrorPos(int16_t SessHdl, TTdbChar* ErrMsg, int32_t MaxLen) {
-  tdb::TTdbSession* session = tdb::ApiRegistries().Sessions.Find(SessHdl);
-  if (session == nullptr) return tdb::kTdbInvalidSessionHandle;
-  return tdb::TdbSessionCall(*session, [&] {
-    const tdb::TTdbLastError& lastError = session->LastError();
+  return tdb::TdbSessionRoute(SessHdl, [&](tdb::TTdbSession& session) {
+    const tdb::TTdbLastError& lastError = session.LastError();
     tdb::TdbCopyText(std::string_view(lastError.Line()), ErrMsg, MaxLen);
     return static_cast<int32_t>(lastError.Pos());
   });
@@ -33,9 +28,7 @@ TDBENG_API int32_t TdbSessGetLastErrorPos(int16_t SessHdl, TTdbChar* ErrMsg, int
 // repeated: the failing cursor's handle is gone already.
 TDBENG_API int32_t TdbSessDelete(int16_t SessHdl) {
   tdb::TTdbApiRegistries& registries = tdb::ApiRegistries();
-  tdb::TTdbSession* session = registries.Sessions.Find(SessHdl);
-  if (session == nullptr) return tdb::kTdbInvalidSessionHandle;
-  const int32_t closed = tdb::TdbSessionCall(*session, [&] {
+  const int32_t closed = tdb::TdbSessionRoute(SessHdl, [&](tdb::TTdbSession&) {
     for (int tableHdl : registries.Cursors.HandlesOfSession(SessHdl)) {
       registries.Cursors.Delete(tableHdl);
     }

@@ -7,13 +7,7 @@
 namespace tdb {
 
 TTdbSessionList::~TTdbSessionList() {
-  for (int handle : FSessions.Handles([](const TTdbSession&) { return true; })) {
-    // The process is ending: a session that fails to close can only be let go.
-    try {
-      Delete(handle);
-    } catch (...) {
-    }
-  }
+  FSessions.DisposeAll([](TTdbSession& session) { session.Uninitialize(); });
 }
 
 int32_t TTdbSessionList::Register(std::unique_ptr<TTdbSession> session) {

@@ -55,6 +55,20 @@ class TTdbSlotTable {
     return std::move(FSlots[handle - 1]);
   }
 
+  // At the end of the process: takes every object out in slot order and lets `dispose` close it
+  // before it is freed. A failure to close cannot be reported any more and is passed over.
+  template <class Dispose>
+  void DisposeAll(Dispose&& dispose) noexcept {
+    for (int handle = 1; handle <= N; ++handle) {
+      std::unique_ptr<T> object = Take(handle);
+      if (!object) continue;
+      try {
+        dispose(*object);
+      } catch (...) {
+      }
+    }
+  }
+
   // The handles of the occupied slots whose object satisfies `pred`, in slot order.
   template <class Pred>
   std::vector<int> Handles(Pred&& pred) const {

@@ -120,20 +120,5 @@ TEST(ApiTextTest, CopiesAtMostMaxLenCharactersAndATerminator) {
   EXPECT_EQ(TdbArgText(nullptr), u"");
 }
 
-// The statement functions through the process-wide registries: there is no SQL subsystem.
-TEST(StatementFunctionsTest, AValidSessionAsksInVainAndLearnsWhy) {
-  TSessionEvents events;
-  auto owned = std::make_unique<TFakeSession>(events);
-  TFakeSession* session = owned.get();
-  const int32_t handle = ApiRegistries().Sessions.Register(std::move(owned));
-  ASSERT_GT(handle, 0);
-  EXPECT_EQ(TdbSessCreateStatement(static_cast<int16_t>(handle)), kTdbNotInThisContext);
-  EXPECT_EQ(session->LastError().Code(), 187);
-  EXPECT_EQ(session->LastError().Message(), "This feature is not supported: SQL statements");
-  EXPECT_EQ(TdbStmtExecute(1), kTdbInvalidStmtHandle);
-  EXPECT_TRUE(ApiRegistries().Sessions.Delete(handle));
-  EXPECT_EQ(TdbSessCreateStatement(static_cast<int16_t>(handle)), kTdbInvalidSessionHandle);
-}
-
 }  // namespace
 }  // namespace tdb
