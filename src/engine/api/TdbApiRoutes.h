@@ -21,28 +21,32 @@ template <class Operation, class OnEngineError = TdbEngineErrorResult>
 int32_t TdbSessionRoute(int sessHdl, Operation&& operation, OnEngineError onEngineError = {}) {
   TTdbSession* session = ApiRegistries().Sessions.Find(sessHdl);
   if (session == nullptr) return kTdbInvalidSessionHandle;
-  return TdbSessionCall(*session, [&] { return operation(*session); }, onEngineError);
+  return TdbSessionCall(
+      *session, [&] { return operation(*session); }, onEngineError);
 }
 
 template <class Operation, class OnEngineError = TdbEngineErrorResult>
 int32_t TdbRelationRoute(int rltnHdl, Operation&& operation, OnEngineError onEngineError = {}) {
   const TTdbRelationTarget target = ClassifyRelation(ApiRegistries(), rltnHdl);
   if (!target) return kTdbInvalidRltnHandle;
-  return TdbSessionCall(*target.Session, [&] { return operation(target); }, onEngineError);
+  return TdbSessionCall(
+      *target.Session, [&] { return operation(target); }, onEngineError);
 }
 
 template <class Operation, class OnEngineError = TdbEngineErrorResult>
 int32_t TdbCursorRoute(int tableHdl, Operation&& operation, OnEngineError onEngineError = {}) {
   const TTdbCursorTarget target = ClassifyCursor(ApiRegistries(), tableHdl);
   if (!target) return kTdbInvalidTableHandle;
-  return TdbSessionCall(*target.Session, [&] { return operation(target); }, onEngineError);
+  return TdbSessionCall(
+      *target.Session, [&] { return operation(target); }, onEngineError);
 }
 
 template <class Operation, class OnEngineError = TdbEngineErrorResult>
 int32_t TdbStatementRoute(int stmtHdl, Operation&& operation, OnEngineError onEngineError = {}) {
   const TTdbStatementTarget target = ClassifyStatement(ApiRegistries(), stmtHdl);
   if (!target) return kTdbInvalidStmtHandle;
-  return TdbSessionCall(*target.Session, [&] { return operation(target); }, onEngineError);
+  return TdbSessionCall(
+      *target.Session, [&] { return operation(target); }, onEngineError);
 }
 
 }  // namespace tdb

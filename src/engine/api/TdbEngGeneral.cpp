@@ -13,9 +13,13 @@ constexpr int32_t kDefaultTableLevel = 6;
 
 extern "C" {
 
-TDBENG_API int32_t TdbGetVersion(void) { return kEngineVersion; }
+TDBENG_API int32_t TdbGetVersion(void) {
+  return kEngineVersion;
+}
 
-TDBENG_API int32_t TdbGetDefaultTableLevel(void) { return kDefaultTableLevel; }
+TDBENG_API int32_t TdbGetDefaultTableLevel(void) {
+  return kDefaultTableLevel;
+}
 
 TDBENG_API int32_t TdbGetErrorMsg(int32_t TdbError, TTdbChar* ErrorMsg, int32_t MaxLen) {
   return tdb::TdbGuardedCall([&] {

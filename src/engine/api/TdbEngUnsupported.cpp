@@ -50,26 +50,42 @@ TDBENG_API int32_t TdbSessCreateStatement(int16_t SessHdl) {
   return tdb::TdbSessionRoute(SessHdl, TMissing<kSql>{}, TNotInThisContext{});
 }
 
-TDBENG_API int32_t TdbStmtSetSqlText(int16_t StmtHdl, const TTdbChar*) { return Statement(StmtHdl); }
-TDBENG_API int32_t TdbStmtSetCompat(int16_t StmtHdl, TTdbBool) { return Statement(StmtHdl); }
+TDBENG_API int32_t TdbStmtSetSqlText(int16_t StmtHdl, const TTdbChar*) {
+  return Statement(StmtHdl);
+}
+TDBENG_API int32_t TdbStmtSetCompat(int16_t StmtHdl, TTdbBool) {
+  return Statement(StmtHdl);
+}
 TDBENG_API int32_t TdbStmtAddParam(int16_t StmtHdl, const TTdbChar*, int16_t) {
   return Statement(StmtHdl);
 }
 TDBENG_API int32_t TdbStmtSetParam(int16_t StmtHdl, const TTdbChar*, const TTdbChar*) {
   return Statement(StmtHdl);
 }
-TDBENG_API int32_t TdbStmtClearParams(int16_t StmtHdl) { return Statement(StmtHdl); }
-TDBENG_API int32_t TdbStmtPrepare(int16_t StmtHdl) { return Statement(StmtHdl); }
-TDBENG_API int32_t TdbStmtIsPrepared(int16_t StmtHdl) { return Statement(StmtHdl); }
-TDBENG_API int32_t TdbStmtUnprepare(int16_t StmtHdl) { return Statement(StmtHdl); }
-TDBENG_API int32_t TdbStmtExecute(int16_t StmtHdl) { return Statement(StmtHdl); }
+TDBENG_API int32_t TdbStmtClearParams(int16_t StmtHdl) {
+  return Statement(StmtHdl);
+}
+TDBENG_API int32_t TdbStmtPrepare(int16_t StmtHdl) {
+  return Statement(StmtHdl);
+}
+TDBENG_API int32_t TdbStmtIsPrepared(int16_t StmtHdl) {
+  return Statement(StmtHdl);
+}
+TDBENG_API int32_t TdbStmtUnprepare(int16_t StmtHdl) {
+  return Statement(StmtHdl);
+}
+TDBENG_API int32_t TdbStmtExecute(int16_t StmtHdl) {
+  return Statement(StmtHdl);
+}
 TDBENG_API int32_t TdbStmtGetErrorPos(int16_t StmtHdl, int32_t*, int32_t*) {
   return Statement(StmtHdl);
 }
 TDBENG_API int32_t TdbStmtCreateResultTableHdl(int16_t StmtHdl, const TTdbChar*) {
   return Statement(StmtHdl);
 }
-TDBENG_API int32_t TdbStmtDelete(int16_t StmtHdl) { return Statement(StmtHdl); }
+TDBENG_API int32_t TdbStmtDelete(int16_t StmtHdl) {
+  return Statement(StmtHdl);
+}
 
 TDBENG_API int32_t TdbRltnGetFulltextIndexSpec(int16_t RltnHdl, int32_t, TTdbChar*, int32_t) {
   return FullTextRelation(RltnHdl);
@@ -77,8 +93,8 @@ TDBENG_API int32_t TdbRltnGetFulltextIndexSpec(int16_t RltnHdl, int32_t, TTdbCha
 TDBENG_API int32_t TdbRltnFullTextIndexGetIndexNames(int16_t RltnHdl, TTdbChar*, int32_t) {
   return FullTextRelation(RltnHdl);
 }
-TDBENG_API int32_t TdbRltnFullTextIndexGetRelationNames(int16_t RltnHdl, const TTdbChar*,
-                                                        TTdbChar*, int32_t) {
+TDBENG_API int32_t TdbRltnFullTextIndexGetRelationNames(int16_t RltnHdl, const TTdbChar*, TTdbChar*,
+                                                        int32_t) {
   return FullTextRelation(RltnHdl);
 }
 TDBENG_API int32_t TdbRltnCreateFullTextIndex(int16_t RltnHdl, const TTdbChar*, const TTdbChar*,

@@ -67,13 +67,15 @@ constexpr std::array<TResultMessage, 67> kResultMessages = {{
     {-64, "SQL command could not be prepared"},
     {-100, "Error in ZorudIV Engine"},
     {-101, "The table handle is invalid"},
-    {-102, "An error occured in the database engine. Please save your work and re-start the "
-           "application"},
+    {-102,
+     "An error occured in the database engine. Please save your work and re-start the "
+     "application"},
     {-103, "The passed buffer is too small for the data."},
     {-104, "The statement handle is invalid"},
     {-105, "The session handle is invalid"},
-    {-106, "A timeout occured during the server communication. Check whether the server is "
-           "available and the timeout setting is correct"},
+    {-106,
+     "A timeout occured during the server communication. Check whether the server is "
+     "available and the timeout setting is correct"},
     {-107, "This function is not supported by the remote server"},
     {-108, "A communication error with the remote server has been detected"},
     {-201, "Error while reading from table"},

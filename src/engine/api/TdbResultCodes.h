@@ -12,7 +12,7 @@ namespace tdb {
 
 enum : int32_t {
   kTdbNoError = 0,
-  kTdbOutOfMemory = -2,              // also: no free table handle
+  kTdbOutOfMemory = -2,  // also: no free table handle
   kTdbInvalidRltnHandle = -17,
   kTdbNotInThisContext = -19,
   kTdbCouldNotCreateSession = -53,

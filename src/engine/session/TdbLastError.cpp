@@ -27,7 +27,9 @@ int16_t TTdbLastError::Set(int code, std::initializer_list<TdbErrorArg> args) {
   return Store(code, TdbFormatError(code, args), {});
 }
 
-int16_t TTdbLastError::Set(const ETdbEngine& error) { return Store(error.Code(), error.what(), {}); }
+int16_t TTdbLastError::Set(const ETdbEngine& error) {
+  return Store(error.Code(), error.what(), {});
+}
 
 int16_t TTdbLastError::Set(const ETdbEngine& error, const TTdbErrorPosition& position) {
   return Store(error.Code(), error.what(), position);

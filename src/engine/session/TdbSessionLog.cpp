@@ -43,8 +43,7 @@ void TTdbSessionLog::Rotate(const std::filesystem::path& directory, uint32_t sta
   }
 }
 
-void TTdbSessionLog::SetLevel(int level, const std::filesystem::path& directory,
-                              uint32_t station) {
+void TTdbSessionLog::SetLevel(int level, const std::filesystem::path& directory, uint32_t station) {
   level = std::clamp(level, 0, kMaxLevel);
   if (level == 0) {
     if (FFile) {

@@ -32,11 +32,12 @@ TEST_F(CallTest, AnEngineErrorBecomesTheLastErrorAndMinus100) {
 
 TEST_F(CallTest, AnOperationMayAnswerItsOwnCodeForAnEngineError) {
   const auto openTableResult = [](const ETdbEngine& e) { return e.Code() == 94 ? -2 : -1; };
-  EXPECT_EQ(TdbSessionCall(FSession, []() -> int32_t { throw ETdbEngine(94); }, openTableResult),
+  EXPECT_EQ(TdbSessionCall(
+                FSession, []() -> int32_t { throw ETdbEngine(94); }, openTableResult),
             -2);
   EXPECT_EQ(FSession.LastError().Code(), 94);
-  EXPECT_EQ(TdbSessionCall(FSession, []() -> int32_t { throw ETdbEngine(37, {"x"}); },
-                           openTableResult),
+  EXPECT_EQ(TdbSessionCall(
+                FSession, []() -> int32_t { throw ETdbEngine(37, {"x"}); }, openTableResult),
             -1);
 }
 
@@ -53,8 +54,7 @@ TEST_F(CallTest, AnyOtherExceptionBecomesError123AndMinus102) {
 
 TEST_F(CallTest, TheInternalSignalLeavesTheLastErrorAlone) {
   FSession.LastError().Set(19);
-  EXPECT_EQ(TdbSessionCall(FSession,
-                           []() -> int32_t { throw ETdbEngine(kTdbInternalSignal); }),
+  EXPECT_EQ(TdbSessionCall(FSession, []() -> int32_t { throw ETdbEngine(kTdbInternalSignal); }),
             kTdbEngineError);
   EXPECT_EQ(FSession.LastError().Code(), 19);
 }

@@ -92,10 +92,9 @@ TEST(CursorTableTest, The256thHandleIsMinus2AndAClosedHandleIsReused) {
   EXPECT_TRUE(table.Delete(7));
   EXPECT_EQ(closed, std::vector<int>{7});
   EXPECT_EQ(table.Find(7), nullptr);
-  EXPECT_EQ(table.Create([](int handle) {
-    return std::make_unique<TFakeCursor>(1, nullptr, handle);
-  }),
-            7);
+  EXPECT_EQ(
+      table.Create([](int handle) { return std::make_unique<TFakeCursor>(1, nullptr, handle); }),
+      7);
 
   const std::vector<int> ofSession2 = table.HandlesOfSession(2);
   ASSERT_EQ(ofSession2.size(), 127u);  // the odd handles but 7, now of session 1
@@ -106,15 +105,13 @@ TEST(CursorTableTest, The256thHandleIsMinus2AndAClosedHandleIsReused) {
 
 TEST(CursorTableTest, ACursorThatFailsToOpenLeavesItsSlotEmpty) {
   TTdbCursorTable table;
-  EXPECT_THROW(table.Create([](int) -> std::unique_ptr<ITdbTableHandle> {
-    throw ETdbEngine(37, {"Qel"});
-  }),
-               ETdbEngine);
+  EXPECT_THROW(
+      table.Create([](int) -> std::unique_ptr<ITdbTableHandle> { throw ETdbEngine(37, {"Qel"}); }),
+      ETdbEngine);
   EXPECT_EQ(table.Find(1), nullptr);
-  EXPECT_EQ(table.Create([](int handle) {
-    return std::make_unique<TFakeCursor>(1, nullptr, handle);
-  }),
-            1);
+  EXPECT_EQ(
+      table.Create([](int handle) { return std::make_unique<TFakeCursor>(1, nullptr, handle); }),
+      1);
 }
 
 TEST(CursorTableTest, CursorsLeftAtTheEndAreClosed) {
@@ -134,13 +131,21 @@ TEST(RelationListTest, HandlesNameASessionAndASlotOf1To254) {
     int Handle;
     bool WellFormed;
   };
-  for (const TCase& c : std::vector<TCase>{
-           {0, false}, {-1, false}, {-256, false}, {1, true}, {254, true}, {255, false},
-           {256, false}, {257, true},
-           // Session 100 uses all its slots; a handle past them names no session.
-           {TTdbRelationList::HandleOf(100, 64), true}, {TTdbRelationList::HandleOf(100, 254), true},
-           {TTdbRelationList::HandleOf(100, 255), false}, {TTdbRelationList::HandleOf(101, 1), false},
-           {32767, false}}) {
+  for (const TCase& c :
+       std::vector<TCase>{{0, false},
+                          {-1, false},
+                          {-256, false},
+                          {1, true},
+                          {254, true},
+                          {255, false},
+                          {256, false},
+                          {257, true},
+                          // Session 100 uses all its slots; a handle past them names no session.
+                          {TTdbRelationList::HandleOf(100, 64), true},
+                          {TTdbRelationList::HandleOf(100, 254), true},
+                          {TTdbRelationList::HandleOf(100, 255), false},
+                          {TTdbRelationList::HandleOf(101, 1), false},
+                          {32767, false}}) {
     EXPECT_EQ(TTdbRelationList::IsWellFormed(c.Handle), c.WellFormed) << c.Handle;
   }
   EXPECT_EQ(TTdbRelationList::HandleOf(3, 5), 517);
@@ -178,9 +183,8 @@ TEST(ClassifyTest, TableAndStatementHandlesOutsideOccupiedSlotsAreInvalid) {
   TTdbApiRegistries registries;
   TSessionEvents events;
   ASSERT_EQ(registries.Sessions.Register(std::make_unique<TFakeSession>(events)), 1);
-  ASSERT_EQ(registries.Cursors.Create([](int handle) {
-    return std::make_unique<TFakeCursor>(1, nullptr, handle);
-  }),
+  ASSERT_EQ(registries.Cursors.Create(
+                [](int handle) { return std::make_unique<TFakeCursor>(1, nullptr, handle); }),
             1);
   ASSERT_TRUE(ClassifyCursor(registries, 1));
   EXPECT_EQ(ClassifyCursor(registries, 1).Session, registries.Sessions.Find(1));

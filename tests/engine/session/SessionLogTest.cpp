@@ -25,7 +25,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The line after the date and time: level, subsystem and message.
-std::string Body(const std::string& line) { return line.substr(line.find(' ', 12) + 1); }
+std::string Body(const std::string& line) {
+  return line.substr(line.find(' ', 12) + 1);
+}
 
 TEST(SessionLogTest, OpensWithTheOpeningLineAndClosesWithTheClosingLine) {
   test::TTempDir dir;
