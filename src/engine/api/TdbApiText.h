@@ -4,6 +4,7 @@
 // characters; a null buffer or a negative MaxLen receives nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,5 +19,12 @@ std::u16string TdbArgText(const TTdbChar* text);
 // characters copied.
 int32_t TdbCopyText(std::u16string_view text, TTdbChar* buffer, int32_t maxLen);
 int32_t TdbCopyText(std::string_view utf8Text, TTdbChar* buffer, int32_t maxLen);
+
+// Into a character array of a record, whose capacity includes the terminator.
+template <size_t Capacity>
+int32_t TdbCopyToField(std::u16string_view text, TTdbChar (&field)[Capacity]) {
+  static_assert(Capacity >= 1);
+  return TdbCopyText(text, field, static_cast<int32_t>(Capacity - 1));
+}
 
 }  // namespace tdb

@@ -1,9 +1,31 @@
 // Session functions that need nothing beyond the registries and the session's last error.
+#include <cstring>
+
+#include "PlatformRandom.h"
 #include "TdbApiRoutes.h"
 #include "TdbApiText.h"
 #include "tdbeng.h"
 
+namespace {
+
+constexpr uint32_t kStationNumberLimit = 2147483647;  // station numbers lie below it
+constexpr int32_t kDefaultServerTimeout = 20000;       // milliseconds
+
+}  // namespace
+
 extern "C" {
+
+TDBENG_API int32_t TdbSessGetDefaultNetParams(int16_t SessHdl, TTdbNetParams* NetParams) {
+  return tdb::TdbSessionRoute(SessHdl, [&](tdb::TTdbSession&) {
+    if (NetParams == nullptr) return tdb::kTdbNoError;
+    std::memset(NetParams, 0, sizeof *NetParams);
+    tdb::TdbCopyToField(u"AUTO", NetParams->NetDirs);
+    tdb::TdbCopyToField(u"Undefined", NetParams->StationName);
+    NetParams->StationNo = tdb::platform::Random(kStationNumberLimit);
+    NetParams->ServerTimeout = kDefaultServerTimeout;
+    return tdb::kTdbNoError;
+  });
+}
 
 TDBENG_API int32_t TdbSessGetLastError(int16_t SessHdl, int32_t* ErrCode, TTdbChar* ErrMsg,
                                        int32_t MaxLen) {

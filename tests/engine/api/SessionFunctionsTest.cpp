@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,13 @@ class TRecordedCursor : public ITdbTableHandle {
   int FHandle;
   bool FFailsToClose;
 };
+
+template <size_t Capacity>
+std::u16string Text(const TTdbChar (&field)[Capacity]) {
+  std::u16string text;
+  for (size_t i = 0; i < Capacity && field[i] != 0; ++i) text += static_cast<char16_t>(field[i]);
+  return text;
+}
 
 class SessionFunctionsTest : public ::testing::Test {
  protected:
@@ -149,6 +158,29 @@ TEST_F(SessionFunctionsTest, ACursorThatFailsToCloseKeepsTheSessionWithTheReason
 
   EXPECT_EQ(TdbSessDelete(handle), 0);
   EXPECT_EQ(events.Uninitialized, 1);
+}
+
+TEST_F(SessionFunctionsTest, DefaultNetworkParametersAndAFreshStationNumber) {
+  int16_t handle = 0;
+  Register(FEvents[0], handle);
+  TTdbNetParams params;
+  std::memset(&params, 0x5A, sizeof params);
+  ASSERT_EQ(TdbSessGetDefaultNetParams(handle, &params), 0);
+  EXPECT_EQ(Text(params.NetDirs), u"AUTO");
+  EXPECT_EQ(Text(params.PrivateDir), u"");
+  EXPECT_EQ(Text(params.StationName), u"Undefined");
+  EXPECT_EQ(Text(params.ReadOnlyDirs), u"");
+  EXPECT_EQ(params.ServerTimeout, 20000);
+  EXPECT_LE(params.StationNo, 2147483646u);
+
+  // Station numbers are drawn anew each time.
+  std::set<uint32_t> stations;
+  for (int i = 0; i < 20; ++i) {
+    TdbSessGetDefaultNetParams(handle, &params);
+    stations.insert(params.StationNo);
+  }
+  EXPECT_GT(stations.size(), 15u);
+  EXPECT_EQ(TdbSessGetDefaultNetParams(0, &params), -105);
 }
 
 }  // namespace
