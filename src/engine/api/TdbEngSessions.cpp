@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t kStationNumberLimit = 2147483647;  // station numbers lie below it
-constexpr int32_t kDefaultServerTimeout = 20000;       // milliseconds
+constexpr int32_t kDefaultServerTimeout = 20000;      // milliseconds
 
 }  // namespace
 

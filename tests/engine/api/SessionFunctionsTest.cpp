@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstring>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
