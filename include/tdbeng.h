@@ -18,12 +18,11 @@
  * empty. A returned string goes into a caller buffer of MaxLen + 1 characters: at most
  * MaxLen characters are copied and a terminating zero always follows them.
  *
- * Records are fixed layouts packed to 2 bytes: fields follow each other in the order given,
- * 8-bit fields are followed by one byte of padding when a wider field comes next, and no
- * other gaps exist. Every character array therefore lies at an even offset (a pointer to it
- * is a properly aligned TTdbChar pointer), while a 32-bit field may lie at an offset that is
- * 2 modulo 4 and is accessed through its member name only. Character array capacities
- * include the terminator. The sizes and offsets are checked by tests/engine/api.
+ * Records are fixed layouts: fields follow each other in the order given, and wherever a field
+ * would not lie at a multiple of its own size an explicit Padding field (always zero) fills
+ * the gap, so every field is naturally aligned and no compiler adds bytes of its own. A
+ * pointer or reference to any field is therefore valid in C and C++. Character array
+ * capacities include the terminator. The sizes and offsets are checked by tests/engine/api.
  *
  * Valid C99 and C++. The library libtdbeng.so exports functions declared here and no other
  * symbol.
@@ -70,17 +69,17 @@ enum {  /* TTdbAccessRight: bit numbers of the rights word of TdbSessOpenTable *
 
 /* ---- Records -------------------------------------------------------------------------- */
 
-#pragma pack(push, 2)
-
 /* One column of a table (TdbTableGetFieldSpec; lists for TdbSessCreateTable and
  * TdbRltnRestructure). */
 typedef struct TTdbFieldSpec {
   int16_t No;                       /* 1-based column number */
   TTdbChar Name[41];
   uint8_t Options;                  /* column option flags as stored with the column */
+  uint8_t Padding1;
   TTdbChar RangeOrFormula[256];     /* calculation or range expression */
   TTdbChar SelectOrLink[2001];      /* collation / value list / linked table or index */
   int16_t FldType;                  /* column type code */
+  uint8_t Padding2[2];
   int32_t Param;                    /* string length, numeric scale, time precision, ... */
   int16_t InternalPosition;         /* position inside the record buffer */
   int16_t InternalSize;             /* bytes inside the record buffer */
@@ -91,6 +90,7 @@ typedef struct TTdbTableInfo {
   int16_t Level;
   TTdbChar Language[41];            /* collation name */
   uint8_t EncryptionMethod;         /* TTdbEncryptionMethod */
+  uint8_t Padding[3];
   int32_t Capacity;
 } TTdbTableInfo;
 
@@ -100,6 +100,7 @@ typedef struct TTdbNetParams {
   uint32_t StationNo;
   TTdbChar StationName[41];
   TTdbChar ReadOnlyDirs[256];
+  uint8_t Padding[2];
   int32_t ServerTimeout;            /* milliseconds */
 } TTdbNetParams;
 
@@ -110,6 +111,7 @@ typedef struct TTdbDatabaseInfo {
 
 typedef struct TTdbKeySpec {
   TTdbBool IsPrimaryKey;
+  uint8_t Padding;
   TTdbChar Name[41];
   TTdbChar Fields[256];
 } TTdbKeySpec;
@@ -135,6 +137,7 @@ typedef struct TTdbUserInfo {
   uint8_t StationName[256];         /* length byte, then up to 255 8-bit characters */
   int32_t SessionId;                /* low 32 bits of the session id */
   TTdbBool InUse;
+  uint8_t Padding[3];
   int32_t TableLock;                /* 0 none, 1 read, 2 upgrade, -1 write */
   int32_t Reserved;                 /* always 0 */
   int32_t EditRecNo;                /* record under the session's edit lock, 0 none */
@@ -155,8 +158,6 @@ typedef struct TTdbTableUsage {
   int32_t UpdateCount;              /* low 32 bits of the change count */
   TTdbUserInfo UserInfo[TDB_MAX_USER_INFO];
 } TTdbTableUsage;
-
-#pragma pack(pop)
 
 /* ---- Callbacks -------------------------------------------------------------------------- */
 

@@ -18,25 +18,25 @@ LAYOUT(fieldspec_options, offsetof(TTdbFieldSpec, Options) == 84);
 LAYOUT(fieldspec_range, offsetof(TTdbFieldSpec, RangeOrFormula) == 86);
 LAYOUT(fieldspec_select, offsetof(TTdbFieldSpec, SelectOrLink) == 598);
 LAYOUT(fieldspec_type, offsetof(TTdbFieldSpec, FldType) == 4600);
-LAYOUT(fieldspec_param, offsetof(TTdbFieldSpec, Param) == 4602);
-LAYOUT(fieldspec_position, offsetof(TTdbFieldSpec, InternalPosition) == 4606);
-LAYOUT(fieldspec_size_field, offsetof(TTdbFieldSpec, InternalSize) == 4608);
-LAYOUT(fieldspec_size, sizeof(TTdbFieldSpec) == 4610);
+LAYOUT(fieldspec_param, offsetof(TTdbFieldSpec, Param) == 4604);
+LAYOUT(fieldspec_position, offsetof(TTdbFieldSpec, InternalPosition) == 4608);
+LAYOUT(fieldspec_size_field, offsetof(TTdbFieldSpec, InternalSize) == 4610);
+LAYOUT(fieldspec_size, sizeof(TTdbFieldSpec) == 4612);
 
 LAYOUT(tableinfo_file, offsetof(TTdbTableInfo, FileName) == 0);
 LAYOUT(tableinfo_level, offsetof(TTdbTableInfo, Level) == 512);
 LAYOUT(tableinfo_language, offsetof(TTdbTableInfo, Language) == 514);
 LAYOUT(tableinfo_encryption, offsetof(TTdbTableInfo, EncryptionMethod) == 596);
-LAYOUT(tableinfo_capacity, offsetof(TTdbTableInfo, Capacity) == 598);
-LAYOUT(tableinfo_size, sizeof(TTdbTableInfo) == 602);
+LAYOUT(tableinfo_capacity, offsetof(TTdbTableInfo, Capacity) == 600);
+LAYOUT(tableinfo_size, sizeof(TTdbTableInfo) == 604);
 
 LAYOUT(netparams_netdirs, offsetof(TTdbNetParams, NetDirs) == 0);
 LAYOUT(netparams_private, offsetof(TTdbNetParams, PrivateDir) == 512);
 LAYOUT(netparams_station, offsetof(TTdbNetParams, StationNo) == 1024);
 LAYOUT(netparams_name, offsetof(TTdbNetParams, StationName) == 1028);
 LAYOUT(netparams_readonly, offsetof(TTdbNetParams, ReadOnlyDirs) == 1110);
-LAYOUT(netparams_timeout, offsetof(TTdbNetParams, ServerTimeout) == 1622);
-LAYOUT(netparams_size, sizeof(TTdbNetParams) == 1626);
+LAYOUT(netparams_timeout, offsetof(TTdbNetParams, ServerTimeout) == 1624);
+LAYOUT(netparams_size, sizeof(TTdbNetParams) == 1628);
 
 LAYOUT(dbinfo_management, offsetof(TTdbDatabaseInfo, ManagementLevel) == 0);
 LAYOUT(dbinfo_encryption, offsetof(TTdbDatabaseInfo, EncryptionMethod) == 2);
@@ -64,15 +64,15 @@ LAYOUT(rule_size, sizeof(TTdbIntegrityRuleSpec) == 1202);
 LAYOUT(userinfo_name, offsetof(TTdbUserInfo, StationName) == 0);
 LAYOUT(userinfo_session, offsetof(TTdbUserInfo, SessionId) == 256);
 LAYOUT(userinfo_inuse, offsetof(TTdbUserInfo, InUse) == 260);
-LAYOUT(userinfo_lock, offsetof(TTdbUserInfo, TableLock) == 262);
-LAYOUT(userinfo_reserved, offsetof(TTdbUserInfo, Reserved) == 266);
-LAYOUT(userinfo_edit, offsetof(TTdbUserInfo, EditRecNo) == 270);
-LAYOUT(userinfo_size, sizeof(TTdbUserInfo) == 274);
+LAYOUT(userinfo_lock, offsetof(TTdbUserInfo, TableLock) == 264);
+LAYOUT(userinfo_reserved, offsetof(TTdbUserInfo, Reserved) == 268);
+LAYOUT(userinfo_edit, offsetof(TTdbUserInfo, EditRecNo) == 272);
+LAYOUT(userinfo_size, sizeof(TTdbUserInfo) == 276);
 
 LAYOUT(usage_items, offsetof(TTdbTableUsage, ItemCount) == 0);
 LAYOUT(usage_update, offsetof(TTdbTableUsage, UpdateCount) == 28);
 LAYOUT(usage_userinfo, offsetof(TTdbTableUsage, UserInfo) == 32);
-LAYOUT(usage_size, sizeof(TTdbTableUsage) == 32 + 1000 * 274);
+LAYOUT(usage_size, sizeof(TTdbTableUsage) == 32 + 1000 * 276);
 
 static int failures = 0;
 
