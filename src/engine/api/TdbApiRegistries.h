@@ -1,10 +1,14 @@
 // The process-wide registries behind the flat interface's handles, created on first use and
 // freed at process end (cursors first, then sessions, so no cursor outlives its catalogue), and
-// the classification of a handle against them.
+// the classification of a handle against them. A child made by fork inherits the registries but
+// not the right to close what they hold: when it ends, its copies are abandoned, so only the
+// process that opened a session ever closes it.
 //
 // There is no remote subsystem: handles of 256 and above classify as invalid, like handle 0,
 // negative handles and empty slots.
 #pragma once
+
+#include <cstdint>
 
 #include "TdbCursorTable.h"
 #include "TdbRelationList.h"
@@ -14,11 +18,19 @@
 namespace tdb {
 
 struct TTdbApiRegistries {
+  TTdbApiRegistries();
+  TTdbApiRegistries(const TTdbApiRegistries&) = delete;
+  TTdbApiRegistries& operator=(const TTdbApiRegistries&) = delete;
+  ~TTdbApiRegistries();
+
   // Declaration order is destruction order reversed.
   TTdbSessionList Sessions;
   TTdbRelationList Relations;
   TTdbCursorTable Cursors;
   TTdbStatementList Statements;
+
+ private:
+  uint32_t FForkGeneration;  // of the process that created the registries
 };
 
 TTdbApiRegistries& ApiRegistries();

@@ -69,6 +69,13 @@ class TTdbSlotTable {
     }
   }
 
+  // In a child made by fork: lets go of every object without closing or freeing it, since the
+  // objects stand for the parent's sessions, files and locks, which the child must not touch.
+  void Abandon() noexcept {
+    std::lock_guard lock(FLock);
+    for (std::unique_ptr<T>& object : FSlots) static_cast<void>(object.release());
+  }
+
   // The handles of the occupied slots whose object satisfies `pred`, in slot order.
   template <class Pred>
   std::vector<int> Handles(Pred&& pred) const {

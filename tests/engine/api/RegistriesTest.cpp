@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "FakeSession.h"
 #include "TdbApiRegistries.h"
 #include "TdbResultCodes.h"
@@ -193,6 +194,26 @@ TEST(ClassifyTest, TableAndStatementHandlesOutsideOccupiedSlotsAreInvalid) {
     EXPECT_FALSE(ClassifyCursor(registries, invalid)) << invalid;
     EXPECT_FALSE(ClassifyStatement(registries, invalid)) << invalid;
   }
+}
+
+TEST(RegistriesForkTest, AChildLetsGoOfItsParentsSessionsAndCursorsWithoutClosingThem) {
+  TSessionEvents events;  // outlives the registries, which report to it when they go
+  std::vector<int> closed;
+  auto registries = std::make_unique<TTdbApiRegistries>();
+  ASSERT_EQ(registries->Sessions.Register(std::make_unique<TFakeSession>(events)), 1);
+  ASSERT_EQ(registries->Cursors.Create(
+                [&](int handle) { return std::make_unique<TFakeCursor>(1, &closed, handle); }),
+            1);
+
+  const int childAnswer = test::RunInChild([&] {
+    registries.reset();
+    return events.Uninitialized * 10 + static_cast<int>(closed.size());
+  });
+  EXPECT_EQ(childAnswer, 0) << "the child closed what its parent opened";
+
+  registries.reset();
+  EXPECT_EQ(events.Uninitialized, 1);
+  EXPECT_EQ(closed, std::vector<int>{1});
 }
 
 }  // namespace
