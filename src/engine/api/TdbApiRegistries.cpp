@@ -19,10 +19,10 @@ TTdbApiRegistries& ApiRegistries() {
 }
 
 TTdbRelationTarget ClassifyRelation(const TTdbApiRegistries& registries, int rltnHdl) {
-  if (!TTdbRelationList::IsWellFormed(rltnHdl)) return {};
-  TTdbSession* session = registries.Sessions.FindOpen(TTdbRelationList::SessionOf(rltnHdl));
+  if (rltnHdl < 1) return {};
+  TTdbSession* session = registries.Sessions.FindOpen(rltnHdl / 256 + 1);
   if (session == nullptr) return {};
-  TTdbRelation* relation = registries.Relations.Find(rltnHdl);
+  TTdbRelation* relation = TRelationList::Instance().Find(rltnHdl);
   if (relation == nullptr) return {};
   return {session, relation};
 }

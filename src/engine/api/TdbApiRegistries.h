@@ -1,6 +1,7 @@
 // The process-wide registries behind the flat interface's handles, created on first use and
 // freed at process end (cursors first, then sessions, so no cursor outlives its catalogue), and
-// the classification of a handle against them. A child made by fork inherits the registries but
+// the classification of a handle against them. Relation handles are looked up in the relation
+// list that the catalogues keep (TRelationList). A child made by fork inherits the registries but
 // not the right to close what they hold: when it ends, its copies are abandoned, so only the
 // process that opened a session ever closes it.
 //
@@ -25,7 +26,6 @@ struct TTdbApiRegistries {
 
   // Declaration order is destruction order reversed.
   TTdbSessionList Sessions;
-  TTdbRelationList Relations;
   TTdbCursorTable Cursors;
   TTdbStatementList Statements;
 
@@ -36,7 +36,7 @@ struct TTdbApiRegistries {
 TTdbApiRegistries& ApiRegistries();
 
 // A relation handle and what it leads to, when it is valid: its session is registered and
-// open, and the relation list holds the relation.
+// open, and the catalogues' relation list holds the relation.
 struct TTdbRelationTarget {
   TTdbSession* Session = nullptr;
   TTdbRelation* Relation = nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "TdbRelationList.h"
 #include "TdbSession.h"
 #include "TdbSlotTable.h"
 
@@ -15,8 +16,6 @@ namespace tdb {
 
 class TTdbSessionList {
  public:
-  static constexpr int kMaxSessions = 100;
-
   TTdbSessionList() = default;
   TTdbSessionList(const TTdbSessionList&) = delete;
   TTdbSessionList& operator=(const TTdbSessionList&) = delete;

@@ -94,7 +94,8 @@ class TTdbBaseTable : public TTdbRelation {
   // 185 (a foreign lock file), those of the lock file and of the data file.
   int16_t Open(const std::string& fileName, uint16_t rights, const std::u16string& key, bool force);
   // Attaches and opens the user indexes the table file names and the system indexes, making
-  // missing system indexes.
+  // missing system indexes; unless forced, the parent table of every integrity rule must be
+  // found or opened through the services (errors 184 and 6).
   int16_t Setup(bool force);
   void Close();
   bool GetActive() const { return FDataFile != nullptr; }
@@ -164,6 +165,8 @@ class TTdbBaseTable : public TTdbRelation {
   int16_t RegenIndex();
   // Index number of a name (without regard to case), -1 when none.
   int FindIndexByName(const std::u16string& name) const;
+  // The index that delivers `specification` in its own direction, or -1.
+  int CoveringIndex(const std::u16string& specification);
   std::u16string GetIndexName(int indexNo) const { return IndexNameOf(indexNo); }
   int GetInrIndexNo() const { return FInrIndexNo; }
   int GetIdIndexNo() const { return FIdIndexNo; }
@@ -314,8 +317,6 @@ class TTdbBaseTable : public TTdbRelation {
   void WriteIndexNames();
   void SetupSystemIndexes();
   void SetupIdIndex(bool force);
-  // The index that already delivers `specification`, or -1.
-  int CoveringIndex(const std::u16string& specification);
   void EnsureSystemIndex(const std::u16string& name, const std::u16string& specification, bool unique, bool primary,
                          int* indexNoField);
 

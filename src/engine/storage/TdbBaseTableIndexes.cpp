@@ -212,7 +212,7 @@ void TTdbBaseTable::AnnounceIndexCount() {
 }
 
 int16_t TTdbBaseTable::Setup(bool force) {
-  return Guarded([&]() -> int16_t {
+  const int16_t result = Guarded([&]() -> int16_t {
     // Under the write lock, so two sessions never both make a missing system index.
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
     const TTdbTableLockScope write = WriteLock(OpenLocks());
@@ -227,6 +227,12 @@ int16_t TTdbBaseTable::Setup(bool force) {
     // A log left behind holds the unfinished transaction of a session that died.
     FHijacked = false;
     RecoverDeadTransaction();
+    return 0;
+  });
+  if (result < 0 || force || !FServices || !FServices->OnCheckParentTable) return result;
+  // Outside this table's locks: the parent may have to be opened.
+  return Guarded([&]() -> int16_t {
+    for (const TTdbForeignKeyDef& rule : FForeignKeyDefs) FServices->OnCheckParentTable(rule.ParentTable, rule.ParentColumnNames);
     return 0;
   });
 }

@@ -71,8 +71,10 @@ void TTdbBaseTable::CheckConstraints(const uint8_t* record) {
     if (!check.Condition) {
       if (!FServices || !FServices->ConditionFactory)
         throw ETdbEngine(kNotSupported, {"check constraint \"" + Utf16ToUtf8(check.Text) + "\""});
-      check.Condition = FServices->ConditionFactory->Compile(check.Text, FLevel);
-      check.Condition->Prepare(FKeyColumns);
+      // Kept only once prepared: a condition that failed to prepare fails again next time.
+      std::unique_ptr<TTdbCondition> condition = FServices->ConditionFactory->Compile(check.Text, FLevel);
+      condition->Prepare(FKeyColumns);
+      check.Condition = std::move(condition);
     }
     if (check.Condition->Evaluate(record) == TTdbTruth::ttFalse)
       throw ETdbEngine(kConstraintViolated, {Utf16ToUtf8(check.Text)});
@@ -88,10 +90,14 @@ void TTdbBaseTable::CalculateColumn(int fieldNo, uint8_t* record) {
   if (!calculation) {
     if (!FServices || !FServices->CalculationFactory)
       throw ETdbEngine(kNotSupported, {"calculated column \"" + Utf16ToUtf8(column.Name()) + "\""});
-    calculation = FServices->CalculationFactory->Compile(column.Calculation(), FLevel);
-    calculation->Prepare(FKeyColumns);
-    if (!TTdbDataType::CanConvert(*calculation->ResultType(), columnType, true))
-      throw ETdbEngine(kTypeMismatch, {TTdbDataType::MismatchText(*calculation->ResultType(), columnType)});
+    // Kept only once prepared and checked: one that failed fails again at the next record.
+    std::unique_ptr<TTdbCalculation> made = FServices->CalculationFactory->Compile(column.Calculation(), FLevel);
+    made->Prepare(FKeyColumns);
+    const TTdbDataType* resultType = made->ResultType();
+    if (!resultType) throw ETdbEngine(kNotSupported, {"calculated column \"" + Utf16ToUtf8(column.Name()) + "\""});
+    if (!TTdbDataType::CanConvert(*resultType, columnType, true))
+      throw ETdbEngine(kTypeMismatch, {TTdbDataType::MismatchText(*resultType, columnType)});
+    calculation = std::move(made);
   }
   TTdbDataValue result;
   calculation->Compute(record, result);

@@ -20,17 +20,6 @@ constexpr int kIndexCorrupt = 95;
 constexpr int kNoRecordIdColumn = 64;
 constexpr int kTypeMismatch = 44;
 
-class TReadLock {
- public:
-  explicit TReadLock(TTdbRelation& relation) : FRelation(relation) { FRelation.BeginRead(); }
-  ~TReadLock() { FRelation.EndRead(); }
-  TReadLock(const TReadLock&) = delete;
-  TReadLock& operator=(const TReadLock&) = delete;
-
- private:
-  TTdbRelation& FRelation;
-};
-
 // The item bytes widened to the definition's item size, so the trees may copy a whole item.
 std::vector<uint8_t> FullItem(const TTdbLongIndexInfo& item, const TTdbSortDef& definition) {
   std::vector<uint8_t> bytes = item.Bytes();
@@ -164,7 +153,7 @@ int16_t TTdbRelation::FindPrevIndexInfo(int indexNo, TTdbLongIndexInfo& value) {
 
 int16_t TTdbRelation::StepIndex(int indexNo, TTdbLongIndexInfo& value, int16_t (TTdbIndexFile::*step)(uint8_t*)) {
   return Guarded([&]() -> int16_t {
-    TReadLock lock(*this);
+    TTdbRelationReadLock lock(*this);
     TTdbIndexFile& file = RequireIndexFile(indexNo);
     std::vector<uint8_t> item = FullItem(value, *file.IndexDef());
     const int16_t result = (file.*step)(item.data());
@@ -177,7 +166,7 @@ int16_t TTdbRelation::FindSortInfo(int accessId, const TTdbLongIndexInfo& search
   return Guarded([&]() -> int16_t {
     if (accessId < 0 || accessId >= kMaxAccessId)
       throw ETdbEngine(kNoSuitableIndex, {"Index#" + std::to_string(accessId)});
-    TReadLock lock(*this);
+    TTdbRelationReadLock lock(*this);
     TTdbIndexFile& file = RequireIndexFile(accessId);
     const TTdbSortDef& definition = *file.IndexDef();
     std::vector<uint8_t> item = FullItem(searchInfo, definition);
@@ -215,7 +204,7 @@ bool TTdbRelation::IsSameIndexInfo(const uint8_t* value1, const uint8_t* value2,
 
 int32_t TTdbRelation::LocateRecord(const uint8_t* recBuffer, int indexNo) {
   return Guarded([&]() -> int32_t {
-    TReadLock lock(*this);
+    TTdbRelationReadLock lock(*this);
     TTdbIndexFile& file = RequireIndexFile(indexNo);
     TTdbSortDef& definition = *file.IndexDef();
     TTdbLongIndexInfo search(definition);
@@ -267,7 +256,7 @@ int16_t TTdbRelation::CalcRangeInfo(TTdbAccessType accessType, int indexNo, std:
                                     TTdbLongIndexInfo& indexInfo, char16_t separator, bool first) {
   return Guarded([&]() -> int16_t {
     if (accessType == TTdbAccessType::tatIndex) {
-      TReadLock lock(*this);
+      TTdbRelationReadLock lock(*this);
       TTdbIndexFile& file = RequireIndexFile(indexNo);
       StringToIndex(*file.IndexDef(), indStr, first ? 1 : kLastRecordNo, separator, indexInfo);
       return 0;
@@ -303,7 +292,7 @@ void TTdbRelation::ItemOfRecord(int32_t recNo, TTdbSortDef& definition, TTdbLong
 
 int16_t TTdbRelation::InsertRecordIntoBookmarks(int32_t recNo, TTdbBookmarkList& bookmarks, int indexNo) {
   return Guarded([&]() -> int16_t {
-    TReadLock lock(*this);
+    TTdbRelationReadLock lock(*this);
     TTdbIndexFile& file = RequireIndexFile(indexNo);
     TTdbSortDef& definition = *file.IndexDef();
     FRecBuffer.resize(static_cast<size_t>(GetRecordSize()));
@@ -330,7 +319,7 @@ int16_t TTdbRelation::InsertRecordIntoBookmarks(int32_t recNo, TTdbBookmarkList&
 
 int16_t TTdbRelation::SortBookmarks(std::u16string_view indexExpression, TTdbBookmarkList& bookmarks) {
   return Guarded([&]() -> int16_t {
-    TReadLock lock(*this);
+    TTdbRelationReadLock lock(*this);
     std::unique_ptr<TTdbSortDef> definition =
         CalcIndexDefinition(indexExpression, false, FKeyColumns, GetLevel(), FServices && FServices->CaseSensitive,
                             FServices ? FServices->CalculationFactory : nullptr);

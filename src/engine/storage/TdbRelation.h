@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TdbBookmarkList.h"
@@ -256,14 +257,21 @@ class TTdbRelation {
   std::vector<IRelationListener*> FClientAccessors;
 };
 
+// The relation's read lock for a scope.
+class TTdbRelationReadLock {
+ public:
+  explicit TTdbRelationReadLock(TTdbRelation& relation) : FRelation(relation) { FRelation.BeginRead(); }
+  ~TTdbRelationReadLock() { FRelation.EndRead(); }
+  TTdbRelationReadLock(const TTdbRelationReadLock&) = delete;
+  TTdbRelationReadLock& operator=(const TTdbRelationReadLock&) = delete;
+
+ private:
+  TTdbRelation& FRelation;
+};
+
 template <class TOperation>
 auto TTdbRelation::Guarded(TOperation&& operation) -> decltype(operation()) {
-  try {
-    return operation();
-  } catch (const ETdbEngine& e) {
-    ReportError(e);
-    return static_cast<decltype(operation())>(-e.Code());
-  }
+  return TdbGuarded(FServices, std::forward<TOperation>(operation));
 }
 
 }  // namespace tdb

@@ -37,6 +37,22 @@ struct TTdbRelationServices {
   int32_t BlobBlockSize = 512;
   // Set by the session's transaction (TTdbTransaction); the tables read it as they write.
   TTdbIsolationLevel IsolationLevel = tilNone;
+  // Set by the session's catalogue: finds the parent table of an integrity rule among the
+  // open tables or opens it, and raises error 184 when it cannot, error 6 when no index of
+  // the parent delivers the parent columns. Unset, the rules' parents are not looked up.
+  std::function<void(const std::u16string& parentTable, const std::u16string& parentColumns)> OnCheckParentTable;
 };
+
+// Runs an operation and answers its result, or the negated number of the engine error it
+// raised, which goes to the services' error sink.
+template <class TOperation>
+auto TdbGuarded(const TTdbRelationServices* services, TOperation&& operation) -> decltype(operation()) {
+  try {
+    return operation();
+  } catch (const ETdbEngine& e) {
+    if (services && services->OnError) services->OnError(e);
+    return static_cast<decltype(operation())>(-e.Code());
+  }
+}
 
 }  // namespace tdb

@@ -127,34 +127,7 @@ TEST(CursorTableTest, CursorsLeftAtTheEndAreClosed) {
   EXPECT_EQ(closed, (std::vector<int>{2, 1, 3}));
 }
 
-TEST(RelationListTest, HandlesNameASessionAndASlotOf1To254) {
-  struct TCase {
-    int Handle;
-    bool WellFormed;
-  };
-  for (const TCase& c :
-       std::vector<TCase>{{0, false},
-                          {-1, false},
-                          {-256, false},
-                          {1, true},
-                          {254, true},
-                          {255, false},
-                          {256, false},
-                          {257, true},
-                          // Session 100 uses all its slots; a handle past them names no session.
-                          {TTdbRelationList::HandleOf(100, 64), true},
-                          {TTdbRelationList::HandleOf(100, 254), true},
-                          {TTdbRelationList::HandleOf(100, 255), false},
-                          {TTdbRelationList::HandleOf(101, 1), false},
-                          {32767, false}}) {
-    EXPECT_EQ(TTdbRelationList::IsWellFormed(c.Handle), c.WellFormed) << c.Handle;
-  }
-  EXPECT_EQ(TTdbRelationList::HandleOf(3, 5), 517);
-  EXPECT_EQ(TTdbRelationList::SessionOf(517), 3);
-  EXPECT_EQ(TTdbRelationList::SlotOf(517), 5);
-}
-
-TEST(RelationListTest, ARelationHandleNeedsAnOpenSessionAndAnEntry) {
+TEST(ClassifyTest, ARelationHandleNeedsAnOpenSessionAndAnEntryInTheRelationList) {
   TTdbApiRegistries registries;
   TSessionEvents events;
   auto owned = std::make_unique<TFakeSession>(events);
@@ -164,19 +137,22 @@ TEST(RelationListTest, ARelationHandleNeedsAnOpenSessionAndAnEntry) {
   alignas(8) static char relationStandIn;
   auto* relation = reinterpret_cast<TTdbRelation*>(&relationStandIn);
 
-  const int handle = TTdbRelationList::HandleOf(1, 4);
+  const int handle = TdbRelationHandle(1, 4);
   EXPECT_FALSE(ClassifyRelation(registries, handle));
-  registries.Relations.Add(handle, relation);
+  TRelationList::Instance().Enter(handle, relation);
   const TTdbRelationTarget target = ClassifyRelation(registries, handle);
   ASSERT_TRUE(target);
   EXPECT_EQ(target.Relation, relation);
   EXPECT_EQ(target.Session, session);
 
+  // The same slot in another session, slots that name none, handles of no session.
+  for (int invalid : {TdbRelationHandle(2, 4), handle - 4, handle + 251, -handle, 0, 32767}) {
+    EXPECT_FALSE(ClassifyRelation(registries, invalid)) << invalid;
+  }
   session->FOpen = false;
-  EXPECT_FALSE(ClassifyRelation(registries, handle));
+  EXPECT_FALSE(ClassifyRelation(registries, handle)) << "the session has no open database";
   session->FOpen = true;
-  EXPECT_FALSE(ClassifyRelation(registries, TTdbRelationList::HandleOf(2, 4)));
-  registries.Relations.Remove(handle);
+  TRelationList::Instance().Remove(handle, relation);
   EXPECT_FALSE(ClassifyRelation(registries, handle));
 }
 

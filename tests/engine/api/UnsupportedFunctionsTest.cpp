@@ -36,14 +36,16 @@ class UnsupportedFunctionsTest : public ::testing::Test {
     FTableHdl = static_cast<int16_t>(ApiRegistries().Cursors.Create(
         [&](int) { return std::make_unique<TIdleCursor>(FSessHdl); }));
     ASSERT_GT(FTableHdl, 0);
-    FRltnHdl = static_cast<int16_t>(TTdbRelationList::HandleOf(FSessHdl, 1));
-    ApiRegistries().Relations.Add(FRltnHdl, reinterpret_cast<TTdbRelation*>(&FRelationStandIn));
+    FRltnHdl = static_cast<int16_t>(TdbRelationHandle(FSessHdl, 1));
+    TRelationList::Instance().Enter(FRltnHdl, Relation());
   }
   void TearDown() override {
-    ApiRegistries().Relations.Remove(FRltnHdl);
+    TRelationList::Instance().Remove(FRltnHdl, Relation());
     ApiRegistries().Cursors.Delete(FTableHdl);
     ApiRegistries().Sessions.Delete(FSessHdl);
   }
+
+  TTdbRelation* Relation() { return reinterpret_cast<TTdbRelation*>(&FRelationStandIn); }
 
   void ExpectMissing(int32_t result, const std::string& feature) {
     EXPECT_EQ(result, kTdbNotInThisContext);

@@ -1,0 +1,387 @@
+// Accessor navigation in each access order, with ranges, filters and reversed order, against a
+// model of the rows; positions after deletions by another accessor; key search; saving and
+// restoring positions; row counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "MemoryRelation.h"
+#include "SessionFixture.h"
+
+namespace tdb {
+namespace {
+
+using test::TMemoryRelation;
+using test::TSessionFixture;
+using test::TTestCondition;
+
+constexpr int kRecords = 20;
+
+// Record n (from 1) holds the code K<(n - 1) * 7 mod 20>, two digits: every code once, shuffled.
+int CodeNumber(int32_t recNo) { return (recNo - 1) * 7 % kRecords; }
+std::u16string Code(int number) { return u"K" + std::u16string(number < 10 ? u"0" : u"") + IntToText(number); }
+
+enum class TOrder { Records, Bookmarks, Index };
+
+struct TNavigationCase {
+  const char* Name;
+  TOrder Order;
+  bool Reverse;
+  bool Range;
+  bool Filter;
+};
+
+const std::vector<int32_t> kBookmarks = {9, 3, 17, 1, 12, 20};
+
+class AccessorNavigationTest : public TSessionFixture, public ::testing::WithParamInterface<TNavigationCase> {
+ protected:
+  void SetUp() override {
+    std::vector<std::u16string> codes;
+    for (int32_t recNo = 1; recNo <= kRecords; ++recNo) codes.push_back(Code(CodeNumber(recNo)));
+    CreateClassification(codes);
+    FRltnIdx = Open("Qel");
+    FKodIndex = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(FRltnIdx)).FindIndexByName(u"KOD");
+  }
+
+  // The rows of a case as the model sees them, in the accessor's order.
+  static std::vector<int32_t> ModelRows(const TNavigationCase& c) {
+    std::vector<int32_t> rows;
+    if (c.Order == TOrder::Bookmarks) {
+      rows = kBookmarks;
+    } else {
+      for (int32_t recNo = 1; recNo <= kRecords; ++recNo) rows.push_back(recNo);
+      if (c.Order == TOrder::Index)
+        std::sort(rows.begin(), rows.end(), [](int32_t a, int32_t b) { return CodeNumber(a) < CodeNumber(b); });
+    }
+    std::erase_if(rows, [&](int32_t recNo) {
+      if (c.Filter && CodeNumber(recNo) % 2 != 0) return true;
+      if (!c.Range) return false;
+      return c.Order == TOrder::Index ? CodeNumber(recNo) < 5 || CodeNumber(recNo) > 14 : recNo < 4 || recNo > 15;
+    });
+    if (c.Reverse) std::reverse(rows.begin(), rows.end());
+    return rows;
+  }
+
+  std::unique_ptr<TTdbAccessor> AccessorFor(const TNavigationCase& c) {
+    auto accessor = NewAccessor(FRltnIdx);
+    TTdbBookmarkList bookmarks;
+    for (int32_t recNo : kBookmarks) bookmarks.Append(recNo);
+    accessor->SetBookmarks(bookmarks);
+    const int accessId = c.Order == TOrder::Records ? kRecordNoAccessId
+                         : c.Order == TOrder::Bookmarks ? kBookmarkAccessId
+                                                        : FKodIndex;
+    EXPECT_EQ(accessor->SetAccess(accessId, c.Reverse), 0);
+    if (c.Range) {
+      TTdbLongIndexInfo lower;
+      TTdbLongIndexInfo upper;
+      if (c.Order == TOrder::Index) {
+        TTdbSortDef& definition = *accessor->Relation().GetIndexFile(FKodIndex)->IndexDef();
+        StringToIndex(definition, Code(5), 1, u',', lower);
+        StringToIndex(definition, Code(14), kLastRecordNo, u',', upper);
+      } else {
+        lower.SetRecordNo(4);
+        upper.SetRecordNo(15);
+      }
+      accessor->SetRange(lower, upper);
+    }
+    if (c.Filter) {
+      TTdbRelation& relation = accessor->Relation();
+      accessor->SetFilter(std::make_unique<TTestCondition>([&relation](const uint8_t* record) {
+        std::u16string code;
+        relation.GetAsStringW(record, 1, code);
+        return (code.back() - u'0') % 2 == 0;
+      }));
+    }
+    return accessor;
+  }
+
+  static std::vector<int32_t> WalkForward(TTdbAccessor& accessor) {
+    std::vector<int32_t> rows;
+    for (int16_t result = accessor.First(); result == 0; result = accessor.Next()) rows.push_back(accessor.RecordNo());
+    return rows;
+  }
+
+  static std::vector<int32_t> WalkBackward(TTdbAccessor& accessor) {
+    std::vector<int32_t> rows;
+    for (int16_t result = accessor.Last(); result == 0; result = accessor.Prior()) rows.push_back(accessor.RecordNo());
+    return rows;
+  }
+
+  TTdbRltnIdx FRltnIdx = 0;
+  int FKodIndex = -1;
+};
+
+TEST_P(AccessorNavigationTest, WalksTheModelsRowsBothWays) {
+  const TNavigationCase& c = GetParam();
+  const std::vector<int32_t> rows = ModelRows(c);
+  ASSERT_FALSE(rows.empty());
+  auto accessor = AccessorFor(c);
+
+  EXPECT_EQ(WalkForward(*accessor), rows);
+  // Past the last row: after-last, and one step back is the last row again.
+  EXPECT_EQ(accessor->Next(), kMissingRow);
+  EXPECT_EQ(accessor->RecordNo(), 0);
+  EXPECT_EQ(accessor->MoveBy(-1), 0);
+  EXPECT_EQ(accessor->RecordNo(), rows.back());
+
+  std::vector<int32_t> backwards(rows.rbegin(), rows.rend());
+  EXPECT_EQ(WalkBackward(*accessor), backwards);
+  EXPECT_EQ(accessor->RecordNo(), -1);
+  // Stepping back from before the first row lands on the last row.
+  EXPECT_EQ(accessor->Prior(), 0);
+  EXPECT_EQ(accessor->RecordNo(), rows.back());
+
+  EXPECT_EQ(accessor->RecordCount(), static_cast<int32_t>(rows.size()));
+  ASSERT_EQ(accessor->First(), 0);
+  if (rows.size() > 3) {
+    EXPECT_EQ(accessor->MoveBy(3), 0);
+    EXPECT_EQ(accessor->RecordNo(), rows[3]);
+  }
+  EXPECT_EQ(accessor->MoveBy(100), kMissingRow);
+}
+
+TEST_P(AccessorNavigationTest, GoesOnlyToItsOwnRows) {
+  const TNavigationCase& c = GetParam();
+  const std::vector<int32_t> rows = ModelRows(c);
+  auto accessor = AccessorFor(c);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    ASSERT_EQ(accessor->GotoRecord(rows[k]), 0) << rows[k];
+    EXPECT_EQ(accessor->MoveBy(0), 0);
+    EXPECT_EQ(accessor->RecordNo(), rows[k]);
+    if (c.Order != TOrder::Records && !c.Filter) {
+      EXPECT_EQ(accessor->SequenceNo(), static_cast<int32_t>(k + 1));
+      ASSERT_EQ(accessor->GotoSequenceNo(static_cast<int32_t>(k + 1)), 0);
+      EXPECT_EQ(accessor->RecordNo(), rows[k]);
+    }
+  }
+  ASSERT_EQ(accessor->GotoRecord(rows.front()), 0);
+  for (int32_t recNo = 0; recNo <= kRecords + 1; ++recNo) {
+    if (std::find(rows.begin(), rows.end(), recNo) != rows.end()) continue;
+    EXPECT_EQ(accessor->GotoRecord(recNo), kMissingRow) << recNo;
+    EXPECT_EQ(accessor->RecordNo(), rows.front());
+    EXPECT_FALSE(accessor->IsValidRecord(recNo));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AccessorNavigationTest,
+    ::testing::Values(TNavigationCase{"Records", TOrder::Records, false, false, false},
+                      TNavigationCase{"RecordsReversedRangeFilter", TOrder::Records, true, true, true},
+                      TNavigationCase{"RecordsRange", TOrder::Records, false, true, false},
+                      TNavigationCase{"Bookmarks", TOrder::Bookmarks, false, false, false},
+                      TNavigationCase{"BookmarksReversedFilter", TOrder::Bookmarks, true, false, true},
+                      TNavigationCase{"Index", TOrder::Index, false, false, false},
+                      TNavigationCase{"IndexReversed", TOrder::Index, true, false, false},
+                      TNavigationCase{"IndexRange", TOrder::Index, false, true, false},
+                      TNavigationCase{"IndexReversedRange", TOrder::Index, true, true, false},
+                      TNavigationCase{"IndexRangeFilter", TOrder::Index, false, true, true},
+                      TNavigationCase{"IndexFilter", TOrder::Index, false, false, true}),
+    [](const ::testing::TestParamInfo<TNavigationCase>& info) { return std::string(info.param.Name); });
+
+class AccessorTest : public TSessionFixture {
+ protected:
+  TTdbRltnIdx OpenCodes(const std::vector<std::u16string>& codes) {
+    CreateClassification(codes);
+    const TTdbRltnIdx rltnIdx = Open("Qel");
+    FKodIndex = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(rltnIdx)).FindIndexByName(u"KOD");
+    return rltnIdx;
+  }
+
+  TTdbLongIndexInfo SearchKey(TTdbAccessor& accessor, const std::u16string& key, int32_t recNo) {
+    TTdbLongIndexInfo item;
+    StringToIndex(*accessor.Relation().GetIndexFile(FKodIndex)->IndexDef(), key, recNo, u',', item);
+    return item;
+  }
+
+  int FKodIndex = -1;
+};
+
+TEST_F(AccessorTest, EmptyTableAndEmptyRangeHaveNoFirstRow) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({});
+  auto accessor = NewAccessor(rltnIdx);
+  EXPECT_EQ(accessor->First(), kMissingRow);
+  EXPECT_EQ(accessor->Last(), kMissingRow);
+  EXPECT_EQ(accessor->RecordCount(), 0);
+
+  CreateClassification({u"A", u"B"}, "Two.tdbt");
+  auto two = NewAccessor(Open("Two"));
+  ASSERT_EQ(two->SetAccess(FKodIndex, false), 0);
+  two->SetRange(SearchKey(*two, u"C", 1), SearchKey(*two, u"D", kLastRecordNo));
+  EXPECT_EQ(two->First(), kMissingRow);
+  // A filter that fails every row.
+  ASSERT_EQ(two->SetAccess(kRecordNoAccessId, false), 0);
+  two->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return false; }));
+  EXPECT_EQ(two->First(), kMissingRow);
+}
+
+TEST_F(AccessorTest, DeletionByAnotherAccessorMovesThisOnesPosition) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K1", u"K2", u"K3", u"K4", u"K5"});
+  auto deleter = NewAccessor(rltnIdx);
+  auto onLast = NewAccessor(rltnIdx);
+  auto onDeleted = NewAccessor(rltnIdx);
+  auto indexed = NewAccessor(rltnIdx);
+  std::vector<std::pair<int32_t, int32_t>> told;
+  onLast->OnRecordDeleted = [&](TTdbAccessor&, int32_t deleted, int32_t moved) { told.emplace_back(deleted, moved); };
+
+  ASSERT_EQ(onLast->GotoRecord(5), 0);
+  ASSERT_EQ(onDeleted->GotoRecord(2), 0);
+  ASSERT_EQ(indexed->SetAccess(FKodIndex, false), 0);
+  ASSERT_EQ(indexed->GotoRecord(2), 0);
+  ASSERT_EQ(deleter->GotoRecord(2), 0);
+  ASSERT_EQ(deleter->DeleteRecord(), 0);
+
+  EXPECT_EQ(told, (std::vector<std::pair<int32_t, int32_t>>{{2, 5}}));
+  // The same record under its new number.
+  EXPECT_EQ(onLast->RecordNo(), 2);
+  EXPECT_EQ(Kod(*onLast), u"K5");
+  // From a deleted record the next step goes to the row after it in each order.
+  ASSERT_EQ(onDeleted->Next(), 0);
+  EXPECT_EQ(Kod(*onDeleted), u"K5");
+  ASSERT_EQ(indexed->Next(), 0);
+  EXPECT_EQ(Kod(*indexed), u"K3");
+  ASSERT_EQ(indexed->Prior(), 0);
+  EXPECT_EQ(Kod(*indexed), u"K1");
+  ASSERT_EQ(deleter->Next(), 0);
+  EXPECT_EQ(Kod(*deleter), u"K5");
+}
+
+TEST_F(AccessorTest, KeySearchLandsOnTheFirstKeyNotBelowTheSearchedOne) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"B", u"AA", u"ABC"});
+  auto accessor = NewAccessor(rltnIdx);
+  ASSERT_EQ(accessor->GotoRecord(2), 0);
+
+  bool exact = false;
+  EXPECT_EQ(accessor->LocateRecord2(FKodIndex, SearchKey(*accessor, u"AB", 0), 1, exact), 3);
+  EXPECT_FALSE(exact);
+  EXPECT_EQ(accessor->RecordNo(), 3);
+
+  exact = true;
+  EXPECT_EQ(accessor->LocateRecord2(FKodIndex, SearchKey(*accessor, u"AB", 0), 1, exact), 0);
+  exact = false;
+  EXPECT_EQ(accessor->LocateRecord2(FKodIndex, SearchKey(*accessor, u"ZZ", 0), 1, exact), 0);
+  EXPECT_EQ(accessor->RecordNo(), 3);
+
+  exact = true;
+  EXPECT_EQ(accessor->LocateRecord2(FKodIndex, SearchKey(*accessor, u"AA", 0), 1, exact), 2);
+  EXPECT_TRUE(exact);
+
+  // Rows outside the accessor's filter are passed over.
+  accessor->SetFilter(std::make_unique<TTestCondition>([&](const uint8_t* record) {
+    std::u16string code;
+    accessor->Relation().GetAsStringW(record, 1, code);
+    return code != u"ABC";
+  }));
+  exact = false;
+  EXPECT_EQ(accessor->LocateRecord2(FKodIndex, SearchKey(*accessor, u"AB", 0), 1, exact), 1);
+}
+
+TEST_F(AccessorTest, SwitchingOrderKeepsTheRecordAndPopRestoresThePosition) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K3", u"K1", u"K4", u"K2"});
+  auto accessor = NewAccessor(rltnIdx);
+  ASSERT_EQ(accessor->GotoRecord(1), 0);  // K3
+  ASSERT_EQ(accessor->SetAccess(FKodIndex, false), 0);
+  EXPECT_EQ(accessor->RecordNo(), 1);
+  EXPECT_EQ(accessor->SequenceNo(), 3);
+  ASSERT_EQ(accessor->Next(), 0);
+  EXPECT_EQ(Kod(*accessor), u"K4");
+
+  accessor->Push();
+  ASSERT_EQ(accessor->SetAccess(kRecordNoAccessId, true), 0);
+  ASSERT_EQ(accessor->First(), 0);
+  EXPECT_EQ(Kod(*accessor), u"K2");
+  accessor->Pop();
+  EXPECT_EQ(accessor->AccessType(), TTdbAccessType::tatIndex);
+  EXPECT_EQ(Kod(*accessor), u"K4");
+  ASSERT_EQ(accessor->Prior(), 0);
+  EXPECT_EQ(Kod(*accessor), u"K3");
+  EXPECT_EQ(Session.Settings.Stack.Depth(), 0u);
+
+  // Bookmark order on a list without the current record: onto its first entry.
+  TTdbBookmarkList bookmarks;
+  bookmarks.Append(4);
+  bookmarks.Append(2);
+  accessor->SetBookmarks(bookmarks);
+  ASSERT_EQ(accessor->SetAccess(kBookmarkAccessId, false), 0);
+  EXPECT_EQ(accessor->RecordNo(), 4);
+  EXPECT_EQ(accessor->SequenceNo(), 1);
+
+  EXPECT_EQ(accessor->SetAccess(42, false), -95);
+}
+
+TEST_F(AccessorTest, BookmarkListsCombineAndSort) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K6", u"K2", u"K5", u"K1", u"K4", u"K3"});
+  auto accessor = NewAccessor(rltnIdx);
+  const auto list = [](std::initializer_list<int32_t> recNos) {
+    TTdbBookmarkList bookmarks;
+    for (int32_t recNo : recNos) bookmarks.Append(recNo);
+    return bookmarks;
+  };
+  const auto rows = [&] {
+    std::vector<int32_t> recNos;
+    for (int16_t result = accessor->First(); result == 0; result = accessor->Next())
+      recNos.push_back(accessor->RecordNo());
+    return recNos;
+  };
+  accessor->SetBookmarks(list({5, 1, 3}));
+  ASSERT_EQ(accessor->SetAccess(kBookmarkAccessId, false), 0);
+  accessor->AppendBookmarks(list({2}));
+  accessor->IntersectBookmarks(list({1, 2, 5, 6}));
+  EXPECT_EQ(rows(), (std::vector<int32_t>{5, 1, 2}));
+  ASSERT_EQ(accessor->SortBookmarks(u""), 0);
+  EXPECT_EQ(rows(), (std::vector<int32_t>{1, 2, 5}));
+  ASSERT_EQ(accessor->SortBookmarks(u"KOD"), 0);
+  EXPECT_EQ(rows(), (std::vector<int32_t>{2, 5, 1}));  // K2, K5, K6
+
+  TTdbBookmarkList taken;
+  accessor->ExchangeBookmarks(taken);
+  EXPECT_EQ(taken.Count(), 3);
+  EXPECT_EQ(accessor->First(), kMissingRow);
+}
+
+TEST_F(AccessorTest, FirstCommonRecordIsARowOfBothAccessors) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K1", u"K2", u"K3", u"K4", u"K5", u"K6"});
+  auto even = NewAccessor(rltnIdx);
+  auto upper = NewAccessor(rltnIdx);
+  even->SetFilter(std::make_unique<TTestCondition>([&](const uint8_t* record) {
+    std::u16string code;
+    even->Relation().GetAsStringW(record, 1, code);
+    return (code.back() - u'0') % 2 == 0;
+  }));
+  TTdbLongIndexInfo lower;
+  TTdbLongIndexInfo none;
+  lower.SetRecordNo(3);
+  upper->SetRange(lower, none);
+  EXPECT_EQ(even->FindFirstCommonRecord(*upper), 4);
+  EXPECT_EQ(even->RecordNo(), 4);
+  auto nothing = NewAccessor(rltnIdx);
+  nothing->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return false; }));
+  EXPECT_EQ(even->FindFirstCommonRecord(*nothing), 0);
+}
+
+TEST_F(AccessorTest, RowCountUnderAFilterIsUnknownFromTenThousandRecords) {
+  TTdbCatalog& catalog = *Session.Catalog;
+  const auto even = [] {
+    return std::make_unique<TTestCondition>(
+        [](const uint8_t* record) { return TMemoryRelation::Value(record) % 2 == 0; });
+  };
+  const auto add = [&](const std::u16string& name, int32_t records) {
+    return static_cast<TTdbRltnIdx>(
+        catalog.AddRelation(std::make_unique<TMemoryRelation>(&Session.Services, name, records)));
+  };
+  const TTdbRltnIdx small = add(u"Small", TTdbAccessor::kCountLimit - 1);
+  const TTdbRltnIdx large = add(u"Large", TTdbAccessor::kCountLimit);
+  auto below = NewAccessor(small);
+  auto at = NewAccessor(large);
+  EXPECT_EQ(at->RecordCount(), TTdbAccessor::kCountLimit);
+  below->SetFilter(even());
+  at->SetFilter(even());
+  EXPECT_EQ(below->RecordCount(), (TTdbAccessor::kCountLimit - 1) / 2);
+  EXPECT_EQ(at->RecordCount(), -1);
+  // Counting left the position where it was.
+  ASSERT_EQ(below->GotoRecord(10), 0);
+  EXPECT_EQ(below->RecordCount(), (TTdbAccessor::kCountLimit - 1) / 2);
+  EXPECT_EQ(below->RecordNo(), 10);
+}
+
+}  // namespace
+}  // namespace tdb
