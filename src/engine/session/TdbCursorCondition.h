@@ -1,0 +1,34 @@
+// How a cursor turns condition texts into conditions over its relation, and collects the rows
+// a condition passes.
+//
+// A compiled condition owns the context it was prepared against (the relation's columns), so
+// it can move freely between the cursor's pending and active filter and its accessor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "TdbBookmarkList.h"
+#include "TdbCondition.h"
+#include "TdbRelation.h"
+
+namespace tdb {
+
+// Preparation options of a filter or search mode: bit 4 case-insensitive, bit 5 wildcards,
+// bit 6 local formats with native wildcards.
+uint8_t TdbConditionOptionsOfMode(int mode);
+
+// Compiles `text` over the relation's columns: syntax 1 is the condition language, syntax 0
+// the procedural one (which answers error 187 when evaluated). Raises the compiler's error.
+// REQUIRES: the text is not empty.
+std::unique_ptr<TTdbCondition> TdbCompileCursorCondition(const TTdbRelation& relation, const std::u16string& text,
+                                                         int syntax, uint8_t options);
+
+// Appends the record numbers of the rows the condition finds true, in the order of index
+// `indexNo` (walked backwards with `reverse`), or in record-number order for kNoIndexNo.
+// Runs under the relation's read lock; evaluation errors are raised.
+void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, int indexNo, bool reverse,
+                            TTdbBookmarkList& rows);
+
+}  // namespace tdb
