@@ -66,7 +66,10 @@ int16_t TTdbCursor::First() {
 
 int16_t TTdbCursor::Last() {
   Refresh(true);
-  const int16_t result = NavigationResult(FAccessor->Last());
+  const int16_t accessorResult = FAccessor->Last();
+  // Other failures reached the last error already.
+  if (accessorResult == kMissingRow) ReportError(ETdbEngine(-kMissingRow));
+  const int16_t result = NavigationResult(accessorResult);
   return result == 0 ? 1 : result;
 }
 
@@ -197,6 +200,12 @@ void TTdbCursor::ClearUserRange() {
   FUserRangeLower = TTdbLongIndexInfo();
   FUserRangeUpper = TTdbLongIndexInfo();
   FAccessor->ClearRange();
+  if (FActiveFilterKind != TTdbFilterKind::tfkStatic) return;
+  try {
+    RebuildActiveList();
+  } catch (const ETdbEngine& error) {
+    ReportError(error);
+  }
 }
 
 int32_t TTdbCursor::LocateRec2(const std::u16string& indexName, const uint8_t* record, int indexItemCount,

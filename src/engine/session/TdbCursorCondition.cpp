@@ -48,7 +48,7 @@ std::unique_ptr<TTdbCondition> TdbCompileCursorCondition(const TTdbRelation& rel
 }
 
 void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, int indexNo, bool reverse,
-                            TTdbBookmarkList& rows) {
+                            const TTdbLongIndexInfo* lower, const TTdbLongIndexInfo* upper, TTdbBookmarkList& rows) {
   const TTdbRelationReadLock lock(relation);
   std::vector<uint8_t> record(static_cast<size_t>(relation.GetRecordSize()));
   const auto take = [&](int32_t recNo) {
@@ -63,7 +63,7 @@ void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, in
   TTdbLongIndexInfo item;
   bool found = Stepped(reverse ? relation.FindLastIndexInfo(indexNo, item) : relation.FindFirstIndexInfo(indexNo, item));
   while (found) {
-    take(item.RecordNo());
+    if (relation.TestFilterRange(indexNo, lower, upper, item, 0) == 0) take(item.RecordNo());
     found = Stepped(reverse ? relation.FindPrevIndexInfo(indexNo, item) : relation.FindNextIndexInfo(indexNo, item));
   }
 }

@@ -26,9 +26,10 @@ std::unique_ptr<TTdbCondition> TdbCompileCursorCondition(const TTdbRelation& rel
                                                          int syntax, uint8_t options);
 
 // Appends the record numbers of the rows the condition finds true, in the order of index
-// `indexNo` (walked backwards with `reverse`), or in record-number order for kNoIndexNo.
-// Runs under the relation's read lock; evaluation errors are raised.
+// `indexNo` (walked backwards with `reverse`) and inside its key range when bounds are given,
+// or in record-number order for kNoIndexNo. Runs under the relation's read lock; evaluation
+// errors are raised.
 void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, int indexNo, bool reverse,
-                            TTdbBookmarkList& rows);
+                            const TTdbLongIndexInfo* lower, const TTdbLongIndexInfo* upper, TTdbBookmarkList& rows);
 
 }  // namespace tdb

@@ -37,10 +37,13 @@ std::unique_ptr<TTdbCondition> TTdbCursor::Compile(const std::u16string& text, T
 void TTdbCursor::CollectRows(TTdbCondition& condition, TTdbBookmarkList& rows) {
   rows.Clear();
   if (FSorting.IndexName.empty()) {
-    TdbCollectMatchingRows(Relation(), condition, kNoIndexNo, false, rows);
-  } else {
-    TdbCollectMatchingRows(Relation(), condition, SortIndexNo(), FSorting.Reverse, rows);
+    TdbCollectMatchingRows(Relation(), condition, kNoIndexNo, false, nullptr, nullptr, rows);
+    return;
   }
+  // A key range set in index order stays in force under a static filter.
+  const bool ranged = FUserRangeLower.RecordNo() > 0;
+  TdbCollectMatchingRows(Relation(), condition, SortIndexNo(), FSorting.Reverse, ranged ? &FUserRangeLower : nullptr,
+                         ranged ? &FUserRangeUpper : nullptr, rows);
 }
 
 void TTdbCursor::RebuildUserList() {

@@ -281,11 +281,20 @@ TEST_F(CursorTest, KeyRangeNeedsIndexOrderAndMayBeEmpty) {
   ASSERT_EQ(cursor->SetIndex(u"KOD", false), 0);
   ASSERT_EQ(cursor->SetUserRange(lower.data(), upper.data(), 0, 0), 0);
   EXPECT_EQ(Walk(*cursor), std::vector<std::u16string>{u"ABC"});
-  // The range survives a filter change; another index drops it.
+  // The range survives a filter change; another index drops it (below).
   ASSERT_EQ(cursor->SetUserSqlFilter(u"KOD <> 'B'", kSql, kIncrementalMode, true), 0);
   ASSERT_EQ(cursor->ActivateFilter(), 0);
   EXPECT_EQ(Walk(*cursor), std::vector<std::u16string>{u"ABC"});
   cursor->DeactivateFilter();
+  // A static filter's list keeps to the range, and takes in the rows beyond it once the range
+  // is cleared.
+  ASSERT_EQ(cursor->SetUserSqlFilter(u"KOD <> 'B'", kSql, kStaticMode, true), 0);
+  ASSERT_EQ(cursor->ActivateFilter(), 0);
+  EXPECT_EQ(Walk(*cursor), std::vector<std::u16string>{u"ABC"});
+  cursor->ClearUserRange();
+  EXPECT_EQ(Walk(*cursor), (std::vector<std::u16string>{u"AA", u"ABC"}));
+  cursor->DeactivateFilter();
+  ASSERT_EQ(cursor->SetUserRange(lower.data(), upper.data(), 0, 0), 0);
 
   const auto beyond = Values(*cursor, u"C");
   ASSERT_EQ(cursor->SetUserRange(beyond.data(), beyond.data(), 0, 0), 0);
