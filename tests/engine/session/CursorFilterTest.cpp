@@ -6,7 +6,6 @@
 #include <array>
 
 #include "CursorFixture.h"
-#include "TdbCursorCondition.h"
 #include "PlatformTime.h"
 
 namespace tdb {
@@ -56,10 +55,16 @@ TEST_F(CursorFilterTest, PendingFilterTakesEffectWhenActivatedAndReturnsWhenDeac
 
 TEST_F(CursorFilterTest, ModeBitsAndImmediateFilters) {
   TTdbCursor& cursor = *FCursor;
-  // Bit 4: without case, bit 5: wildcards, bit 6: local formats with native wildcards.
-  for (const auto& [mode, options] : {std::pair{0x01, 0}, std::pair{0x11, 2}, std::pair{0x21, 4}, std::pair{0x41, 9},
-                                      std::pair{0x61, 13}, std::pair{0x7F, 15}})
-    EXPECT_EQ(TdbConditionOptionsOfMode(mode), options) << mode;
+  // Bit 5 (as the program sets it, 0x61): an equality with a literal ending in * matches by prefix.
+  for (const auto& [mode, expected] :
+       {std::pair{kStaticMode, TCodes{}}, std::pair{0x61, TCodes{u"AA", u"ABC", u"AD"}},
+        std::pair{0x6F, TCodes{u"AA", u"ABC", u"AD"}}}) {
+    ASSERT_EQ(cursor.SetUserSqlFilter(u"KOD = 'A*'", kSql, mode, true), 0) << mode;
+    ASSERT_EQ(cursor.ActivateFilter(), 0);
+    EXPECT_EQ(Walk(cursor), expected) << mode;
+    EXPECT_EQ(cursor.RowCount(), static_cast<int32_t>(expected.size())) << mode;
+    cursor.DeactivateFilter();
+  }
   // Without Background the filter is active at once, and replaces the active one.
   ASSERT_EQ(cursor.SetUserSqlFilter(u"KOD < 'AB'", kSql, 1, false), 0);
   EXPECT_EQ(cursor.ActiveFilterKind(), TTdbFilterKind::tfkStatic);
