@@ -19,7 +19,8 @@ class TCursorFixture : public TSessionFixture {
   static constexpr int kIncrementalMode = 0x4F;
   static constexpr TTdbExpressionSyntax kSql = TTdbExpressionSyntax::tesVazadOZA;
 
- protected:
+  static std::u16string Kod(TTdbCursor& cursor) { return cursor.Accessor().GetAsString(1); }
+
 
   std::unique_ptr<TTdbCursor> NewCursor(TTdbRltnIdx rltnIdx, TTestSession& session, int16_t tableHdl = 1) {
     auto cursor = std::make_unique<TTdbCursor>(tableHdl, *session.Catalog, rltnIdx, u"Cursor");
@@ -30,7 +31,6 @@ class TCursorFixture : public TSessionFixture {
     return NewCursor(rltnIdx, Session, tableHdl);
   }
 
-  static std::u16string Kod(TTdbCursor& cursor) { return cursor.Accessor().GetAsString(1); }
 
   // A record buffer of the cursor's relation with KOD (and MEGNEV when given).
   static std::vector<uint8_t> Values(TTdbCursor& cursor, const std::u16string& kod, const std::u16string& name = u"") {
