@@ -14,7 +14,7 @@
 // order; the pending one is FUserBookmarks. An incremental filter is the accessor's filter
 // condition. A static filter keeps its condition, so a refresh after a change rebuilds its list.
 //
-// Results: 16-bit codes of the engine interface (TdbCursorResults below); the engine reason goes
+// Results: 16-bit codes of the engine interface (cursorresult below); the engine reason goes
 // to the session's last error through the relation services' error sink.
 //
 // The cursor is used by one thread at a time. It never reaches its session: it takes the

@@ -68,4 +68,21 @@ void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, in
   }
 }
 
+void TdbReverseRows(TTdbBookmarkList& rows) {
+  rows.Compress();
+  for (int32_t low = 0, high = rows.Size() - 1; low < high; ++low, --high) {
+    const int32_t first = rows.GetItem(low);
+    rows.SetItem(low, rows.GetItem(high));
+    rows.SetItem(high, first);
+  }
+}
+
+void TdbInsertRowInOrder(TTdbRelation& relation, int32_t recordNo, int indexNo, bool reverse, TTdbBookmarkList& rows) {
+  // The relation inserts into ascending lists only.
+  if (reverse) TdbReverseRows(rows);
+  const int16_t result = relation.InsertRecordIntoBookmarks(recordNo, rows, indexNo);
+  if (reverse) TdbReverseRows(rows);
+  if (result < 0) throw ETdbEngine(-result);
+}
+
 }  // namespace tdb

@@ -1,5 +1,5 @@
-// How a cursor turns condition texts into conditions over its relation, and collects the rows
-// a condition passes.
+// How a cursor turns condition texts into conditions over its relation, collects the rows a
+// condition passes, and keeps such row lists in a reversed order.
 //
 // A compiled condition owns the context it was prepared against (the relation's columns), so
 // it can move freely between the cursor's pending and active filter and its accessor.
@@ -31,5 +31,12 @@ std::unique_ptr<TTdbCondition> TdbCompileCursorCondition(const TTdbRelation& rel
 // errors are raised.
 void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, int indexNo, bool reverse,
                             const TTdbLongIndexInfo* lower, const TTdbLongIndexInfo* upper, TTdbBookmarkList& rows);
+
+// Inserts a record into a list held in the order of index `indexNo`, descending with
+// `reverse` (the list is compressed). Raises what reading the record raises.
+void TdbInsertRowInOrder(TTdbRelation& relation, int32_t recordNo, int indexNo, bool reverse, TTdbBookmarkList& rows);
+
+// Reverses the order of a list's live entries (the list is compressed).
+void TdbReverseRows(TTdbBookmarkList& rows);
 
 }  // namespace tdb

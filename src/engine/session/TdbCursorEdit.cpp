@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TdbCursor.h"
+#include "TdbCursorCondition.h"
 
 namespace tdb {
 
@@ -48,19 +49,20 @@ void TTdbCursor::AfterWrite(int32_t recordNo, bool appended) {
     const auto matches = [&](TTdbCondition* condition) {
       return condition && condition->Evaluate(record.data()) == TTdbTruth::ttTrue;
     };
-    // A static list holds the record exactly when it matches; an explicit selection takes in a
-    // record appended through the cursor.
+    // A static list holds the record exactly when it matches, in its place in the order; an
+    // explicit selection takes in a record appended through the cursor.
     const auto follow = [&](TTdbFilterKind kind, TTdbCondition* condition, TTdbBookmarkList& rows) {
       const bool listed = rows.Find(recordNo) >= 0;
-      const bool wanted = kind == TTdbFilterKind::tfkStatic ? matches(condition) : listed || appended;
-      if (kind == TTdbFilterKind::tfkNone || kind == TTdbFilterKind::tfkIncremental || listed == wanted) return;
-      if (!wanted) {
-        rows.Delete(recordNo);
-      } else if (FSorting.IndexName.empty()) {
+      if (kind == TTdbFilterKind::tfkBookmarks && appended && !listed) rows.Append(recordNo);
+      if (kind != TTdbFilterKind::tfkStatic) return;
+      const bool wanted = matches(condition);
+      if (listed && (!wanted || !FSorting.IndexName.empty())) rows.Delete(recordNo);
+      if (!wanted || (listed && FSorting.IndexName.empty())) return;
+      if (FSorting.IndexName.empty()) {
         rows.Append(recordNo);
         rows.Sort();
       } else {
-        Relation().InsertRecordIntoBookmarks(recordNo, rows, SortIndexNo());
+        TdbInsertRowInOrder(Relation(), recordNo, SortIndexNo(), FSorting.Reverse, rows);
       }
     };
     follow(FUserFilterKind, FUserCondition.get(), FUserBookmarks);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TdbCursor.h"
+#include "TdbCursorCondition.h"
 
 namespace tdb {
 
@@ -41,20 +42,10 @@ int16_t TTdbCursor::SortMarks() {
   try {
     const int indexNo = SortIndexNo();
     for (int32_t index = FUserBookmarks.FindFirst(); index >= 0; index = FUserBookmarks.FindNext(index))
-      if (const int16_t result = Relation().InsertRecordIntoBookmarks(FUserBookmarks.GetItem(index), sorted, indexNo);
-          result < 0)
-        return result;
+      TdbInsertRowInOrder(Relation(), FUserBookmarks.GetItem(index), indexNo, FSorting.Reverse, sorted);
   } catch (const ETdbEngine& error) {
     ReportError(error);
     return static_cast<int16_t>(-error.Code());
-  }
-  if (FSorting.Reverse) {
-    // Inserting compressed the list: every slot is live.
-    for (int32_t low = 0, high = sorted.Size() - 1; low < high; ++low, --high) {
-      const int32_t first = sorted.GetItem(low);
-      sorted.SetItem(low, sorted.GetItem(high));
-      sorted.SetItem(high, first);
-    }
   }
   std::swap(FUserBookmarks, sorted);
   return 0;

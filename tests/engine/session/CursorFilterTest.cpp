@@ -180,6 +180,31 @@ TEST_F(CursorFilterTest, EditingResultCodesAndStaticListsFollowWrittenRecords) {
   EXPECT_EQ(reader->DeleteRecord(), cursorresult::kCannotDelete);
 }
 
+TEST_F(CursorFilterTest, WrittenRecordsTakeTheirPlaceInAReversedStaticList) {
+  TTdbCursor& cursor = *FCursor;
+  ASSERT_EQ(cursor.SetIndex(u"KOD", true), 0);
+  ASSERT_EQ(cursor.SetUserSqlFilter(u"KOD < 'B'", kSql, kStaticMode, true), 0);
+  ASSERT_EQ(cursor.ActivateFilter(), 0);
+  ASSERT_EQ(Walk(cursor), (TCodes{u"AD", u"ABC", u"AA"}));
+  ASSERT_EQ(cursor.First(), 1);
+  // Moved to the end by its new key; stepped over without a refresh in between.
+  ASSERT_EQ(cursor.Edit(), 0);
+  cursor.Accessor().SetAsStringW(1, u"A0");
+  ASSERT_EQ(cursor.EditConfirm(), 0);
+  EXPECT_EQ(Kod(cursor), u"A0");
+  EXPECT_EQ(cursor.MoveBy(-1), 0);
+  EXPECT_EQ(Kod(cursor), u"AA");
+  EXPECT_EQ(cursor.MoveBy(-1), 0);
+  EXPECT_EQ(Kod(cursor), u"ABC");
+  EXPECT_EQ(cursor.MoveBy(-1), cursorresult::kNoRecord);
+  ASSERT_EQ(AppendCode(cursor, u"AB"), 0);
+  EXPECT_EQ(cursor.MoveBy(-1), 0);
+  EXPECT_EQ(Kod(cursor), u"ABC");
+  EXPECT_EQ(cursor.MoveBy(2), 0);
+  EXPECT_EQ(Kod(cursor), u"AA");
+  EXPECT_EQ(Walk(cursor), (TCodes{u"ABC", u"AB", u"AA", u"A0"}));
+}
+
 TEST_F(CursorFilterTest, DeletionElsewhereCallsTheChangeCallbackAndRenamesMarks) {
   TTdbCursor& cursor = *FCursor;
   auto deleter = NewCursor(FRltnIdx, 7);
