@@ -1,11 +1,13 @@
 // Conditions of cursors: compiling against the relation's columns and collecting the rows a
-// condition passes by walking the relation. The walk is the one place a static filter's rows
-// come from, so index-assisted bounds can take it over without the cursor noticing.
+// condition passes. The rows come from the condition's best index range (TdbConditionScan); a
+// walk over the cursor's own order then lists them as the cursor sees them.
 #include "TdbCursorCondition.h"
 
+#include <functional>
 #include <vector>
 
 #include "TdbConditionContext.h"
+#include "TdbConditionScan.h"
 #include "TdbConditionFactories.h"
 #include "TdbSqlCondition.h"
 
@@ -23,6 +25,7 @@ class TTdbBoundCondition : public TTdbCondition {
   const std::u16string& Text() const override { return FCondition.Text(); }
   void Prepare(const TTdbKeyColumns& columns) override { FCondition.Prepare(columns); }
   TTdbTruth Evaluate(const uint8_t* record) override { return FCondition.Evaluate(record); }
+  TTdbSqlCondition& Condition() { return FCondition; }
 
  private:
   TTdbTableContext FContext;
@@ -51,10 +54,25 @@ void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, in
                             const TTdbLongIndexInfo* lower, const TTdbLongIndexInfo* upper, TTdbBookmarkList& rows) {
   const TTdbRelationReadLock lock(relation);
   std::vector<uint8_t> record(static_cast<size_t>(relation.GetRecordSize()));
-  const auto take = [&](int32_t recNo) {
+  std::function<void(int32_t)> take = [&](int32_t recNo) {
     if (const int16_t result = relation.ReadRecord(recNo, record.data()); result < 0) throw ETdbEngine(-result);
     if (condition.Evaluate(record.data()) == TTdbTruth::ttTrue) rows.Append(recNo);
   };
+  std::vector<bool> matches;
+  if (auto* bound = dynamic_cast<TTdbBoundCondition*>(&condition)) {
+    // The rows come from the condition's best index range; the walk below only puts them in the
+    // cursor's order and inside its key range, reading no record.
+    TTdbBookmarkList found;
+    TTdbConditionScan(bound->Condition(), relation).BuildRecordList(found);
+    matches.assign(static_cast<size_t>(relation.GetRecordCount()) + 1, false);
+    for (int32_t i = 0; i < found.Size(); ++i)
+      if (const int32_t recNo = found.GetItem(i); recNo >= 1 && static_cast<size_t>(recNo) < matches.size())
+        matches[static_cast<size_t>(recNo)] = true;
+    take = [&](int32_t recNo) {
+      if (recNo >= 1 && static_cast<size_t>(recNo) < matches.size() && matches[static_cast<size_t>(recNo)])
+        rows.Append(recNo);
+    };
+  }
   if (indexNo == kNoIndexNo) {
     const int32_t count = relation.GetRecordCount();
     for (int32_t n = 1; n <= count; ++n) take(reverse ? count - n + 1 : n);
