@@ -469,5 +469,28 @@ TEST_F(LocalSessionTest, ManagedDatabaseListsItsCatalogueTable) {
   EXPECT_FALSE(fs::exists(location));
 }
 
+TEST_F(LocalSessionTest, ManagedDatabaseListingAMissingTableDoesNotOpen) {
+  const std::string location = Dir.File("managed");
+  ASSERT_EQ(Session.CreateDatabase(TTdbDatabaseType::dbtDirectory, location, TTdbManagementLevel::tmlManaged,
+                                   TTdbEncryptionMethod::temNone, u""),
+            0);
+  ASSERT_EQ(OpenDb(location), 0);
+  TTdbAccessor& listed = *Session.Catalog()->GetAccessor(1);
+  ASSERT_EQ(listed.Append(), 0);
+  ASSERT_EQ(listed.SetAsStringW(1, u"Gone"), 0);
+  ASSERT_EQ(listed.Post(), 0);
+  Session.CloseDb();
+
+  std::vector<int> forwarded;
+  Session.SetErrorSink([&](const ETdbEngine& error) { forwarded.push_back(error.Code()); });
+  EXPECT_EQ(OpenDb(location), -37);
+  EXPECT_FALSE(Session.GetIsOpen());
+  EXPECT_EQ(Session.LastErrorCode(), 37);
+  EXPECT_NE(Session.LastErrorMessage().find("Gone"), std::string::npos) << Session.LastErrorMessage();
+  EXPECT_FALSE(forwarded.empty());
+  EXPECT_EQ(forwarded.back(), 37);
+  EXPECT_EQ(PageManager.GetFileSystem(location), nullptr) << "nothing of the failed open stays registered";
+}
+
 }  // namespace
 }  // namespace tdb
