@@ -34,6 +34,15 @@ std::string AbsolutePath(const std::string& path) {
   return WithoutTrailingSlash(absolute.lexically_normal().string());
 }
 
+// The one name of an existing directory: links followed and each component spelled as on
+// disk, so every spelling of a database finds the same registered file system (and through it
+// the same cached storages).
+std::string CanonicalDirectory(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(pathnames::LocateExisting(path), error);
+  return error ? path : WithoutTrailingSlash(canonical.string());
+}
+
 std::string LastComponent(const std::string& directory) {
   const size_t slash = directory.rfind('/');
   return slash == std::string::npos ? directory : directory.substr(slash + 1);
@@ -134,10 +143,10 @@ std::string TTdbLocalSession::ClassifyLocation(const std::string& location) cons
   if (location.find('@') != std::string::npos) throw ETdbEngine(kFileNotFound, {location});
   const std::string path = AbsolutePath(location);
   TdwOSFileSystem files;
-  if (files.DirectoryExists(path)) return path;
+  if (files.DirectoryExists(path)) return CanonicalDirectory(path);
   // A container (an existing ".tdbd" file, or a missing name without extension taken as
   // one) would be a single-file database, which this engine does not keep.
-  if (files.FileExists(path) && !HasExtension(path, ".tdbd")) return ParentOf(path);
+  if (files.FileExists(path) && !HasExtension(path, ".tdbd")) return CanonicalDirectory(ParentOf(path));
   throw ETdbEngine(kFileNotFound, {location});
 }
 

@@ -119,19 +119,25 @@ TEST_F(LocalSessionTest, UnusableLocationsAnswer37AndLeaveTheSessionClosed) {
 TEST_F(LocalSessionTest, SessionsOnOneDirectoryShareItsFileSystemUntilTheLastCloses) {
   TTdbLocalSession other(PageManager);
   other.Initialize(2);
-  other.Settings().Location = Dir.Path();
-  ASSERT_EQ(OpenDb(Dir.Path()), 0);
+  // Another spelling of the same directory: through a link, with a detour.
+  const std::string directory = Dir.File("db");
+  fs::create_directory(directory);
+  fs::create_directory_symlink(directory, Dir.File("alias"));
+  other.Settings().Location = Dir.File("alias/./");
+  ASSERT_EQ(OpenDb(directory), 0);
   ASSERT_EQ(other.OpenDb(), 0);
   MakeTable("Qel", {u"A1"});
 
-  TdwFileSystem* shared = PageManager.GetFileSystem(Dir.Path());
-  ASSERT_NE(shared, nullptr);
-  PageManager.ReleaseFileSystem(shared);
+  // Registered under the directory's one name, held by both sessions.
+  const std::string name = fs::canonical(directory).string();
   Session.CloseDb();
-  EXPECT_TRUE(other.ExistsTable("Qel")) << "the other session's file system stays open";
+  TdwFileSystem* shared = PageManager.GetFileSystem(name);
+  ASSERT_NE(shared, nullptr) << "the other session still holds it";
+  PageManager.ReleaseFileSystem(shared);
+  EXPECT_TRUE(other.ExistsTable("Qel"));
   EXPECT_EQ(other.OpenTable("Qel", u"", kAllRights, false), 1);
   other.CloseDb();
-  EXPECT_EQ(PageManager.GetFileSystem(Dir.Path()), nullptr) << "the last release drops it";
+  EXPECT_EQ(PageManager.GetFileSystem(name), nullptr) << "the last release drops it";
 }
 
 // --- Finding, listing and opening tables ------------------------------------------------------
