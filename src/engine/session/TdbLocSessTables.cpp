@@ -102,6 +102,8 @@ std::string TTdbLocalSession::NewTablePath(const std::string& tableName, int16_t
   const std::string path =
       tableName.find('/') != std::string::npos ? tableName : FSettings.Location + "/" + tableName;
   const std::string extension = ExtensionOf(tableName);
+  if (TdbStandardTableName(path).empty() || TdbStandardTableName(path) == extension)
+    throw ETdbEngine(kTableNameInvalid, {tableName});  // no name before the extension
   if (extension.empty()) return path + (level >= 6 ? ".tdbt" : ".dat");
   const bool fits = level >= 6 ? IsExtension(extension, ".tdbt")
                                : IsExtension(extension, ".dat") || IsExtension(extension, ".rel");

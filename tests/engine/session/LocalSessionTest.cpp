@@ -79,7 +79,7 @@ TEST_F(LocalSessionTest, ExistingDirectoryOpensAndGetsItsControlFile) {
   ASSERT_EQ(OpenDb(base + "/"), 0);
   EXPECT_TRUE(Session.GetIsOpen());
   EXPECT_FALSE(Session.IsSingleFile());
-  EXPECT_EQ(Session.DatabaseDirectory(), base);
+  EXPECT_EQ(Session.DatabaseDirectory(), fs::canonical(base).string());
   EXPECT_EQ(Dir.ReadFile("base/base.tdbd"), TTdbLocalSession::kControlFileText);
   ASSERT_EQ(Session.CloseDb(), 0);
   EXPECT_FALSE(Session.GetIsOpen());
@@ -96,7 +96,7 @@ TEST_F(LocalSessionTest, TableFileAsLocationOpensItsDirectory) {
   Session.CloseDb();
 
   ASSERT_EQ(OpenDb(Dir.File("Qel.tdbt")), 0);
-  EXPECT_EQ(Session.DatabaseDirectory(), Dir.Path());
+  EXPECT_EQ(Session.DatabaseDirectory(), fs::canonical(Dir.Path()).string());
   EXPECT_EQ(RecordCount("Qel"), 1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(LocalSessionTest, OpeningPrefersTheDatFileAndFindsAnOpenTableAgain) {
   ASSERT_GT(rltnIdx, 0);
   auto* table = dynamic_cast<TTdbBaseTable*>(Session.Catalog()->GetRelation(static_cast<TTdbRltnIdx>(rltnIdx)));
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->FileName(), Dir.File("Qel.dat"));
+  EXPECT_EQ(table->FileName(), fs::canonical(Dir.File("Qel.dat")).string());
   EXPECT_EQ(Session.OpenTable("Qel", u"", kAllRights, false), rltnIdx) << "an open table is found, not reopened";
   EXPECT_EQ(Session.OpenTable("Missing", u"", kAllRights, false), -37);
 }
@@ -273,6 +273,7 @@ TEST_F(LocalSessionTest, NewTableNamesFollowTheirLevel) {
   const std::vector<TCase> cases = {
       {"Six", 0, 0, "Six.tdbt"},     {"Five", 5, 0, "Five.dat"},  {"Four.dat", 4, 0, "Four.dat"},
       {"Bad.dat", 6, -58, "Bad.dat"}, {"Bad.tdbt", 5, -58, "Bad.tdbt"}, {"Bad.txt", 5, -58, "Bad.txt"},
+      {"", 0, -58, ".tdbt"},           {".tdbt", 6, -58, ".tdbt"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Session.CreateTable(c.Name, kClassification, c.Level, u"", u"", TTdbEncryptionMethod::temNone),
