@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -33,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "ClassificationRecords.h"
+#include "ClassificationGenerator.h"
 #include "TdbBaseTable.h"
 #include "TdbPageManager.h"
 #include "TdbText.h"
@@ -65,14 +66,15 @@ void Require(bool condition, const std::string& what) {
   }
 }
 
-// The operating system's files, counting the syncs (one fdatasync each) the engine asks for.
+// The operating system's files, counting the syncs (one fdatasync each) the engine asks for,
+// some of them at the same time.
 class TSyncCountingFileSystem : public TdwOSFileSystem {
  public:
   bool FlushFile(int32_t handle) override {
     ++Syncs;
     return TdwOSFileSystem::FlushFile(handle);
   }
-  int Syncs = 0;
+  std::atomic<int> Syncs{0};
 };
 
 // A record's texts as the engine takes them.
@@ -102,13 +104,29 @@ struct TChangePlan {
   std::vector<double> Picks;                    // in [0, 1): which record is replaced / deleted
 };
 
+// MEGNEV holds 100 characters here; the generator's names reach 250, so both sides get them cut.
+std::string FittedName(const std::string& name) {
+  constexpr size_t kMegnevLength = 100;
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    // A byte that does not continue a UTF-8 sequence starts a character.
+    if ((static_cast<uint8_t>(name[i]) & 0xC0) != 0x80 && characters++ == kMegnevLength) return name.substr(0, i);
+  }
+  return name;
+}
+
+TClassificationRecord Fitted(TClassificationRecord record) {
+  record.Megnev = FittedName(record.Megnev);
+  return record;
+}
+
 TChangePlan PlanChanges(TClassificationGenerator& generator, uint32_t firstOrdinal, int repeat) {
   TChangePlan plan;
   std::mt19937_64 random(kSeed + firstOrdinal);
   std::uniform_real_distribution<double> pick(0.0, 1.0);
   for (int i = 0; i < repeat; ++i) {
-    plan.Appended.push_back(generator.Record(firstOrdinal + static_cast<uint32_t>(i)));
-    plan.Names.push_back(generator.Name());
+    plan.Appended.push_back(Fitted(generator.Record(firstOrdinal + static_cast<uint32_t>(i))));
+    plan.Names.push_back(FittedName(generator.Name()));
     plan.Picks.push_back(pick(random));
   }
   return plan;
@@ -406,12 +424,15 @@ void PrintChanges(const char* mode, const TChangeKinds& engine, const TChangeKin
 }
 
 void RunSize(uint32_t count, int repeat) {
-  TClassificationGenerator generator(kSeed);
-  const std::vector<TClassificationRecord> records = generator.Records(count);
+  const int secureRepeat = std::max(1, repeat / 5);
+  TClassificationGenerator generator(kSeed, count + static_cast<uint64_t>(repeat + secureRepeat));
+  std::vector<TClassificationRecord> records = generator.Records(count);
   std::vector<TWideRecord> wide;
   wide.reserve(records.size());
-  for (const TClassificationRecord& record : records) wide.push_back(Wide(record));
-  const int secureRepeat = std::max(1, repeat / 5);
+  for (TClassificationRecord& record : records) {
+    record = Fitted(std::move(record));
+    wide.push_back(Wide(record));
+  }
   const TChangePlan plan = PlanChanges(generator, count, repeat);
   const TChangePlan securePlan = PlanChanges(generator, count + static_cast<uint32_t>(repeat), secureRepeat);
 
@@ -472,7 +493,7 @@ uint64_t Positive(const char* text, uint64_t limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Codes are a permutation of the ordinals below 10^8; the single changes draw fresh ones.
+  // The single changes draw codes of ordinals beyond the loaded ones.
   constexpr uint64_t kOrdinals = 100000000;
   uint64_t repeat = 1000;
   std::vector<uint32_t> counts;

@@ -11,6 +11,7 @@
 // Counters tell how many transfers went through, so a test can fail each one in turn.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -101,7 +102,7 @@ class TFaultFileSystem : public TdwFileSystem {
   std::optional<int64_t> FDiskBudget;
   int FReadCount = 0;
   int FWriteCount = 0;
-  int FFlushCount = 0;
+  std::atomic<int> FFlushCount{0};  // syncs may run on several threads at once
 };
 
 }  // namespace tdb::test

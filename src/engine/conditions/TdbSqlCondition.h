@@ -36,8 +36,12 @@ class TTdbSqlCondition : public TTdbCondition {
   bool IsPrepared() const { return FSearchCondition != nullptr; }
   // An empty text accepts every record; an unprepared condition answers error 7.
   TTdbTruth Evaluate(const uint8_t* record) override;
-  // The prepared tree (nil while unprepared), for rating index bounds.
+  // The prepared tree (nil while unprepared), for rating index bounds; computing a bound
+  // evaluates its expression in the tree's own cells.
   const TTdbSearchCondition* SearchCondition() const { return FSearchCondition.get(); }
+  TTdbSearchCondition* SearchCondition() { return FSearchCondition.get(); }
+  // The context it was prepared against (nil while unprepared).
+  const ITdbConditionContext* Context() const { return FContext; }
 
  private:
   std::u16string FSource;

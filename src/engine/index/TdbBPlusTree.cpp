@@ -11,8 +11,6 @@ namespace tdb {
 namespace {
 
 constexpr int32_t kMaxHeight = 40;
-constexpr int32_t kPrevOffset = 0;
-constexpr int32_t kNextOffset = 4;
 
 }  // namespace
 
@@ -147,7 +145,7 @@ int32_t TTdbBPlusTree::Count(const TTdbStoragePageSite& page) const {
 // REQUIRES: 0 <= k < the slot room a loaded page was checked for (LoadTreePage), so the slot
 // lies inside the page.
 int32_t TTdbBPlusTree::End(const TTdbStoragePageSite& page, int32_t k) const {
-  return TdwMemory::ReadUInt16(page.Memory(), static_cast<size_t>(kPageSize - 4 - 2 * k));
+  return TdwMemory::ReadUInt16(page.Memory(), SlotOffset(k));
 }
 
 void TTdbBPlusTree::SetCount(TTdbStoragePageSite& page, int32_t n) {
@@ -359,6 +357,17 @@ bool TTdbBPlusTree::PastRightEdge(const uint8_t* item) {
   return n > 0 && leaf.Pos == n && Less(KeyForCompare(*leaf.Site, true, n - 1), item);
 }
 
+bool TTdbBPlusTree::JustBeforeHandedOut(const uint8_t* item) {
+  if (FPages.empty() || GetItemCount() != FPathMarkCounter) return false;
+  TLevel& leaf = FPages.back();
+  const int32_t k = leaf.Pos - 1;
+  if (k < 1 || k >= Count(*leaf.Site) || !Less(item, KeyForCompare(*leaf.Site, true, k)) ||
+      !Less(KeyForCompare(*leaf.Site, true, k - 1), item))
+    return false;
+  leaf.Pos = k;
+  return true;
+}
+
 // ---- navigation ----
 
 int TTdbBPlusTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) {
@@ -507,7 +516,12 @@ void TTdbBPlusTree::PutEntry(TTdbStoragePageSite& page, bool leaf, int32_t pos,
   page.Copy(start, start + entrySize, used - start);
   page.CopyFrom(key, start, keySize);
   if (!leaf) page.WriteInt32(start + keySize, child);
-  for (int32_t k = n - 1; k >= pos; --k) SetEnd(page, k + 1, End(page, k) + entrySize);
+  // The ends of the entries behind move one slot on, straight in the page's bytes (the free
+  // space checked above holds the new slot).
+  page.Modify();
+  uint8_t* memory = page.Memory();
+  for (int32_t k = n - 1; k >= pos; --k)
+    TdwMemory::WriteUInt16(memory, SlotOffset(k + 1), static_cast<uint16_t>(End(page, k) + entrySize));
   SetEnd(page, pos, start + entrySize);
   SetCount(page, n + 1);
 }
@@ -518,7 +532,10 @@ void TTdbBPlusTree::RemoveEntry(TTdbStoragePageSite& page, bool leaf, int32_t po
   const int32_t start = Start(page, leaf, pos);
   const int32_t end = End(page, pos);
   page.Copy(end, start, UsedEnd(page, leaf) - end);
-  for (int32_t k = pos; k < n - 1; ++k) SetEnd(page, k, End(page, k + 1) - (end - start));
+  page.Modify();
+  uint8_t* memory = page.Memory();
+  for (int32_t k = pos; k < n - 1; ++k)
+    TdwMemory::WriteUInt16(memory, SlotOffset(k), static_cast<uint16_t>(End(page, k + 1) - (end - start)));
   SetCount(page, n - 1);
 }
 
@@ -546,7 +563,7 @@ void TTdbBPlusTree::SetNeighbour(int32_t pageNo, int32_t offset, int32_t value) 
 }
 
 void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
-  const bool afterInsert = std::exchange(FPathMark, pmNone) == pmInserted;
+  const TPathMark mark = std::exchange(FPathMark, pmNone);
   if (itemSize < 4 || itemSize > std::min(FMaxItemSize, kMaxEntrySize))
     throw ETdbTreeError(kTreeErrorGeometry,
                         "Index item of " + std::to_string(itemSize) + " bytes does not fit");
@@ -560,7 +577,8 @@ void TTdbBPlusTree::Insert(const uint8_t* item, int32_t itemSize) {
     CountOperation();
     return;
   }
-  if (!afterInsert || !PastRightEdge(item)) {
+  const bool placed = mark == pmInserted ? PastRightEdge(item) : mark == pmOnEntry && JustBeforeHandedOut(item);
+  if (!placed) {
     Descend(item);
     if (Present(item)) return;
   }

@@ -24,7 +24,8 @@
 // (FindNext / FindPrev on the item the previous call handed out, known by its bytes) goes on
 // from the path it left, so a step costs the step check's one comparison instead of a search
 // from the root. An insert of an item past the last one, after an insert at the end of the
-// rightmost leaf (a build from sorted items), goes there without a search.
+// rightmost leaf, goes there without a search; so does an insert of an item that goes right
+// before the entry a search just handed out (the unique check before an append).
 // Splits always append pages; freed pages go to the free list (or shorten the file when they
 // are its last page) and are not reused.
 #pragma once
@@ -82,8 +83,14 @@ class TTdbBPlusTree : public TTdbTreeBase {
   void Insert(const uint8_t* item, int32_t itemSize) override;
   bool Delete(const uint8_t* item) override;
   void Clear() override;
+  // Leaves and inner pages filled to nine tenths (TdbBPlusTreeBuild.cpp).
+  void Build(const TItemSource& next, int64_t& placed) override;
 
  private:
+  // Leaf header: the previous and the next leaf.
+  static constexpr int32_t kPrevOffset = 0;
+  static constexpr int32_t kNextOffset = 4;
+
   struct TLevel {
     std::unique_ptr<TTdbStoragePageSite> Site;
     int32_t Pos = 0;  // inner: the child taken; leaf: entries not greater than the item
@@ -99,6 +106,7 @@ class TTdbBPlusTree : public TTdbTreeBase {
   static int32_t ItemOffset(bool leaf) { return leaf ? 8 : 4; }
   int32_t Count(const TTdbStoragePageSite& page) const;
   int32_t End(const TTdbStoragePageSite& page, int32_t k) const;
+  static size_t SlotOffset(int32_t k) { return static_cast<size_t>(kPageSize - 4 - 2 * k); }
   int32_t Start(const TTdbStoragePageSite& page, bool leaf, int32_t k) const {
     return k == 0 ? ItemOffset(leaf) : End(page, k - 1);
   }
@@ -151,6 +159,11 @@ class TTdbBPlusTree : public TTdbTreeBase {
   // After an insert that kept its path: whether item goes after the last entry of the tree, the
   // path standing at the end of the rightmost leaf, where the search from the root would put it.
   bool PastRightEdge(const uint8_t* item);
+  // After a search that handed out an entry: whether item goes right before it, behind the
+  // entry before it on the same leaf (so the search from the root would put it there too); the
+  // leaf position is then set there. An insert after the unique check's search of its key
+  // takes that search's path.
+  bool JustBeforeHandedOut(const uint8_t* item);
   enum TPathMark { pmNone, pmOnEntry, pmInserted };
   // Keeps the path for the next call.
   void MarkPath(TPathMark mark);
@@ -168,6 +181,12 @@ class TTdbBPlusTree : public TTdbTreeBase {
   void SetNeighbour(int32_t pageNo, int32_t offset, int32_t value);
   void Rebalance(int32_t level);
   bool TryMerge(int32_t level, int32_t a);
+
+  // Bottom-up build: whether a page being filled takes another entry; the levels above the
+  // leaves, then the header.
+  bool TakesEntry(const TTdbStoragePageSite& page, bool leaf, int32_t entrySize) const;
+  void FinishBuild(TTdbBuildLevel& leaves, int64_t placed);
+  TTdbBuildLevel BuildInnerLevel(const TTdbBuildLevel& below);
 
   int32_t FMaxItemSize;
   int32_t FValueSize = 0;

@@ -79,6 +79,8 @@ class TTdbBTree : public TTdbTreeBase {
   void Insert(const uint8_t* item, int32_t itemSize) override;
   bool Delete(const uint8_t* item) override;
   void Clear() override;
+  // Leaves filled to seven eighths, inner pages evenly (TdbBTreeBuild.cpp).
+  void Build(const TItemSource& next, int64_t& placed) override;
 
  private:
   struct TPathSlot {
@@ -136,6 +138,15 @@ class TTdbBTree : public TTdbTreeBase {
   void InsertInto(TTdbStoragePageSite& page, int32_t pos, const uint8_t* item);
   void RemoveFrom(TTdbStoragePageSite& page, int32_t i);
   void Rebalance(int32_t level);
+
+  // Bottom-up build: items a built leaf takes; the key (and child) in u; the first leaf
+  // leaving page 1 to the root; the end of the build, its last leaf and the levels above.
+  int32_t BuildLeafFill() const;
+  void SetBuildItem(const uint8_t* key, int32_t keySize, int32_t child);
+  void MoveFirstLeaf(TTdbBuildLevel& leaves);
+  void FinishBuild(TTdbBuildLevel& leaves);
+  void MendLastLeaf(TTdbBuildLevel& leaves);
+  TTdbBuildLevel BuildInnerLevel(const TTdbBuildLevel& below);
 
   // In-order walk of the subtree at pageNo (depth-first, every page at most once per walk).
   template <class Visit>

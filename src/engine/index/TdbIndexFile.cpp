@@ -351,7 +351,15 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
     const int32_t size = GetIndSize();
     if (progress) progress(0, count);
     const int32_t firstCount = GetItemCount();
-    int64_t done = 0;
+    int64_t done = 0;    // items in the tree
+    int64_t handed = 0;  // items taken from the sorted batches
+    int64_t reported = 0;
+    const auto report = [&] {
+      if (handed > 0 && handed % 1000 == 0 && reported != handed && progress) {
+        reported = handed;
+        progress(handed, count);
+      }
+    };
     try {
       std::vector<uint8_t> item(static_cast<size_t>(size));
       // A batch keeps the used bytes of its items (record number and key) one after another
@@ -360,7 +368,13 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
       // where other entries follow), and never past the buffer.
       std::vector<uint8_t> batch;
       std::vector<size_t> starts;
-      std::vector<size_t> order;
+      // The items in key order, each where it lies in the batch with its used bytes (the
+      // comparisons of the sort read the items without a detour through `starts`).
+      struct TPlacedItem {
+        const uint8_t* Bytes;
+        int32_t Used;
+      };
+      std::vector<TPlacedItem> order;
       int64_t next = 0;
       while (next < count) {
         batch.clear();
@@ -378,16 +392,46 @@ int16_t TTdbIndexFile::BulkInsert(int64_t count, const TGetIndexItem& getIndexIt
         batch.resize(end + static_cast<size_t>(size), 0);
         const size_t items = starts.size() - 1;
         order.resize(items);
-        for (size_t i = 0; i < items; ++i) order[i] = i;
-        const uint8_t* base = batch.data();
+        for (size_t i = 0; i < items; ++i)
+          order[i] = {batch.data() + starts[i], static_cast<int32_t>(starts[i + 1] - starts[i])};
         std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return ItemLess(base + starts[a], base + starts[b]); });
-        for (const size_t i : order) {
-          const auto used = static_cast<int32_t>(starts[i + 1] - starts[i]);
-          std::copy_n(base + starts[i], used, item.begin());
-          std::fill(item.begin() + used, item.end(), 0);
-          FTree->Insert(item.data(), used);
-          if (++done % 1000 == 0 && progress) progress(done, count);
+                  [&](const TPlacedItem& a, const TPlacedItem& b) { return ItemLess(a.Bytes, b.Bytes); });
+        if (FTree->GetHeight() == 0) {
+          // An empty tree is built bottom-up from the sorted batch, equal items once.
+          size_t at = 0;
+          const uint8_t* previous = nullptr;
+          int64_t placed = 0;
+          const TTdbTreeBase::TItemSource source = [&](const uint8_t*& out, int32_t& outSize) {
+            for (report(); at < items; ++at, report()) {
+              const uint8_t* candidate = order[at].Bytes;
+              ++handed;
+              // Equal items have one record number: the comparison ends on it.
+              if (previous != nullptr && TdwMemory::ReadInt32(previous, 0) == TdwMemory::ReadInt32(candidate, 0) &&
+                  !ItemLess(previous, candidate))
+                continue;
+              previous = out = candidate;
+              outSize = order[at].Used;
+              ++at;
+              return true;
+            }
+            return false;
+          };
+          try {
+            FTree->Build(source, placed);
+          } catch (...) {
+            done += placed;
+            throw;
+          }
+          done += placed;
+        } else {
+          for (const auto& [bytes, used] : order) {
+            std::copy_n(bytes, used, item.begin());
+            std::fill(item.begin() + used, item.end(), 0);
+            FTree->Insert(item.data(), used);
+            ++done;
+            ++handed;
+            report();
+          }
         }
         WriteItemCount(static_cast<int32_t>(firstCount + done));
       }

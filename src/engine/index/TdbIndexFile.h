@@ -109,8 +109,9 @@ class TTdbIndexFile {
   int16_t Vorheriger_Index(uint8_t* key);
   int16_t Clear_Index();
   // Inserts `count` items from the source in sorted batches, raising the item count with each
-  // (after a failure it counts the items inserted); progress gets (0, count), every 1000
-  // items, and (count, count).
+  // (after a failure it counts the items in the tree). A batch meeting an empty tree builds it
+  // bottom-up (TTdbTreeBase::Build), later ones are inserted item by item; equal items are
+  // stored once. progress gets (0, count), every 1000 items, and (count, count).
   int16_t BulkInsert(int64_t count, const TGetIndexItem& getIndexItem, const TProgress& progress,
                      int64_t batchKeyBytes = kBulkBatchKeyBytes);
 

@@ -2,6 +2,16 @@
 
 namespace tdb {
 
+void TTdbBuildLevel::AddKey(const uint8_t* key, int32_t size) {
+  FKeys.insert(FKeys.end(), key, key + size);
+  FEnds.push_back(FKeys.size());
+}
+
+void TTdbBuildLevel::DropLastKey() {
+  FEnds.pop_back();
+  FKeys.resize(FEnds.empty() ? 0 : FEnds.back());
+}
+
 TTdbTreeBase::TTdbTreeBase(TTdbClientStorage& storage, int32_t offset, TVglFun less)
     : FStorage(&storage), FOffset(offset), Less(std::move(less)),
       FHeaderPage(storage.CreatePageSite()) {}

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TdbClientStorage.h"
 #include "TdbStoragePageSite.h"
@@ -45,8 +46,29 @@ class ETdbTreeError : public std::runtime_error {
   int FCode;
 };
 
+// One level of a tree built bottom-up, left to right: its pages and, between page k and page
+// k + 1, separator k (the bytes the level above stores for it), kept one after another.
+class TTdbBuildLevel {
+ public:
+  std::vector<int32_t> Pages;
+
+  size_t KeyCount() const { return FEnds.size(); }
+  const uint8_t* Key(size_t k) const { return FKeys.data() + (k == 0 ? 0 : FEnds[k - 1]); }
+  int32_t KeySize(size_t k) const { return static_cast<int32_t>(FEnds[k] - (k == 0 ? 0 : FEnds[k - 1])); }
+  void AddKey(const uint8_t* key, int32_t size);
+  void DropLastKey();
+
+ private:
+  std::vector<uint8_t> FKeys;
+  std::vector<size_t> FEnds;
+};
+
 class TTdbTreeBase {
  public:
+  // The items of a bottom-up build, one a call, in strictly ascending order: false when none
+  // is left. The item stays valid until the next call.
+  using TItemSource = std::function<bool(const uint8_t*& item, int32_t& itemSize)>;
+
   TTdbTreeBase(TTdbClientStorage& storage, int32_t offset, TVglFun less);
   virtual ~TTdbTreeBase();
   TTdbTreeBase(const TTdbTreeBase&) = delete;
@@ -91,6 +113,11 @@ class TTdbTreeBase {
   virtual int64_t CalcItemSequenceNo(const uint8_t* key) = 0;
 
   virtual void Insert(const uint8_t* item, int32_t itemSize) = 0;
+  // Builds an empty tree (height 0) bottom-up from the source: pages filled left to right,
+  // then each level above; `placed` counts the items in the tree. After a failure (of the
+  // source or of a page) the tree holds, whole and in order, the first `placed` items, or,
+  // when even that cannot be finished, none; the failure passes on.
+  virtual void Build(const TItemSource& next, int64_t& placed) = 0;
   virtual bool Delete(const uint8_t* item) = 0;
   virtual void Clear() = 0;
 
@@ -108,6 +135,31 @@ class TTdbTreeBase {
   // item at or behind the start, so that a walk would never end. Such a step is corruption.
   // Each step moving on in a strict weak order, a walk meets every stored item at most once.
   void CheckStep(const uint8_t* from, const uint8_t* to, bool forward) const;
+  // A bottom-up build: `fill` places the items, `finish` makes the levels above and the header.
+  // After a failure of either, the items placed are finished, or the tree is cleared when that
+  // fails too (placed 0), and the failure passes on.
+  template <class TFill, class TFinish>
+  void RunBuild(TFill&& fill, TFinish&& finish, int64_t& placed) {
+    const auto finishOrClear = [&] {
+      try {
+        finish();
+      } catch (...) {
+        placed = 0;
+        Clear();
+        throw;
+      }
+    };
+    try {
+      fill();
+    } catch (...) {
+      try {
+        finishOrClear();
+      } catch (...) {
+      }
+      throw;
+    }
+    finishOrClear();
+  }
 
   TTdbClientStorage* FStorage;
   int32_t FOffset;

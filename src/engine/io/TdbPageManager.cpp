@@ -700,12 +700,21 @@ void TTdbPageManager::SetStoragePageSize(TTdbStorageHdl storageHdl, int32_t page
 }
 
 void TTdbPageManager::UpdateStorageDir(TTdbStorageHdl storageHdl) {
-  TGuard guard(FCriticalSection);
-  TTdbStorage& storage = Served(storageHdl);
-  TdwFileSystem& fs = *storage.FFileSystem;
-  if (!fs.FlushFile(storage.FFileHdl))
-    throw ETdbPageManager(fs.GetErrorMessage(fs.GetLastError()),
-                          "Syncing storage \"" + storage.FName + "\"");
+  TdwFileSystem* fs = nullptr;
+  int32_t fileHdl = -1;
+  std::string name;
+  {
+    TGuard guard(FCriticalSection);
+    TTdbStorage& storage = Served(storageHdl);
+    fs = storage.FFileSystem;
+    fileHdl = storage.FFileHdl;
+    name = storage.FName;
+  }
+  // The sync waits for the disk without the cache's lock, so other storages (of this table,
+  // synced at the same time, or of other sessions) go on meanwhile. Only the storage's owner
+  // closes its file, and it is the one waiting here.
+  if (!fs->FlushFile(fileHdl))
+    throw ETdbPageManager(fs->GetErrorMessage(fs->GetLastError()), "Syncing storage \"" + name + "\"");
 }
 
 void TTdbPageManager::ForEachCachedPiece(

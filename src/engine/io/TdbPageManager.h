@@ -137,7 +137,8 @@ class TTdbPageManager {
   int64_t StorageFileLength(TTdbStorageHdl storageHdl);
   // Makes the flushed tiles durable: the file system syncs the file's data and size, and the
   // directories whose entries changed. The handle and its locks stay, so no other process can
-  // slip in while the step runs.
+  // slip in while the step runs. Several storages may be synced at the same time from several
+  // threads (the cache's lock is not held while the disk is waited for).
   void UpdateStorageDir(TTdbStorageHdl storageHdl);
   // Bytes as stored in the file (no encryption); on unencrypted storages cached tiles are seen
   // and updated too, so both roads agree. Reading past the end raises.

@@ -52,7 +52,8 @@ class TdwOSFileSystem : public TdwFileSystem {
   bool RenameFile(const std::string& oldName, const std::string& newName) override;
   std::string ExpandFileName(const std::string& fileName) override;
   int32_t CreateNewFile(const std::string& filePath) override;
-  // fdatasync of the handle's file, then fsync of every directory whose entries changed.
+  // fdatasync of the handle's file, then fsync of every directory whose entries changed. Safe
+  // to call for several files from several threads at once.
   bool FlushFile(int32_t handle) override;
   bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) override;
 

@@ -65,7 +65,7 @@ bool HasExtension(const std::string& path, const char* extension = nullptr) {
 TTdbLocalSession::TTdbLocalSession(TTdbPageManager& pageManager) : FPageManager(pageManager) {
   FServices.ConditionFactory = &FConditionFactory;
   FServices.CalculationFactory = &FCalculationFactory;
-  FServices.OnError = [this](const ETdbEngine& error) { SetLastError(error); };
+  FServices.OnError = [this](const ETdbEngine& error) { FLastError.Set(error); };
 }
 
 TTdbLocalSession::~TTdbLocalSession() { Uninitialize(); }
@@ -74,6 +74,7 @@ int16_t TTdbLocalSession::Initialize(int16_t sessionHdl) {
   FHandle = sessionHdl;
   if (FServices.StationNumber == 0) FServices.StationNumber = static_cast<int32_t>(DrawStationNumber());
   FServices.StationName = std::to_string(FServices.StationNumber);
+  FConnectionId = FServices.StationNumber;
   SetPrivateDir("");
   return 0;
 }
@@ -89,6 +90,7 @@ void TTdbLocalSession::SetNetParams(uint32_t stationNo, const std::string& stati
   FServices.StationNumber = static_cast<int32_t>(stationNo > 0 && stationNo < 2147483647u ? stationNo
                                                                                           : DrawStationNumber());
   FServices.StationName = stationName;
+  FConnectionId = FServices.StationNumber;
   FReadOnlyDirs = readOnlyDirs;
   FNetDirs = netDirs;
   SetPrivateDir(privateDir);
@@ -118,23 +120,13 @@ void TTdbLocalSession::SetSystemSettings(int32_t indPageSize, int32_t blobBlockS
   FServices.BlobBlockSize = blobBlockSize;
 }
 
-// --- Last error ------------------------------------------------------------------------------------
-
-void TTdbLocalSession::SetLastError(const ETdbEngine& error) {
-  if (error.Code() == kTdbInternalSignal) return;  // never shown, never kept
-  FLastErrorCode = error.Code();
-  FLastErrorMsg = error.what();
-  if (FErrorSink) FErrorSink(error);
-}
-
-void TTdbLocalSession::ClearLastError() {
-  FLastErrorCode = 0;
-  FLastErrorMsg.clear();
-}
-
-int16_t TTdbLocalSession::Failed(const ETdbEngine& error) {
-  SetLastError(error);
-  return TdbResult(error);
+int16_t TTdbLocalSession::SetLogLevel(int level) {
+  try {
+    FLog.SetLevel(level, FPrivateDir, StationId());
+    return 0;
+  } catch (const ETdbEngine& error) {
+    return Failed(error);
+  }
 }
 
 // --- The database ------------------------------------------------------------------------------------

@@ -17,14 +17,14 @@
 // Files of the session (TdbLocSessTables.cpp): tables are found, listed, tested, opened,
 // created, emptied, deleted and checked by name in the database directory.
 //
-// Last error: every engine error an operation answers is kept (code and message) until the
-// next one; SetErrorSink hands them on as well, for the interface's own last-error record.
+// Last error: every engine error an operation answers is kept in the session's last error
+// (TdbLastError.h) until the next one; the log (TdbSessionLog.h) is written in the private
+// directory.
 //
 // One thread at a time; the catalogue's unlock thread is the only other thread it starts.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +33,8 @@
 #include "TdbConditionFactories.h"
 #include "TdbPageManager.h"
 #include "TdbRelationServices.h"
+#include "TdbSession.h"
+#include "TdbSessionLog.h"
 #include "TdbSessionSettings.h"
 #include "TdbTransaction.h"
 #include "dwCrypt.h"
@@ -53,21 +55,22 @@ struct TTdbColumnSpec {
   int32_t Param = 0;
 };
 
-class TTdbLocalSession {
+class TTdbLocalSession : public TTdbSession {
  public:
   static constexpr uint16_t kAllRights = 0x0F;
   static constexpr const char* kControlFileText = "ZorudIV database control file for directory-based database";
 
   explicit TTdbLocalSession(TTdbPageManager& pageManager = TTdbPageManager::Instance());
-  ~TTdbLocalSession();
+  ~TTdbLocalSession() override;
   TTdbLocalSession(const TTdbLocalSession&) = delete;
   TTdbLocalSession& operator=(const TTdbLocalSession&) = delete;
 
   // The set-up right after the handle is assigned: a random station number unless one is
-  // set, the station name its decimal form. Always 0.
-  int16_t Initialize(int16_t sessionHdl);
+  // set, the station name its decimal form, the connection id the station number. Always 0.
+  int16_t Initialize(int16_t sessionHdl) override;
   // Closes the database.
-  void Uninitialize();
+  void Uninitialize() override;
+  TTdbLastError& LastError() override { return FLastError; }
 
   // --- Settings (between initialisation and opening) ----------------------------------------
   // The database opening (location, key, flags, cache share) is set here before OpenDb.
@@ -89,12 +92,15 @@ class TTdbLocalSession {
   // The index page size is kept for the interface to report; index files choose their own.
   void SetSystemSettings(int32_t indPageSize, int32_t blobBlockSize);
   int32_t IndPageSize() const { return FIndPageSize; }
+  // 0..4 (clamped), 0 closes the log; a log file that cannot be made is error 3.
+  int16_t SetLogLevel(int level);
+  TTdbSessionLog& Log() { return FLog; }
 
   // --- The database ------------------------------------------------------------------------
   // 0 or a negated engine error; a failure leaves the session closed.
   int16_t OpenDb();
   int16_t CloseDb();
-  bool GetIsOpen() const { return FDataFileSystem != nullptr; }
+  bool GetIsOpen() const override { return FDataFileSystem != nullptr; }
   bool IsSingleFile() const { return false; }
   // The database directory while open (absolute, no trailing "/").
   const std::string& DatabaseDirectory() const { return FSettings.Location; }
@@ -134,16 +140,9 @@ class TTdbLocalSession {
   int16_t CancelTransaction();
   TTdbIsolationLevel IsolationLevel() const { return FServices.IsolationLevel; }
 
-  // --- Last error -----------------------------------------------------------------------------
-  int LastErrorCode() const { return FLastErrorCode; }
-  const std::string& LastErrorMessage() const { return FLastErrorMsg; }
-  void ClearLastError();
-  void SetErrorSink(std::function<void(const ETdbEngine&)> sink) { FErrorSink = std::move(sink); }
-
  private:
   // Keeps the error as the last error and answers its negated number.
-  int16_t Failed(const ETdbEngine& error);
-  void SetLastError(const ETdbEngine& error);
+  int16_t Failed(const ETdbEngine& error) { return FLastError.Set(error); }
   // The directory of a location, or error 37 (see the header comment).
   std::string ClassifyLocation(const std::string& location) const;
   void ReleaseFileSystems();
@@ -160,6 +159,8 @@ class TTdbLocalSession {
 
   TTdbPageManager& FPageManager;
   int16_t FHandle = 0;
+  TTdbSessionLog FLog;
+  TTdbLastError FLastError{FLog};
   TTdbSessionSettings FSettings;
   TTdbRelationServices FServices;
   TTdbConditionFactory FConditionFactory;
@@ -173,9 +174,6 @@ class TTdbLocalSession {
   // Registered in the page manager while the database is open.
   TdwFileSystem* FDataFileSystem = nullptr;
   std::unique_ptr<TTdbCatalog> FCatalog;
-  int FLastErrorCode = 0;
-  std::string FLastErrorMsg;
-  std::function<void(const ETdbEngine&)> FErrorSink;
 };
 
 }  // namespace tdb

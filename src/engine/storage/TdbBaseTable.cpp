@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <vector>
 
 #include "TdbColumnDataTypes.h"
 #include "TdbHeapDataFile.h"
@@ -30,6 +35,48 @@ constexpr int32_t kFirstDate = 545;
 
 bool IsMemoType(uint16_t type) { return type == ctMemo; }
 bool IsBlobType(uint16_t type) { return type == ctBlob || type == ctWideMemo; }
+
+// Syncs of files that need no order among them, run at the same time: each waits for the
+// disk, and the file system's journal commits syncs that arrive together in one go. The first
+// failure (its file named) passes on once every sync has ended.
+class TFileSyncs {
+ public:
+  void Add(const std::string& fileName, std::function<void()> sync) { FSyncs.push_back({fileName, std::move(sync)}); }
+
+  void Run(std::string& failedFile) {
+    std::vector<std::pair<size_t, std::future<void>>> started;
+    for (size_t i = 1; i < FSyncs.size(); ++i) {
+      try {
+        started.emplace_back(i, std::async(std::launch::async, FSyncs[i].second));
+      } catch (const std::system_error&) {
+        // No thread to be had: this sync waits in turn below.
+      }
+    }
+    std::exception_ptr failure;
+    const auto settle = [&](size_t i, const std::function<void()>& wait) {
+      try {
+        wait();
+      } catch (...) {
+        if (!failure) {
+          failure = std::current_exception();
+          failedFile = FSyncs[i].first;
+        }
+      }
+    };
+    for (size_t i = 0, next = 0; i < FSyncs.size(); ++i) {
+      if (next < started.size() && started[next].first == i) {
+        settle(i, [&future = started[next++].second] { future.get(); });
+      } else {
+        settle(i, FSyncs[i].second);
+      }
+    }
+    FSyncs.clear();
+    if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::function<void()>>> FSyncs;
+};
 
 }  // namespace
 
@@ -428,26 +475,32 @@ int16_t TTdbBaseTable::Flush() {
   const bool directory = secure || ++FFlushCounter >= kFlushesPerDirectoryUpdate;
   std::string failedFile = FDataFile->Storage().Name();
   try {
-    // Index files first: a crash before the data file's header is written leaves index items
-    // for records the table never counted, which the check finds and the repair mends.
+    // Index files are written first, but need no sync before the data file: a crash between
+    // them leaves a torn index either way, which the check finds and the repair mends from the
+    // records. Memo and blob values are different: a record whose new value did not reach the
+    // disk would lose it, so a change that wrote values has them synced before the data file is
+    // written; any other secure change waits for one round of syncs, all files at once.
+    const bool valuesFirst = secure && FValuesWritten;
+    TFileSyncs syncs;
     for (TIndexSlot& slot : FIndexFiles) {
       if (!slot.File || !slot.File->IsOpen) continue;
       failedFile = slot.Storage->Name();
       if (slot.File->Flush() < 0) throw ETdbEngine(kWriteError, {failedFile});
-      if (directory && (slot.Written || !secure)) slot.File->UpdateDir();
+      if (directory && (slot.Written || !secure)) syncs.Add(failedFile, [file = slot.File.get()] { file->UpdateDir(); });
     }
-    // Values before the records that name them.
     for (TTdbBlockedBinaryFile* file : {static_cast<TTdbBlockedBinaryFile*>(Memo.get()), static_cast<TTdbBlockedBinaryFile*>(Blob.get())}) {
       if (!file) continue;
       failedFile = file->FileName();
       if (file->Flush() < 0) throw ETdbEngine(kWriteError, {failedFile});
-      if (directory && (FValuesWritten || !secure)) file->UpdateDir();
+      if (directory && (FValuesWritten || !secure)) syncs.Add(failedFile, [file] { file->UpdateDir(); });
     }
+    if (valuesFirst) syncs.Run(failedFile);
     failedFile = FDataFile->Storage().Name();
     if (!FDataFile->Storage().ReadOnly()) {
       FDataFile->Flush();
-      if (directory && (FDataWritten || !secure)) FDataFile->UpdateDir();
+      if (directory && (FDataWritten || !secure)) syncs.Add(failedFile, [this] { FDataFile->UpdateDir(); });
     }
+    syncs.Run(failedFile);
   } catch (const std::exception&) {
     FWriteError = kWriteError;
     ReportError(ETdbEngine(kWriteError, {failedFile}));

@@ -119,6 +119,10 @@ class TTdbBaseTable : public TTdbRelation {
   // --- Records -----------------------------------------------------------------------------
   // Error 19 for a number outside 1 to the record count.
   int16_t ReadRecord(int32_t recNo, uint8_t* buffer) override;
+  // ReadRecord for a walk over many records that holds the read lock (BeginRead) throughout:
+  // no lock and no error sink per record; errors are raised.
+  // REQUIRES: 1 <= recNo <= GetRecordCount().
+  void ReadRecordInWalk(int32_t recNo, uint8_t* buffer) { FDataFile->ReadRecord(recNo, buffer); }
   int16_t InitRecord(uint8_t* recBuffer, bool preset);
   // The new record number, or an error code.
   int32_t AppendRecord(uint8_t* recBuffer);
@@ -159,6 +163,12 @@ class TTdbBaseTable : public TTdbRelation {
   // --- Indexes (TdbBaseTableIndexes.cpp) ---------------------------------------------------
   // The new index number, or an error code.
   int16_t CreateUserIndex(const std::u16string& indexName, const std::u16string& indexSpec, bool unique);
+  // An index the engine makes for one operation (kind tikTemporary, named "tmp" and a number):
+  // it needs no index right, is listed with the user indexes and is removed with DeleteIndex.
+  // The new index number, or an error code.
+  int16_t CreateTemporaryIndex(const std::u16string& indexSpec);
+  // Whether conditions may make temporary indexes on this table (the services' setting).
+  bool AutoCreateIndexes() const { return !FServices || FServices->AutoCreateIndexes; }
   int16_t DeleteIndex(int indexNo);
   // A user or temporary index takes a new name (its file too); its number stays.
   int16_t RenameIndex(int indexNo, const std::u16string& newName);
@@ -311,6 +321,9 @@ class TTdbBaseTable : public TTdbRelation {
   // Makes, fills and flushes a new index in a free slot; answers its number.
   int NewIndex(const std::u16string& indexName, const std::u16string& specification, bool unique, bool primary);
   int FreeSlot() const;
+  // Makes an index of the table file's list under the exclusive lock and rewrites the list.
+  int AddListedIndex(const std::u16string& name, const std::u16string& indexSpec, bool unique);
+  std::u16string FreeTemporaryIndexName() const;
   void BindIndex(TIndexSlot& slot);
   void BuildIndex(TTdbIndexFile& file, bool clearFirst);
   void RemoveSlot(int indexNo, bool deleteFile);

@@ -310,19 +310,44 @@ int16_t TTdbBaseTable::CreateUserIndex(const std::u16string& indexName, const st
     const std::u16string name = CheckUserIndexName(indexName, FLevel);
     if (!TdbIsPlainName(name)) throw ETdbEngine(kInvalidName, {Utf16ToUtf8(name)});
     const TExclusiveUse exclusive(*this);
-    const int indexNo = NewIndex(name, indexSpec, unique, false);
-    try {
-      WriteIndexNames();
-      AnnounceIndexCount();
+    return static_cast<int16_t>(AddListedIndex(name, indexSpec, unique));
+  });
+}
+
+std::u16string TTdbBaseTable::FreeTemporaryIndexName() const {
+  for (int n = 1;; ++n) {
+    // Levels 1 to 3 mark a temporary index by its extension; their index files carry no table name.
+    const std::u16string name = FLevel >= 4 ? u"tmp" + IntToText(n) : u"tmp" + IntToText(n) + u".T$MP";
+    if (FindIndexByName(name) < 0 && !FFileSystem.FileExists(IndexFileNameOf(name))) return name;
+  }
+}
+
+int16_t TTdbBaseTable::CreateTemporaryIndex(const std::u16string& indexSpec) {
+  return Guarded([&]() -> int16_t {
+    const TExclusiveUse exclusive(*this);
+    return static_cast<int16_t>(AddListedIndex(FreeTemporaryIndexName(), indexSpec, false));
+  });
+}
+
+int TTdbBaseTable::AddListedIndex(const std::u16string& name, const std::u16string& indexSpec, bool unique) {
+  const int indexNo = NewIndex(name, indexSpec, unique, false);
+  // A table opened read-only keeps its file as it is; the index lives while the table is open.
+  const bool listed = (FRights & tdbright::kSharedReadOnly) == 0;
+  try {
+    if (listed) WriteIndexNames();
+    AnnounceIndexCount();
+    if (listed) {
       if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
-    } catch (...) {
-      RemoveSlot(indexNo, true);
+    }
+  } catch (...) {
+    RemoveSlot(indexNo, true);
+    if (listed) {
       WriteIndexNames();
       Flush();
-      throw;
     }
-    return static_cast<int16_t>(indexNo);
-  });
+    throw;
+  }
+  return indexNo;
 }
 
 int16_t TTdbBaseTable::DeleteIndex(int indexNo) {

@@ -33,6 +33,8 @@ struct TTdbRelationServices {
   // and its name; a session without a name is shown as "Conn" and a random number.
   int32_t StationNumber = 0;
   std::string StationName;
+  // Conditions may make a temporary index when no index serves their bounds well enough.
+  bool AutoCreateIndexes = true;
   // The block size of new blob files.
   int32_t BlobBlockSize = 512;
   // Set by the session's transaction (TTdbTransaction); the tables read it as they write.

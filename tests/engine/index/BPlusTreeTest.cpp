@@ -164,6 +164,43 @@ TEST(BPlusTreeTest, AscendingInsertsPlaceEveryItemAsASearchWould) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The unique check searches the key before the append inserts its item: the insert of an item
+// that goes right before the entry the search handed out takes the search's path (two
+// comparisons); any other item is searched for from the root.
+TEST(BPlusTreeTest, AnInsertRightBeforeTheEntryASearchHandedOutTakesItsPath) {
+  TTreeFile file;
+  int64_t comparisons = 0;
+  const TVglFun less = LessOf(TKeyKind::kkInt);
+  TTdbBPlusTree tree(file.Create(), 6, [&](const uint8_t* x, const uint8_t* y) { return ++comparisons, less(x, y); },
+                     ItemSizeOf(TKeyKind::kkInt));
+  tree.New(kPage);
+  for (int32_t key = 0; key < 20000; key += 2) tree.Insert(IntItem(key, key).data(), 8);
+  ASSERT_EQ(tree.GetHeight(), 2);
+  struct TCase {
+    int32_t Searched, Inserted;
+    bool OnThePath;
+  };
+  for (const TCase c : {TCase{1001, 1001, true}, TCase{1001, 1003, false}, TCase{1001, 999, false},
+                        TCase{19999, 19999, false}}) {
+    SCOPED_TRACE(c.Inserted);
+    TItem found(8);
+    tree.Find(IntItem(0, c.Searched).data(), found.data(), 8);
+    comparisons = 0;
+    tree.Insert(IntItem(7, c.Inserted).data(), 8);
+    if (c.OnThePath) {
+      EXPECT_EQ(comparisons, 2);
+    } else {
+      EXPECT_GT(comparisons, 2);
+    }
+    EXPECT_EQ(tree.Find(IntItem(7, c.Inserted).data(), found.data(), 8), 0);
+    EXPECT_EQ(found, IntItem(7, c.Inserted));
+  }
+  int64_t count = 0, wrong = 0;
+  tree.Check(count, wrong);
+  EXPECT_EQ(count, 10000 + 4);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(BPlusTreeTest, ASplitLinksTheNewLeafBetweenItsNeighbours) {
   BPlusFixture f(TKeyKind::kkInt);
   int32_t key = 0;

@@ -365,6 +365,15 @@ TEST(IndexFileTest, LevelSixPagesAreEncryptedByTheStorage) {
   index.File().Close(false);
 }
 
+// The index counts `count` items and holds them, whole and in order.
+void ExpectWholeIndex(TIndex& index, int64_t count) {
+  EXPECT_EQ(index.File().GetItemCount(), count);
+  int64_t walked = 0, wrong = 0;
+  ASSERT_EQ(index.File().Check(walked, wrong), 0);
+  EXPECT_EQ(walked, count);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(IndexFileTest, BulkInsertSortsBatchesAndReportsProgress) {
   const TTable table(6, u"");
   TTreeFile file;
@@ -383,17 +392,13 @@ TEST(IndexFileTest, BulkInsertSortsBatchesAndReportsProgress) {
       },
       [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }, 5 * 1000);
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(index.File().GetItemCount(), kCount);
   // Batches of 1000 items (5000 key bytes, the item reaching the limit ends its batch).
   EXPECT_EQ(countWhenAsked[999], 0);
   EXPECT_EQ(countWhenAsked[1000], 1000) << "the second batch starts after the first is inserted";
   EXPECT_EQ(countWhenAsked[2000], 2000);
   const std::vector<std::pair<int64_t, int64_t>> expected = {{0, kCount}, {1000, kCount}, {2000, kCount}, {kCount, kCount}};
   EXPECT_EQ(progress, expected);
-  int64_t count = 0, wrong = 0;
-  ASSERT_EQ(index.File().Check(count, wrong), 0);
-  EXPECT_EQ(count, kCount);
-  EXPECT_EQ(wrong, 0);
+  ExpectWholeIndex(index, kCount);
 }
 
 // Items of different lengths lie one after another in a batch and are compared where they
@@ -440,6 +445,27 @@ TEST(IndexFileTest, ABuildOfVariableLengthKeysHoldsEveryItemInOrder) {
   EXPECT_EQ(*recordNos.rbegin(), kCount);
 }
 
+// An item handed twice (same record, same key) is stored and counted once; items of equal
+// keys from different records all stay.
+TEST(IndexFileTest, ABuildStoresAnItemHandedTwiceOnce) {
+  const TTable table(6, u"");
+  TTreeFile file;
+  TIndex index(table, file, file.Create("d.tdbi"));
+  ASSERT_EQ(index.Create(u"Name"), 0);
+  constexpr int64_t kCount = 600;
+  const int16_t rc = index.File().BulkInsert(
+      kCount,
+      [&](int64_t i, uint8_t* item) {
+        const auto recordNo = static_cast<int32_t>(i % 400 + 1);  // records 1..200 come twice
+        auto [bytes, used] = index.Item(table.Record(u"Név" + IntToText(recordNo % 7), recordNo), recordNo);
+        std::copy(bytes.begin(), bytes.end(), item);
+        return used - 4;
+      },
+      nullptr);
+  ASSERT_EQ(rc, 0);
+  ExpectWholeIndex(index, 400);
+}
+
 TEST(IndexFileTest, ABuildStoppedHalfWayCountsTheItemsItInserted) {
   const TTable table(6, u"");
   TTreeFile file;
@@ -458,11 +484,7 @@ TEST(IndexFileTest, ABuildStoppedHalfWayCountsTheItemsItInserted) {
         if (done == 1000) throw std::runtime_error("stopped");
       });
   EXPECT_EQ(rc, -90);
-  EXPECT_EQ(index.File().GetItemCount(), 1000);
-  int64_t count = 0, wrong = 0;
-  ASSERT_EQ(index.File().Check(count, wrong), 0);
-  EXPECT_EQ(count, 1000);
-  EXPECT_EQ(wrong, 0);
+  ExpectWholeIndex(index, 1000);
 }
 
 TEST(IndexFileTest, WriteFailuresGiveErrors4And90And10) {

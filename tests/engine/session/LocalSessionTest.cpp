@@ -45,9 +45,9 @@ class LocalSessionTest : public ::testing::Test {
   // Opens the directory, makes the table and appends one record per code.
   void MakeTable(const std::string& name, const std::vector<std::u16string>& codes, int16_t level = 0) {
     ASSERT_EQ(Session.CreateTable(name, kClassification, level, u"", u"", TTdbEncryptionMethod::temNone), 0)
-        << Session.LastErrorMessage();
+        << Session.LastError().Message();
     const int16_t rltnIdx = Session.OpenTable(name, u"", kAllRights, false);
-    ASSERT_GT(rltnIdx, 0) << Session.LastErrorMessage();
+    ASSERT_GT(rltnIdx, 0) << Session.LastError().Message();
     TTdbAccessor& accessor = *Session.Catalog()->GetAccessor(static_cast<TTdbRltnIdx>(rltnIdx));
     for (const std::u16string& code : codes) {
       ASSERT_EQ(accessor.Append(), 0);
@@ -110,7 +110,7 @@ TEST_F(LocalSessionTest, UnusableLocationsAnswer37AndLeaveTheSessionClosed) {
   };
   for (const std::string& location : locations) {
     EXPECT_EQ(OpenDb(location), -37) << location;
-    EXPECT_EQ(Session.LastErrorCode(), 37) << location;
+    EXPECT_EQ(Session.LastError().Code(), 37) << location;
     EXPECT_FALSE(Session.GetIsOpen()) << location;
   }
   EXPECT_FALSE(fs::exists(Dir.File("new.tdbd")));
@@ -232,6 +232,11 @@ TEST_F(LocalSessionTest, EmptyPrivateDirectoryIsTheTemporaryDirectoryWithTrailin
   EXPECT_EQ(Session.StationId(), 77u);
   EXPECT_EQ(Session.StationName(), "Pult");
   EXPECT_EQ(Session.NetDirs(), "AUTO");
+
+  // The log goes to the private directory.
+  ASSERT_EQ(Session.SetLogLevel(1), 0);
+  EXPECT_TRUE(fs::exists(own + "/" + TTdbSessionLog::FileName(77, 1)));
+  ASSERT_EQ(Session.SetLogLevel(0), 0);
 }
 
 TEST_F(LocalSessionTest, StationNumbersAreNeverZero) {
@@ -240,6 +245,7 @@ TEST_F(LocalSessionTest, StationNumbersAreNeverZero) {
   EXPECT_GE(fresh.StationId(), 1u);
   EXPECT_LE(fresh.StationId(), 2147483646u);
   EXPECT_EQ(fresh.StationName(), std::to_string(fresh.StationId()));
+  EXPECT_EQ(fresh.FConnectionId, static_cast<int32_t>(fresh.StationId()));
 
   for (const uint32_t unusable : {0u, 2147483647u, 0xFFFFFFFFu}) {
     fresh.SetNetParams(unusable, "x", Dir.Path(), "", "");
@@ -281,7 +287,7 @@ TEST_F(LocalSessionTest, NewTableNamesFollowTheirLevel) {
         << c.Name;
     EXPECT_EQ(fs::exists(Dir.File(c.File)), c.Result == 0) << c.Name;
   }
-  EXPECT_EQ(Session.LastErrorCode(), 58);
+  EXPECT_EQ(Session.LastError().Code(), 58);
 }
 
 TEST_F(LocalSessionTest, CreatingOverAnExistingTableLeavesItAlone) {
@@ -325,7 +331,7 @@ TEST_F(LocalSessionTest, EmptyingAndDeletingTables) {
   EXPECT_TRUE(fs::exists(Dir.File("Qel.tdbt")));
   cursor.reset();
 
-  ASSERT_EQ(Session.DeleteTable("Qel", u""), 0) << Session.LastErrorMessage();
+  ASSERT_EQ(Session.DeleteTable("Qel", u""), 0) << Session.LastError().Message();
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(Dir.Path())) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{fs::path(Dir.Path()).filename().string() + ".tdbd"})
@@ -438,7 +444,7 @@ TEST_F(LocalSessionTest, CreateAndDeleteDirectoryDatabase) {
   MakeTable("Other.dat", {}, 5);
   Session.CloseDb();
 
-  ASSERT_EQ(Session.DeleteDatabase(location, u""), 0) << Session.LastErrorMessage();
+  ASSERT_EQ(Session.DeleteDatabase(location, u""), 0) << Session.LastError().Message();
   EXPECT_FALSE(fs::exists(location));
   EXPECT_TRUE(fs::is_directory(Dir.File("a/b")));
 }
@@ -458,7 +464,7 @@ TEST_F(LocalSessionTest, ManagedDatabaseListsItsCatalogueTable) {
   ASSERT_EQ(Session.CreateDatabase(TTdbDatabaseType::dbtDirectory, location, TTdbManagementLevel::tmlManaged,
                                    TTdbEncryptionMethod::temNone, u""),
             0)
-      << Session.LastErrorMessage();
+      << Session.LastError().Message();
   EXPECT_TRUE(fs::exists(location + "/sys_UserTables.tdbt"));
   EXPECT_TRUE(fs::exists(location + "/sys_UserColumns.tdbt"));
 
@@ -472,7 +478,7 @@ TEST_F(LocalSessionTest, ManagedDatabaseListsItsCatalogueTable) {
   EXPECT_EQ(Session.GetTableNames(), std::vector<std::string>{"Qel"});
   Session.CloseDb();
 
-  ASSERT_EQ(Session.DeleteDatabase(location, u""), 0) << Session.LastErrorMessage();
+  ASSERT_EQ(Session.DeleteDatabase(location, u""), 0) << Session.LastError().Message();
   EXPECT_FALSE(fs::exists(location));
 }
 
@@ -488,14 +494,10 @@ TEST_F(LocalSessionTest, ManagedDatabaseListingAMissingTableDoesNotOpen) {
   ASSERT_EQ(listed.Post(), 0);
   Session.CloseDb();
 
-  std::vector<int> forwarded;
-  Session.SetErrorSink([&](const ETdbEngine& error) { forwarded.push_back(error.Code()); });
   EXPECT_EQ(OpenDb(location), -37);
   EXPECT_FALSE(Session.GetIsOpen());
-  EXPECT_EQ(Session.LastErrorCode(), 37);
-  EXPECT_NE(Session.LastErrorMessage().find("Gone"), std::string::npos) << Session.LastErrorMessage();
-  EXPECT_FALSE(forwarded.empty());
-  EXPECT_EQ(forwarded.back(), 37);
+  EXPECT_EQ(Session.LastError().Code(), 37);
+  EXPECT_NE(Session.LastError().Message().find("Gone"), std::string::npos) << Session.LastError().Message();
   EXPECT_EQ(PageManager.GetFileSystem(location), nullptr) << "nothing of the failed open stays registered";
 }
 

@@ -5,6 +5,7 @@
 #include "ColumnExpressions.h"
 #include "TableFixture.h"
 #include "TdbHeapDataFile.h"
+#include "TdbIndexKind.h"
 
 namespace tdb {
 namespace {
@@ -224,6 +225,33 @@ TEST_F(BaseTableTest, UserIndexesAreMadeFromTheRecordsRemovedAndRebuilt) {
   reopened->RemoveAccessor(&reader);
   reopened->Close();
   EXPECT_EQ(Fixture.OpenClassification()->FindIndexByName(u"ByUnitDesc"), -1);
+}
+
+// Temporary indexes are the engine's own: made and removed without the index right, named
+// "tmp" and a free number, listed in the table file.
+TEST_F(BaseTableTest, TemporaryIndexesNeedNoIndexRightAndTakeFreeNames) {
+  auto created = Fixture.CreateClassification();
+  Fill(*created, 4);
+  created->Close();
+  auto table = Fixture.OpenClassification(6, tdbright::kExclusive | tdbright::kAppend);
+  EXPECT_EQ(table->CreateUserIndex(u"ByUnit", u"MEGYS", false), -149);
+  const int16_t first = table->CreateTemporaryIndex(u"MEGYS, -KOD");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(IndexKindOf(table->GetIndexName(first), 6), TTdbIndexKind::tikTemporary);
+  EXPECT_EQ(TTableFixture::CodesInIndexOrder(*table, first), (std::vector<std::u16string>{u"A4", u"A3", u"A2", u"A1"}));
+  const int16_t second = table->CreateTemporaryIndex(u"MEGNEV");
+  ASSERT_GE(second, 0);
+  EXPECT_NE(table->GetIndexName(second), table->GetIndexName(first));
+  EXPECT_EQ(table->CreateTemporaryIndex(u"NoSuchColumn"), -98);
+  const std::u16string dropped = table->GetIndexName(first);
+  const std::u16string kept = table->GetIndexName(second);
+  EXPECT_EQ(table->DeleteIndex(first), 0);
+  table->Close();
+
+  auto reopened = Fixture.OpenClassification();
+  EXPECT_EQ(reopened->FindIndexByName(dropped), -1);
+  EXPECT_GE(reopened->FindIndexByName(kept), 0);
+  EXPECT_EQ(TTableFixture::Findings(*reopened), std::vector<std::string>{});
 }
 
 // An index name read from the table file that reaches into another directory is refused.

@@ -1,0 +1,44 @@
+#include "TdbLastError.h"
+
+#include <string>
+#include <utility>
+
+#include "TdbSessionLog.h"
+
+namespace tdb {
+
+namespace {
+
+constexpr int kRecordNotFound = 19;  // too frequent and too ordinary to be logged
+
+}  // namespace
+
+int16_t TTdbLastError::Store(int code, std::string message, TTdbErrorPosition position) {
+  if (code == kTdbInternalSignal) return static_cast<int16_t>(-code);
+  FCode = static_cast<uint16_t>(code);
+  FMessage = std::move(message);
+  FPosition = std::move(position);
+  if (code != kRecordNotFound) FLog.Write(2, "Error " + std::to_string(code), FMessage);
+  return static_cast<int16_t>(-code);
+}
+
+int16_t TTdbLastError::Set(int code, std::initializer_list<TdbErrorArg> args) {
+  if (code == kTdbInternalSignal) return static_cast<int16_t>(-code);
+  return Store(code, TdbFormatError(code, args), {});
+}
+
+int16_t TTdbLastError::Set(const ETdbEngine& error) {
+  return Store(error.Code(), error.what(), {});
+}
+
+int16_t TTdbLastError::Set(const ETdbEngine& error, const TTdbErrorPosition& position) {
+  return Store(error.Code(), error.what(), position);
+}
+
+void TTdbLastError::Clear() {
+  FCode = 0;
+  FMessage.clear();
+  FPosition = {};
+}
+
+}  // namespace tdb
