@@ -267,7 +267,8 @@ int16_t TTdbCatalog::OpenTable(const std::string& storagePath, const std::u16str
     const std::u16string& tableKey = key.empty() ? FSettings.Key : key;
     int16_t result = table->Open(dataFile, tableRights, tableKey, force);
     if (result == -kNoWriteAccess && (tableRights & kWriteRights) != 0) {
-      tableRights &= static_cast<uint16_t>(~kWriteRights);
+      // Only a shared read-only open reads the data file without asking to write it.
+      tableRights = static_cast<uint16_t>((tableRights & ~kWriteRights) | tdbright::kSharedReadOnly);
       result = table->Open(dataFile, tableRights, tableKey, force);
     }
     if (result < 0) return result;
