@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "TdbBaseTable.h"
+#include "TdbConditionBounds.h"
+#include "TdbSqlCondition.h"
 #include "TdbText.h"
 
 namespace tdb {
@@ -541,6 +543,20 @@ int16_t TTdbAccessor::SetAccess(int accessId, bool reverse) {
       FCurrentSequenceNo = -1;
     }
     return 0;
+  });
+}
+
+int16_t TTdbAccessor::SetBestAccess(TTdbCondition& condition) {
+  return Guarded([&]() -> int16_t {
+    TTdbSqlCondition* prepared = condition.PreparedSqlCondition();
+    if (prepared == nullptr) return kNoIndexNo;
+    TTdbLongIndexInfo lower;
+    TTdbLongIndexInfo upper;
+    const int indexNo = FindBestIndexAndBounds(*prepared, FRelation, lower, upper);
+    if (indexNo < 0) return kNoIndexNo;
+    if (const int16_t result = SetAccess(indexNo, FReverse); result < 0) return result;
+    SetRange(lower, upper);
+    return static_cast<int16_t>(indexNo);
   });
 }
 

@@ -125,6 +125,11 @@ class TTdbAccessor : public IRelationListener {
   // opened). Clears the range; the current record stays current.
   int16_t SetAccess(int accessId, bool reverse);
   void SetRange(const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper);
+  // Switches to the index that serves a prepared condition-language condition best (perhaps a
+  // temporary one made for it) and cuts it to the key range of the rows the condition can pass.
+  // The index number, kNoIndexNo when no index serves (the access is unchanged), or a negated
+  // engine error. The condition is not installed as the filter.
+  int16_t SetBestAccess(TTdbCondition& condition);
   void ClearRange();
   void SetFilter(std::unique_ptr<TTdbCondition> filter);
   std::unique_ptr<TTdbCondition> ExchangeFilter(std::unique_ptr<TTdbCondition> filter);
