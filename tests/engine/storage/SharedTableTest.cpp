@@ -153,5 +153,52 @@ TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
   first->Close();
 }
 
+// Temporary indexes are listed in the table file for every session; the last session to close
+// the table drops them with their files, and no session before it.
+TEST(SharedTableTest, TheLastSessionOutDropsTheTemporaryIndexes) {
+  TTableFixture fixture;
+  {
+    auto table = fixture.CreateClassification();
+    for (int i = 1; i <= 3; ++i) {
+      std::vector<uint8_t> record = TTableFixture::Record(*table, u"A" + IntToText(i), u"Név " + IntToText(4 - i));
+      ASSERT_EQ(table->AppendRecord(record.data()), i);
+    }
+    table->Close();
+  }
+  fixture.Services.StationNumber = 1;
+  auto first = fixture.OpenClassification(6, 0x0F);
+  TTdbRelationServices otherServices;
+  otherServices.StationNumber = 2;
+  TTdbPageManager otherCache;
+  otherCache.RegisterClient(1, 1024);
+  TdwOSFileSystem otherFileSystem;
+  TTdbBaseTable second(otherCache, otherFileSystem, 1, &otherServices);
+  const auto unlocking = [](TTdbTableLocks* locks, TdwCriticalSection& relationList) {
+    return std::make_unique<TTdbUnlockThread>(
+        relationList, [locks](const std::function<void(TTdbTableLocks&)>& visit) { visit(*locks); });
+  };
+  TdwCriticalSection firstList;
+  TdwCriticalSection secondList;
+  auto firstUnlocker = unlocking(first->Locks(), firstList);
+  const int16_t made = first->CreateTemporaryIndex(u"MEGNEV");
+  ASSERT_GE(made, 0);
+  const std::u16string name = first->GetIndexName(made);
+  const std::string file = "Qel!" + Utf16ToUtf8(name) + ".tdbi";
+  ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+  auto secondUnlocker = unlocking(second.Locks(), secondList);
+  ASSERT_EQ(second.Setup(false), 0);
+
+  firstUnlocker.reset();
+  first->Close();
+  EXPECT_TRUE(fixture.Exists(file));
+  EXPECT_GE(second.FindIndexByName(name), 0);
+  secondUnlocker.reset();
+  second.Close();
+  EXPECT_FALSE(fixture.Exists(file));
+  auto reopened = fixture.OpenClassification();
+  EXPECT_EQ(reopened->FindIndexByName(name), -1);
+  EXPECT_EQ(TTableFixture::Findings(*reopened), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tdb
