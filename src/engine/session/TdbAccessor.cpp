@@ -13,6 +13,7 @@
 namespace tdb {
 
 namespace {
+constexpr int kNoPermission = 34;
 constexpr int kIndexCorrupt = 95;
 }  // namespace
 
@@ -674,14 +675,17 @@ int32_t TTdbAccessor::SequenceNo() {
 
 // --- Saving positions -------------------------------------------------------------------------
 
-void TTdbAccessor::Push() {
-  FSettings.Stack.Push(TSavedPosition{FRangeLowerBound, FRangeUpperBound, FCurrentIndexInfo, FCurrentIndexNo,
-                                      FCurrentAccessType, FReverse, FCurrentRecBufUpdated, FRecordDeleted,
-                                      FBookmarkIndex, FCurrentSequenceNo, FCurrentRecordNo});
+TTdbAccessor::TSavedPosition TTdbAccessor::SavedPosition() const {
+  return TSavedPosition{FRangeLowerBound, FRangeUpperBound, FCurrentIndexInfo, FCurrentIndexNo, FCurrentAccessType,
+                        FReverse, FCurrentRecBufUpdated, FRecordDeleted, FBookmarkIndex, FCurrentSequenceNo,
+                        FCurrentRecordNo};
 }
 
-void TTdbAccessor::Pop() {
-  TSavedPosition saved = FSettings.Stack.Pop<TSavedPosition>();
+void TTdbAccessor::Push() { FSettings.Stack.Push(SavedPosition()); }
+
+void TTdbAccessor::Pop() { RestoreOrderAndPosition(FSettings.Stack.Pop<TSavedPosition>()); }
+
+void TTdbAccessor::RestoreOrderAndPosition(TSavedPosition saved) {
   FRangeLowerBound = std::move(saved.RangeLowerBound);
   FRangeUpperBound = std::move(saved.RangeUpperBound);
   FCurrentIndexInfo = std::move(saved.CurrentIndexInfo);
@@ -701,6 +705,39 @@ void TTdbAccessor::Reset() {
   FReverse = false;
   ClearRange();
   ToBoT();
+}
+
+int16_t TTdbAccessor::TakeOver(TTdbAccessor& other, TTdbTakeOverMode mode) {
+  return Guarded([&]() -> int16_t {
+    if (&other.FRelation != &FRelation) throw ETdbEngine(kNoPermission);
+    if (&other == this) return 0;
+    if (mode == TTdbTakeOverMode::tomRecord) {
+      if (other.FCurrentRecordNo < 1 || other.FRecordDeleted) return kMissingRow;
+      return GotoRecord(other.FCurrentRecordNo);
+    }
+    FBookmarks.CopyFrom(other.FBookmarks);
+    FKeyStale = other.FKeyStale;
+    RestoreOrderAndPosition(other.SavedPosition());
+    return 0;
+  });
+}
+
+void TTdbAccessor::SwitchRecBuffer(const uint8_t* record) {
+  if (!FRecBufSwitched) {
+    FSwitchedRecBuf.swap(FCurrentRecBuf);
+    FSwitchedRecBufUpdated = FCurrentRecBufUpdated;
+    FCurrentRecBuf.assign(FSwitchedRecBuf.size(), 0);
+    FRecBufSwitched = true;
+  }
+  std::copy_n(record, FCurrentRecBuf.size(), FCurrentRecBuf.begin());
+  FCurrentRecBufUpdated = true;
+}
+
+void TTdbAccessor::UnswitchRecBuffer() {
+  if (!FRecBufSwitched) return;
+  FCurrentRecBuf.swap(FSwitchedRecBuf);
+  FRecBufSwitched = false;
+  FCurrentRecBufUpdated = FCurrentEditState != TTdbEditState::esBrowse && FSwitchedRecBufUpdated;
 }
 
 // --- Events of the relation -------------------------------------------------------------------

@@ -428,5 +428,40 @@ TEST_F(AccessorTest, BestAccessWalksOnlyTheIndexRangeOfTheCondition) {
   EXPECT_EQ(accessor->AccessType(), TTdbAccessType::tatRecordNo);
 }
 
+TEST_F(AccessorTest, TakeOverCopiesTheOrderAndPositionOrOnlyTheRecord) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K4", u"K2", u"K5", u"K1", u"K3"});
+  auto leader = NewAccessor(rltnIdx);
+  ASSERT_EQ(leader->SetAccess(FKodIndex, true), 0);
+  leader->SetRange(SearchKey(*leader, u"K2", 1), SearchKey(*leader, u"K4", kLastRecordNo));
+  ASSERT_EQ(leader->First(), 0);
+  ASSERT_EQ(leader->Next(), 0);  // K3, record 5
+
+  auto follower = NewAccessor(rltnIdx);
+  ASSERT_EQ(follower->TakeOver(*leader, TTdbTakeOverMode::tomOrderAndPosition), 0);
+  EXPECT_EQ(follower->RecordNo(), 5);
+  EXPECT_EQ(Kod(*follower), u"K3");
+  ASSERT_EQ(follower->Next(), 0);
+  EXPECT_EQ(Kod(*follower), u"K2");
+  EXPECT_EQ(follower->Next(), kMissingRow);  // the range came along
+  EXPECT_EQ(Kod(*leader), u"K3");             // and the leader stayed
+
+  // Only the record: this accessor's own order and filter decide.
+  auto own = NewAccessor(rltnIdx);
+  own->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return true; }));
+  ASSERT_EQ(own->TakeOver(*leader, TTdbTakeOverMode::tomRecord), 0);
+  EXPECT_EQ(own->AccessType(), TTdbAccessType::tatRecordNo);
+  EXPECT_EQ(own->RecordNo(), 5);
+  EXPECT_EQ(own->Prior(), 0);
+  EXPECT_EQ(own->RecordNo(), 4);
+  auto rejecting = NewAccessor(rltnIdx);
+  rejecting->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return false; }));
+  EXPECT_EQ(rejecting->TakeOver(*leader, TTdbTakeOverMode::tomRecord), kMissingRow);
+  EXPECT_EQ(rejecting->RecordNo(), -1);
+
+  CreateClassification({u"X"}, "Other.tdbt");
+  auto stranger = NewAccessor(Open("Other"));
+  EXPECT_EQ(stranger->TakeOver(*leader, TTdbTakeOverMode::tomRecord), -34);
+}
+
 }  // namespace
 }  // namespace tdb
