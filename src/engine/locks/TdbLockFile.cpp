@@ -479,18 +479,26 @@ bool TTdbLockFile::LockTable(TTdbTableLockType fromLock, TTdbTableLockType toLoc
     SetWish(toLock);
     WriteEntry(FSessionDataPos, FSessionLockData);
     WriteHeader();
-    uint64_t validated = platform::TickCount();
-    for (int retry = 0; retry < kTableLockRetries && !granted; ++retry) {
-      Leave();
-      Pause();
-      Enter();
-      granted = TryGrant(fromLock, toLock);
-      if (!granted && platform::TickCount() - validated >= kValidateWhileWaitingMs) {
-        validated = platform::TickCount();
-        if (Validate()) granted = TryGrant(fromLock, toLock);
+    try {
+      uint64_t validated = platform::TickCount();
+      for (int retry = 0; retry < kTableLockRetries && !granted; ++retry) {
+        Leave();
+        Pause();
+        Enter();
+        granted = TryGrant(fromLock, toLock);
+        if (!granted && platform::TickCount() - validated >= kValidateWhileWaitingMs) {
+          validated = platform::TickCount();
+          if (Validate()) granted = TryGrant(fromLock, toLock);
+        }
       }
+      if (!granted && Validate()) granted = TryGrant(fromLock, toLock);
+    } catch (...) {
+      // A wish left behind would hold off new readers for as long as this session lives.
+      SetWish(tltNone);
+      WriteEntry(FSessionDataPos, FSessionLockData);
+      WriteHeader();
+      throw;
     }
-    if (!granted && Validate()) granted = TryGrant(fromLock, toLock);
     SetWish(tltNone);
   } else if (!granted) {
     return false;

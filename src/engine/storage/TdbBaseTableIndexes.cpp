@@ -332,13 +332,18 @@ int16_t TTdbBaseTable::CreateTemporaryIndex(const std::u16string& indexSpec) {
 
 void TTdbBaseTable::DropTemporaryIndexes() {
   if (!FDataFile || (FRights & tdbright::kSharedReadOnly) != 0) return;
-  std::vector<int> temporary;
-  for (int i = 0; i <= FLastIndexNo; ++i)
-    if (Slot(i).File && Slot(i).File->Kind() == TTdbIndexKind::tikTemporary) temporary.push_back(i);
-  if (temporary.empty()) return;
+  const auto temporaryIndexes = [this] {
+    std::vector<int> found;
+    for (int i = 0; i <= FLastIndexNo; ++i)
+      if (Slot(i).File && Slot(i).File->Kind() == TTdbIndexKind::tikTemporary) found.push_back(i);
+    return found;
+  };
+  if (temporaryIndexes().empty()) return;
   try {
-    // Refused while another session has the table open: the last one out drops them.
+    // Refused while another session has the table open: the last one out drops them. Taking
+    // it brings in the indexes other sessions listed meanwhile.
     const TExclusiveUse exclusive(*this);
+    const std::vector<int> temporary = temporaryIndexes();
     std::vector<std::string> files;
     for (int indexNo : temporary) {
       if (Slot(indexNo).Storage) files.push_back(Slot(indexNo).Storage->Name());
