@@ -215,9 +215,9 @@ class TTdbAccessor : public IRelationListener {
   // accessor, which then stays where it was) or its whole order and position. Both accessors
   // must be on the same relation (error 34 otherwise).
   int16_t TakeOver(TTdbAccessor& other, TTdbTakeOverMode mode);
-  // The field accessors read and write a copy of `record` instead of the current record until
-  // UnswitchRecBuffer; a running edit's values come back then, in browse the current record is
-  // read again. Switching again replaces the copy.
+  // The field accessors read and write a copy of `record` (a whole record of the relation)
+  // instead of the current record until UnswitchRecBuffer; a running edit's values come back
+  // then, in browse the current record is read again. Switching again replaces the copy.
   void SwitchRecBuffer(const uint8_t* record);
   void UnswitchRecBuffer();
 
