@@ -36,6 +36,7 @@ class TTdbSqlCondition : public TTdbCondition {
   bool IsPrepared() const { return FSearchCondition != nullptr; }
   // An empty text accepts every record; an unprepared condition answers error 7.
   TTdbTruth Evaluate(const uint8_t* record) override;
+  TTdbSqlCondition* PreparedSqlCondition() override { return IsPrepared() ? this : nullptr; }
   // The prepared tree (nil while unprepared), for rating index bounds; computing a bound
   // evaluates its expression in the tree's own cells.
   const TTdbSearchCondition* SearchCondition() const { return FSearchCondition.get(); }

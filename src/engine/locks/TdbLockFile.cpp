@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t kSharedReadWrite = fmOpenReadWrite | fmShareDenyNone;
 constexpr uint32_t kWaitQuantum = 5;              // milliseconds
 constexpr int kTableLockRetries = 20000 / kWaitQuantum;
+// A session that died holding a lock would block a waiter for its whole budget: the waiter
+// looks for dead sessions this often (milliseconds) while it waits.
+constexpr uint64_t kValidateWhileWaitingMs = 1000;
 // Attempts to open a lock file that others are creating or retiring at the same moment.
 constexpr int kOpenAttempts = 1000;
 constexpr int kMaxSlots = INT16_MAX;
@@ -476,13 +479,26 @@ bool TTdbLockFile::LockTable(TTdbTableLockType fromLock, TTdbTableLockType toLoc
     SetWish(toLock);
     WriteEntry(FSessionDataPos, FSessionLockData);
     WriteHeader();
-    for (int retry = 0; retry < kTableLockRetries && !granted; ++retry) {
-      Leave();
-      Pause();
-      Enter();
-      granted = TryGrant(fromLock, toLock);
+    try {
+      uint64_t validated = platform::TickCount();
+      for (int retry = 0; retry < kTableLockRetries && !granted; ++retry) {
+        Leave();
+        Pause();
+        Enter();
+        granted = TryGrant(fromLock, toLock);
+        if (!granted && platform::TickCount() - validated >= kValidateWhileWaitingMs) {
+          validated = platform::TickCount();
+          if (Validate()) granted = TryGrant(fromLock, toLock);
+        }
+      }
+      if (!granted && Validate()) granted = TryGrant(fromLock, toLock);
+    } catch (...) {
+      // A wish left behind would hold off new readers for as long as this session lives.
+      SetWish(tltNone);
+      WriteEntry(FSessionDataPos, FSessionLockData);
+      WriteHeader();
+      throw;
     }
-    if (!granted && Validate()) granted = TryGrant(fromLock, toLock);
     SetWish(tltNone);
   } else if (!granted) {
     return false;

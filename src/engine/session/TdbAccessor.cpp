@@ -6,11 +6,14 @@
 #include <cstdlib>
 
 #include "TdbBaseTable.h"
+#include "TdbConditionBounds.h"
+#include "TdbSqlCondition.h"
 #include "TdbText.h"
 
 namespace tdb {
 
 namespace {
+constexpr int kNoPermission = 34;
 constexpr int kIndexCorrupt = 95;
 }  // namespace
 
@@ -544,6 +547,20 @@ int16_t TTdbAccessor::SetAccess(int accessId, bool reverse) {
   });
 }
 
+int16_t TTdbAccessor::SetBestAccess(TTdbCondition& condition) {
+  return Guarded([&]() -> int16_t {
+    TTdbSqlCondition* prepared = condition.PreparedSqlCondition();
+    if (prepared == nullptr) return kNoIndexNo;
+    TTdbLongIndexInfo lower;
+    TTdbLongIndexInfo upper;
+    const int indexNo = FindBestIndexAndBounds(*prepared, FRelation, lower, upper);
+    if (indexNo < 0) return kNoIndexNo;
+    if (const int16_t result = SetAccess(indexNo, FReverse); result < 0) return result;
+    SetRange(lower, upper);
+    return static_cast<int16_t>(indexNo);
+  });
+}
+
 void TTdbAccessor::SetRange(const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper) {
   FRangeLowerBound = lower;
   FRangeUpperBound = upper;
@@ -658,14 +675,17 @@ int32_t TTdbAccessor::SequenceNo() {
 
 // --- Saving positions -------------------------------------------------------------------------
 
-void TTdbAccessor::Push() {
-  FSettings.Stack.Push(TSavedPosition{FRangeLowerBound, FRangeUpperBound, FCurrentIndexInfo, FCurrentIndexNo,
-                                      FCurrentAccessType, FReverse, FCurrentRecBufUpdated, FRecordDeleted,
-                                      FBookmarkIndex, FCurrentSequenceNo, FCurrentRecordNo});
+TTdbAccessor::TSavedPosition TTdbAccessor::SavedPosition() const {
+  return TSavedPosition{FRangeLowerBound, FRangeUpperBound, FCurrentIndexInfo, FCurrentIndexNo, FCurrentAccessType,
+                        FReverse, FCurrentRecBufUpdated, FRecordDeleted, FBookmarkIndex, FCurrentSequenceNo,
+                        FCurrentRecordNo};
 }
 
-void TTdbAccessor::Pop() {
-  TSavedPosition saved = FSettings.Stack.Pop<TSavedPosition>();
+void TTdbAccessor::Push() { FSettings.Stack.Push(SavedPosition()); }
+
+void TTdbAccessor::Pop() { RestoreOrderAndPosition(FSettings.Stack.Pop<TSavedPosition>()); }
+
+void TTdbAccessor::RestoreOrderAndPosition(TSavedPosition saved) {
   FRangeLowerBound = std::move(saved.RangeLowerBound);
   FRangeUpperBound = std::move(saved.RangeUpperBound);
   FCurrentIndexInfo = std::move(saved.CurrentIndexInfo);
@@ -685,6 +705,39 @@ void TTdbAccessor::Reset() {
   FReverse = false;
   ClearRange();
   ToBoT();
+}
+
+int16_t TTdbAccessor::TakeOver(TTdbAccessor& other, TTdbTakeOverMode mode) {
+  return Guarded([&]() -> int16_t {
+    if (&other.FRelation != &FRelation) throw ETdbEngine(kNoPermission);
+    if (&other == this) return 0;
+    if (mode == TTdbTakeOverMode::tomRecord) {
+      if (other.FCurrentRecordNo < 1 || other.FRecordDeleted) return kMissingRow;
+      return GotoRecord(other.FCurrentRecordNo);
+    }
+    FBookmarks.CopyFrom(other.FBookmarks);
+    FKeyStale = other.FKeyStale;
+    RestoreOrderAndPosition(other.SavedPosition());
+    return 0;
+  });
+}
+
+void TTdbAccessor::SwitchRecBuffer(const uint8_t* record) {
+  if (!FRecBufSwitched) {
+    FSwitchedRecBuf.swap(FCurrentRecBuf);
+    FSwitchedRecBufUpdated = FCurrentRecBufUpdated;
+    FCurrentRecBuf.assign(FSwitchedRecBuf.size(), 0);
+    FRecBufSwitched = true;
+  }
+  std::copy_n(record, FCurrentRecBuf.size(), FCurrentRecBuf.begin());
+  FCurrentRecBufUpdated = true;
+}
+
+void TTdbAccessor::UnswitchRecBuffer() {
+  if (!FRecBufSwitched) return;
+  FCurrentRecBuf.swap(FSwitchedRecBuf);
+  FRecBufSwitched = false;
+  FCurrentRecBufUpdated = FCurrentEditState != TTdbEditState::esBrowse && FSwitchedRecBufUpdated;
 }
 
 // --- Events of the relation -------------------------------------------------------------------

@@ -41,6 +41,11 @@ class TTdbBaseTable;
 
 enum class TTdbEditState { esBrowse, esAppend, esEdit };
 
+// What TakeOver copies from another accessor of the same relation: only its record (found in
+// this accessor's own order), or its order, range, bookmark list and position as well. A filter
+// stays with its owner.
+enum class TTdbTakeOverMode { tomRecord, tomOrderAndPosition };
+
 // Access identifiers of SetAccess; any other value is an index number.
 constexpr int kRecordNoAccessId = 100;
 constexpr int kBookmarkAccessId = 101;
@@ -125,6 +130,11 @@ class TTdbAccessor : public IRelationListener {
   // opened). Clears the range; the current record stays current.
   int16_t SetAccess(int accessId, bool reverse);
   void SetRange(const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper);
+  // Switches to the index that serves a prepared condition-language condition best (perhaps a
+  // temporary one made for it) and cuts it to the key range of the rows the condition can pass.
+  // The index number, kNoIndexNo when no index serves (the access is unchanged), or a negated
+  // engine error. The condition is not installed as the filter.
+  int16_t SetBestAccess(TTdbCondition& condition);
   void ClearRange();
   void SetFilter(std::unique_ptr<TTdbCondition> filter);
   std::unique_ptr<TTdbCondition> ExchangeFilter(std::unique_ptr<TTdbCondition> filter);
@@ -148,12 +158,17 @@ class TTdbAccessor : public IRelationListener {
   // Field access on the current record (TdbAccessorFields.cpp); readers answer false for null.
   std::u16string GetAsString(int fieldNo);
   int16_t SetAsStringW(int fieldNo, const std::u16string& value);
+  // The text in UTF-8.
+  int16_t SetAsStringA(int fieldNo, const std::string& value);
   int32_t GetRecordId();
   // An id below 1 stores null.
   void SetRecordId(int32_t recordId);
   bool GetValue(int fieldNo, TTdbDataValue& value);
   // A value of any type convertible to the column's (error 44 otherwise).
   int16_t PutFieldValue(int fieldNo, const TTdbDataValue& value, const TTdbDataType& valueType);
+  // The column's value converted to `valueType` (error 44 when it cannot be); 1 for a value,
+  // 0 for null.
+  int16_t GetFieldValue(int fieldNo, TTdbDataValue& value, const TTdbDataType& valueType);
   bool ReadInt32(int fieldNo, int32_t& value);
   void WriteInt32(int fieldNo, int32_t value, bool undefined = false);
 
@@ -196,6 +211,15 @@ class TTdbAccessor : public IRelationListener {
   void Pop();
   // Back to record order without range or filter, before the first row.
   void Reset();
+  // Takes over another accessor's record (tomRecord: the missing row when it is no row of this
+  // accessor, which then stays where it was) or its whole order and position. Both accessors
+  // must be on the same relation (error 34 otherwise).
+  int16_t TakeOver(TTdbAccessor& other, TTdbTakeOverMode mode);
+  // The field accessors read and write a copy of `record` (a whole record of the relation)
+  // instead of the current record until UnswitchRecBuffer; a running edit's values come back
+  // then, in browse the current record is read again. Switching again replaces the copy.
+  void SwitchRecBuffer(const uint8_t* record);
+  void UnswitchRecBuffer();
 
   TRecordDeletedEvent OnRecordDeleted;
   TRelationEvent OnRelationChanged;
@@ -221,6 +245,9 @@ class TTdbAccessor : public IRelationListener {
     bool Vacated = false;
   };
   struct TSavedPosition;
+  TSavedPosition SavedPosition() const;
+  // Back to a saved order and position; the buffer is read again unless an edit runs.
+  void RestoreOrderAndPosition(TSavedPosition saved);
   using TReadLock = TTdbRelationReadLock;
   // The position pushed for a scope and popped at its end.
   class TPushedPosition {
@@ -305,6 +332,10 @@ class TTdbAccessor : public IRelationListener {
   int32_t FBookmarkIndex = -1;
   bool FCurrentRecBufUpdated = false;
   std::vector<uint8_t> FCurrentRecBuf;
+  // The current record buffer while another record is switched in.
+  std::vector<uint8_t> FSwitchedRecBuf;
+  bool FSwitchedRecBufUpdated = false;
+  bool FRecBufSwitched = false;
   std::vector<uint8_t> FScanBuf;
   int32_t FScanRecordNo = 0;  // the record FScanBuf holds, 0 when none
   bool FKeyStale = false;     // the current record was rewritten (index order)

@@ -3,10 +3,13 @@
 
 #include "TdbAccessor.h"
 #include "TdbBaseTable.h"
+#include "TdbText.h"
+#include "TdbTypes.h"
 
 namespace tdb {
 
 namespace {
+constexpr int kTypeMismatch = 44;
 constexpr int kBlobFieldExpected = 168;
 }  // namespace
 
@@ -22,6 +25,10 @@ int16_t TTdbAccessor::SetAsStringW(int fieldNo, const std::u16string& value) {
     FRelation.SetAsStringW(FCurrentRecBuf.data(), fieldNo, value);
     return 0;
   });
+}
+
+int16_t TTdbAccessor::SetAsStringA(int fieldNo, const std::string& value) {
+  return SetAsStringW(fieldNo, Utf8ToUtf16(value));
 }
 
 int32_t TTdbAccessor::GetRecordId() {
@@ -46,6 +53,23 @@ int16_t TTdbAccessor::PutFieldValue(int fieldNo, const TTdbDataValue& value, con
     RecordPtr();
     FRelation.PutValue(FCurrentRecBuf.data(), fieldNo, value, valueType);
     return 0;
+  });
+}
+
+int16_t TTdbAccessor::GetFieldValue(int fieldNo, TTdbDataValue& value, const TTdbDataType& valueType) {
+  return Guarded([&]() -> int16_t {
+    RecordPtr();
+    const TTdbDataType& type = *FRelation.GetColumnDef(fieldNo).DataType();
+    if (!TTdbDataType::CanConvert(type, valueType, true))
+      throw ETdbEngine(kTypeMismatch, {TTdbDataType::MismatchText(type, valueType)});
+    if (FRelation.IsNull(FCurrentRecBuf.data(), fieldNo)) {
+      valueType.SetNull(value);
+      return 0;
+    }
+    TTdbDataValue cell;
+    FRelation.GetValue(FCurrentRecBuf.data(), fieldNo, cell);
+    TTdbDataType::Convert(cell, value, type, valueType, true);
+    return 1;
   });
 }
 

@@ -25,7 +25,7 @@ class TTdbBoundCondition : public TTdbCondition {
   const std::u16string& Text() const override { return FCondition.Text(); }
   void Prepare(const TTdbKeyColumns& columns) override { FCondition.Prepare(columns); }
   TTdbTruth Evaluate(const uint8_t* record) override { return FCondition.Evaluate(record); }
-  TTdbSqlCondition& Condition() { return FCondition; }
+  TTdbSqlCondition* PreparedSqlCondition() override { return FCondition.PreparedSqlCondition(); }
 
  private:
   TTdbTableContext FContext;
@@ -59,11 +59,11 @@ void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, in
     if (condition.Evaluate(record.data()) == TTdbTruth::ttTrue) rows.Append(recNo);
   };
   std::vector<bool> matches;
-  if (auto* bound = dynamic_cast<TTdbBoundCondition*>(&condition)) {
+  if (TTdbSqlCondition* prepared = condition.PreparedSqlCondition()) {
     // The rows come from the condition's best index range; the walk below only puts them in the
     // cursor's order and inside its key range, reading no record.
     TTdbBookmarkList found;
-    TTdbConditionScan(bound->Condition(), relation).BuildRecordList(found);
+    TTdbConditionScan(*prepared, relation).BuildRecordList(found);
     matches.assign(static_cast<size_t>(relation.GetRecordCount()) + 1, false);
     for (int32_t i = 0; i < found.Size(); ++i)
       if (const int32_t recNo = found.GetItem(i); recNo >= 1 && static_cast<size_t>(recNo) < matches.size())

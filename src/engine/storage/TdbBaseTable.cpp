@@ -243,6 +243,7 @@ int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const 
 }
 
 void TTdbBaseTable::Close() {
+  DropTemporaryIndexes();
   // A shared table's locks flush what the write lock covered as they give it back.
   if (!FLocks || !FLocks->LockFile()) Flush();
   CloseFiles();

@@ -327,6 +327,9 @@ class TTdbBaseTable : public TTdbRelation {
   void BindIndex(TIndexSlot& slot);
   void BuildIndex(TTdbIndexFile& file, bool clearFirst);
   void RemoveSlot(int indexNo, bool deleteFile);
+  // Temporary indexes are listed in the table file, so every session attaches them; they are
+  // dropped (listing and files) when the table closes and no other session has it open.
+  void DropTemporaryIndexes();
   void WriteIndexNames();
   void SetupSystemIndexes();
   void SetupIdIndex(bool force);

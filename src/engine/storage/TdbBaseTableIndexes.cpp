@@ -25,6 +25,7 @@ constexpr int kTooManyIndexes = 67;
 constexpr int kDuplicateIdentifier = 71;
 constexpr int kFileExists = 72;
 constexpr int kIndexCorrupt = 95;
+constexpr int kTableInUse = 103;  // exclusive use refused: another session has the table open
 constexpr int kIndexInUse = 116;
 constexpr int kNoIndexRight = 149;
 
@@ -327,6 +328,36 @@ int16_t TTdbBaseTable::CreateTemporaryIndex(const std::u16string& indexSpec) {
     const TExclusiveUse exclusive(*this);
     return static_cast<int16_t>(AddListedIndex(FreeTemporaryIndexName(), indexSpec, false));
   });
+}
+
+void TTdbBaseTable::DropTemporaryIndexes() {
+  if (!FDataFile || (FRights & tdbright::kSharedReadOnly) != 0) return;
+  const auto temporaryIndexes = [this] {
+    std::vector<int> found;
+    for (int i = 0; i <= FLastIndexNo; ++i)
+      if (Slot(i).File && Slot(i).File->Kind() == TTdbIndexKind::tikTemporary) found.push_back(i);
+    return found;
+  };
+  if (temporaryIndexes().empty()) return;
+  try {
+    // Refused while another session has the table open: the last one out drops them. Taking
+    // it brings in the indexes other sessions listed meanwhile.
+    const TExclusiveUse exclusive(*this);
+    const std::vector<int> temporary = temporaryIndexes();
+    std::vector<std::string> files;
+    for (int indexNo : temporary) {
+      if (Slot(indexNo).Storage) files.push_back(Slot(indexNo).Storage->Name());
+      RemoveSlot(indexNo, false);
+    }
+    AnnounceIndexCount();
+    // The listing goes first: a file the listing names is never missing, an unlisted one left
+    // behind only keeps its name from the next temporary index.
+    WriteIndexNames();
+    if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+    for (const std::string& file : files) FFileSystem.DeleteFile(file);
+  } catch (const ETdbEngine& error) {
+    if (error.Code() != kTableInUse) ReportError(error);
+  }
 }
 
 int TTdbBaseTable::AddListedIndex(const std::u16string& name, const std::u16string& indexSpec, bool unique) {

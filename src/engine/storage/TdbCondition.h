@@ -13,6 +13,8 @@
 
 namespace tdb {
 
+class TTdbSqlCondition;
+
 // Truth codes of conditions.
 enum class TTdbTruth : uint8_t { ttTrue = 0, ttFalse = 1, ttUnknown = 2 };
 
@@ -23,6 +25,9 @@ class TTdbCondition {
   // Resolves column references against the table; raises an engine error when it cannot.
   virtual void Prepare(const TTdbKeyColumns& columns) = 0;
   virtual TTdbTruth Evaluate(const uint8_t* record) = 0;
+  // The prepared condition-language condition behind this one, for the index-assisted bounds;
+  // null for any other kind of condition or before preparation.
+  virtual TTdbSqlCondition* PreparedSqlCondition() { return nullptr; }
 };
 
 class ITdbConditionFactory {

@@ -214,6 +214,41 @@ TEST(ProcessTest, AProcessKilledWhileHoldingLocksIsFoundDeadAndCleared) {
   EXPECT_FALSE(usage.UserInfo[1].InUse);
 }
 
+TEST(ProcessTest, AWaiterFindsAHolderThatDiesDuringItsWaitWithinSeconds) {
+  test::TTempDir dir;
+  std::vector<int64_t> seenDead;
+  TProgram program(dir.Path(), 1, [&](int64_t id) { seenDead.push_back(id); });
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TProgram holder(dir.Path(), 66);
+    const char ok = holder.LockFile().LockTable(tltNone, tltWrite, true) ? 1 : 0;
+    (void)!write(ready[1], &ok, 1);
+    // Dies holding the lock once the parent is surely waiting for it.
+    platform::SleepMs(300);
+    kill(getpid(), SIGKILL);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+  close(ready[0]);
+  close(ready[1]);
+
+  // The whole wait would take about 20 seconds; the dead holder is found while waiting.
+  const uint64_t start = platform::TickCount();
+  EXPECT_TRUE(program.LockFile().LockTable(tltNone, tltWrite, false));
+  EXPECT_LT(platform::TickCount() - start, 5000U);
+  EXPECT_EQ(seenDead, std::vector<int64_t>{66});
+  waitpid(pid, nullptr, 0);
+  program.LockFile().UnlockTable(tltWrite, tltNone);
+  TTdbTableUsage usage;
+  program.LockFile().GetLockInfo(usage);
+  EXPECT_EQ(usage.WaitCount, 0);
+  EXPECT_EQ(usage.WriteCount, 0);
+}
+
 TEST(ProcessTest, ANewSessionClearsTheSlotOfAKilledProcessAtLogin) {
   test::TTempDir dir;
   const pid_t pid = fork();

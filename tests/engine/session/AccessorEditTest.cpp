@@ -4,6 +4,8 @@
 
 #include "PlatformTime.h"
 #include "SessionFixture.h"
+#include "TdbDataValue.h"
+#include "TdbTypes.h"
 
 namespace tdb {
 namespace {
@@ -206,6 +208,46 @@ TEST_F(AccessorEditTest, MemoAndBlobValuesReadBackWithSizeAndType) {
   ASSERT_EQ(accessor->InitGetBlob(3, 0, type), 3);
   EXPECT_EQ(type, 7);
   accessor->DoneGetBlob();
+}
+
+TEST_F(AccessorEditTest, SwitchedRecordBufferAndConvertedFieldValues) {
+  CreateClassification({u"A1", u"B2"});
+  const TTdbRltnIdx rltnIdx = Open("Qel");
+  auto accessor = NewAccessor(rltnIdx);
+  auto other = NewAccessor(rltnIdx);
+  ASSERT_EQ(other->GotoRecord(2), 0);
+  std::vector<uint8_t> second(other->RecordPtr(), other->RecordPtr() + accessor->Relation().GetRecordSize());
+
+  // In browse: the field accessors work on the copy, the current record comes back unchanged.
+  ASSERT_EQ(accessor->GotoRecord(1), 0);
+  accessor->SwitchRecBuffer(second.data());
+  EXPECT_EQ(Kod(*accessor), u"B2");
+  ASSERT_EQ(accessor->SetAsStringA(1, "Zöld"), 0);
+  EXPECT_EQ(Kod(*accessor), u"Zöld");
+  accessor->UnswitchRecBuffer();
+  EXPECT_EQ(Kod(*accessor), u"A1");
+  EXPECT_EQ(Kod(*other), u"B2");
+
+  // In an edit the values being written come back.
+  ASSERT_EQ(accessor->Edit(), 0);
+  ASSERT_EQ(accessor->SetAsStringA(1, "Új"), 0);
+  accessor->SwitchRecBuffer(second.data());
+  accessor->SwitchRecBuffer(second.data());  // a second switch keeps the saved buffer
+  EXPECT_EQ(Kod(*accessor), u"B2");
+  accessor->UnswitchRecBuffer();
+  EXPECT_EQ(Kod(*accessor), u"Új");
+
+  // A value converted to another type and stored back into another column.
+  const TTdbDataType& wide = *TTdbDataType::GetStringType(ctWideString, true, 40, u"", 6);
+  TTdbDataValue value;
+  EXPECT_EQ(accessor->GetFieldValue(1, value, wide), 1);
+  ASSERT_EQ(accessor->PutFieldValue(2, value, wide), 0);
+  EXPECT_EQ(accessor->GetAsString(2), u"Új");
+  const TTdbDataValue none;
+  ASSERT_EQ(accessor->PutFieldValue(2, none, *TTdbDataType::GetNullType(6)), 0);
+  EXPECT_EQ(accessor->GetFieldValue(2, value, wide), 0);
+  ASSERT_EQ(accessor->Cancel(), 0);
+  EXPECT_EQ(Kod(*accessor), u"A1");
 }
 
 }  // namespace

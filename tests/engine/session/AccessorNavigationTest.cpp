@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "MemoryRelation.h"
+#include "TdbCursorCondition.h"
 #include "SessionFixture.h"
 
 namespace tdb {
@@ -381,6 +382,85 @@ TEST_F(AccessorTest, RowCountUnderAFilterIsUnknownFromTenThousandRecords) {
   ASSERT_EQ(below->GotoRecord(10), 0);
   EXPECT_EQ(below->RecordCount(), (TTdbAccessor::kCountLimit - 1) / 2);
   EXPECT_EQ(below->RecordNo(), 10);
+}
+
+TEST_F(AccessorTest, BestAccessWalksOnlyTheIndexRangeOfTheCondition) {
+  std::vector<std::u16string> codes;
+  for (int32_t recNo = 1; recNo <= kRecords; ++recNo) codes.push_back(Code(CodeNumber(recNo)));
+  const TTdbRltnIdx rltnIdx = OpenCodes(codes);
+  auto& table = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(rltnIdx));
+  const int nameIndex = table.FindIndexByName(u"INDMN");
+  struct TCase {
+    const char16_t* Condition;
+    int IndexNo;
+    // The walk without a filter, in index order: a strict bound keeps its own key inside the
+    // range (the condition itself drops it).
+    std::vector<std::u16string> Rows;
+  };
+  const std::vector<TCase> cases = {
+      {u"KOD >= 'K05' And KOD < 'K09'", FKodIndex, {u"K05", u"K06", u"K07", u"K08", u"K09"}},
+      {u"Not (KOD <= 'K16') And MEGNEV > 'A'", FKodIndex, {u"K16", u"K17", u"K18", u"K19"}},
+      {u"MEGNEV = 'Név K11'", nameIndex, {u"K11"}},
+      // A top-level OR is not rated: no index, the order stays as it was.
+      {u"KOD = 'K03' Or KOD = 'K04'", kNoIndexNo, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Condition));
+    auto accessor = NewAccessor(rltnIdx);
+    ASSERT_EQ(accessor->GotoRecord(3), 0);
+    auto condition = TdbCompileCursorCondition(table, c.Condition, 1, 0);
+    ASSERT_EQ(accessor->SetBestAccess(*condition), c.IndexNo);
+    if (c.IndexNo == kNoIndexNo) {
+      EXPECT_EQ(accessor->AccessType(), TTdbAccessType::tatRecordNo);
+      EXPECT_EQ(accessor->RecordNo(), 3);
+      continue;
+    }
+    EXPECT_EQ(accessor->AccessType(), TTdbAccessType::tatIndex);
+    EXPECT_EQ(accessor->CurrentIndexNo(), c.IndexNo);
+    std::vector<std::u16string> rows;
+    for (int16_t result = accessor->First(); result == 0; result = accessor->Next()) rows.push_back(Kod(*accessor));
+    EXPECT_EQ(rows, c.Rows);
+  }
+  // A condition that is no condition-language one leaves the access alone.
+  auto accessor = NewAccessor(rltnIdx);
+  TTestCondition any([](const uint8_t*) { return true; });
+  EXPECT_EQ(accessor->SetBestAccess(any), kNoIndexNo);
+  EXPECT_EQ(accessor->AccessType(), TTdbAccessType::tatRecordNo);
+}
+
+TEST_F(AccessorTest, TakeOverCopiesTheOrderAndPositionOrOnlyTheRecord) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K4", u"K2", u"K5", u"K1", u"K3"});
+  auto leader = NewAccessor(rltnIdx);
+  ASSERT_EQ(leader->SetAccess(FKodIndex, true), 0);
+  leader->SetRange(SearchKey(*leader, u"K2", 1), SearchKey(*leader, u"K4", kLastRecordNo));
+  ASSERT_EQ(leader->First(), 0);
+  ASSERT_EQ(leader->Next(), 0);  // K3, record 5
+
+  auto follower = NewAccessor(rltnIdx);
+  ASSERT_EQ(follower->TakeOver(*leader, TTdbTakeOverMode::tomOrderAndPosition), 0);
+  EXPECT_EQ(follower->RecordNo(), 5);
+  EXPECT_EQ(Kod(*follower), u"K3");
+  ASSERT_EQ(follower->Next(), 0);
+  EXPECT_EQ(Kod(*follower), u"K2");
+  EXPECT_EQ(follower->Next(), kMissingRow);  // the range came along
+  EXPECT_EQ(Kod(*leader), u"K3");             // and the leader stayed
+
+  // Only the record: this accessor's own order and filter decide.
+  auto own = NewAccessor(rltnIdx);
+  own->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return true; }));
+  ASSERT_EQ(own->TakeOver(*leader, TTdbTakeOverMode::tomRecord), 0);
+  EXPECT_EQ(own->AccessType(), TTdbAccessType::tatRecordNo);
+  EXPECT_EQ(own->RecordNo(), 5);
+  EXPECT_EQ(own->Prior(), 0);
+  EXPECT_EQ(own->RecordNo(), 4);
+  auto rejecting = NewAccessor(rltnIdx);
+  rejecting->SetFilter(std::make_unique<TTestCondition>([](const uint8_t*) { return false; }));
+  EXPECT_EQ(rejecting->TakeOver(*leader, TTdbTakeOverMode::tomRecord), kMissingRow);
+  EXPECT_EQ(rejecting->RecordNo(), -1);
+
+  CreateClassification({u"X"}, "Other.tdbt");
+  auto stranger = NewAccessor(Open("Other"));
+  EXPECT_EQ(stranger->TakeOver(*leader, TTdbTakeOverMode::tomRecord), -34);
 }
 
 }  // namespace

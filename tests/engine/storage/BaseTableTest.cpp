@@ -246,11 +246,14 @@ TEST_F(BaseTableTest, TemporaryIndexesNeedNoIndexRightAndTakeFreeNames) {
   const std::u16string dropped = table->GetIndexName(first);
   const std::u16string kept = table->GetIndexName(second);
   EXPECT_EQ(table->DeleteIndex(first), 0);
+  EXPECT_TRUE(Fixture.Exists("Qel!" + Utf16ToUtf8(kept) + ".tdbi"));
+  // Closing the table it uses alone drops the other one too.
   table->Close();
 
   auto reopened = Fixture.OpenClassification();
   EXPECT_EQ(reopened->FindIndexByName(dropped), -1);
-  EXPECT_GE(reopened->FindIndexByName(kept), 0);
+  EXPECT_EQ(reopened->FindIndexByName(kept), -1);
+  EXPECT_FALSE(Fixture.Exists("Qel!" + Utf16ToUtf8(kept) + ".tdbi"));
   EXPECT_EQ(TTableFixture::Findings(*reopened), std::vector<std::string>{});
 }
 

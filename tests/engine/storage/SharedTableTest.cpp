@@ -20,6 +20,35 @@ namespace {
 
 using test::TTableFixture;
 
+// The classification with the codes A1 .. A<count>, made and closed.
+void MakeCodes(TTableFixture& fixture, int count) {
+  auto table = fixture.CreateClassification();
+  for (int i = 1; i <= count; ++i) {
+    std::vector<uint8_t> record = TTableFixture::Record(*table, u"A" + IntToText(i), u"Név");
+    ASSERT_EQ(table->AppendRecord(record.data()), i);
+  }
+  table->Close();
+}
+
+// A second session of this process on the fixture's tables (station 2): a cache, a file system
+// and a base table of its own.
+struct TSecondSession {
+  TSecondSession() {
+    Services.StationNumber = 2;
+    Cache.RegisterClient(1, 1024);
+  }
+  TTdbRelationServices Services;
+  TTdbPageManager Cache;
+  TdwOSFileSystem FileSystem;
+  TTdbBaseTable Table{Cache, FileSystem, 1, &Services};
+};
+
+// A session's unlock thread gives back the file-level locks it no longer needs.
+std::unique_ptr<TTdbUnlockThread> Unlocking(TTdbTableLocks* locks, TdwCriticalSection& relationList) {
+  return std::make_unique<TTdbUnlockThread>(
+      relationList, [locks](const std::function<void(TTdbTableLocks&)>& visit) { visit(*locks); });
+}
+
 constexpr int kWriters = 3;
 constexpr auto kWritingTime = std::chrono::milliseconds(1500);
 
@@ -107,34 +136,18 @@ TEST(SharedTableTest, WritersInSeveralProcessesLoseAndDoubleNothing) {
 // and its listeners hear of the record the deletion moved.
 TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
   TTableFixture fixture;
-  {
-    auto table = fixture.CreateClassification();
-    for (int i = 1; i <= 4; ++i) {
-      std::vector<uint8_t> record = TTableFixture::Record(*table, u"A" + IntToText(i), u"Név");
-      ASSERT_EQ(table->AppendRecord(record.data()), i);
-    }
-    table->Close();
-  }
+  MakeCodes(fixture, 4);
   fixture.Services.StationNumber = 1;
   auto first = fixture.OpenClassification(6, 0x0F);
-  TTdbRelationServices otherServices;
-  otherServices.StationNumber = 2;
-  TTdbPageManager otherCache;
-  otherCache.RegisterClient(1, 1024);
-  TdwOSFileSystem otherFileSystem;
-  TTdbBaseTable second(otherCache, otherFileSystem, 1, &otherServices);
+  TSecondSession other;
+  TTdbBaseTable& second = other.Table;
   test::TRecordingListener listener;
   {
-    // Each session's unlock thread gives back the file-level locks it no longer needs.
-    const auto unlocking = [](TTdbTableLocks* locks, TdwCriticalSection& relationList) {
-      return std::make_unique<TTdbUnlockThread>(
-          relationList, [locks](const std::function<void(TTdbTableLocks&)>& visit) { visit(*locks); });
-    };
     TdwCriticalSection firstList;
     TdwCriticalSection secondList;
-    auto firstUnlocker = unlocking(first->Locks(), firstList);
+    auto firstUnlocker = Unlocking(first->Locks(), firstList);
     ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
-    auto secondUnlocker = unlocking(second.Locks(), secondList);
+    auto secondUnlocker = Unlocking(second.Locks(), secondList);
     ASSERT_EQ(second.Setup(false), 0);
     EXPECT_EQ(second.GetRecordCount(), 4);
     second.AddAccessor(&listener);
@@ -151,6 +164,38 @@ TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
   second.RemoveAccessor(&listener);
   second.Close();
   first->Close();
+}
+
+// Temporary indexes are listed in the table file for every session; the last session to close
+// the table drops them with their files, and no session before it.
+TEST(SharedTableTest, TheLastSessionOutDropsTheTemporaryIndexes) {
+  TTableFixture fixture;
+  MakeCodes(fixture, 3);
+  fixture.Services.StationNumber = 1;
+  auto first = fixture.OpenClassification(6, 0x0F);
+  TSecondSession other;
+  TTdbBaseTable& second = other.Table;
+  TdwCriticalSection firstList;
+  TdwCriticalSection secondList;
+  auto firstUnlocker = Unlocking(first->Locks(), firstList);
+  const int16_t made = first->CreateTemporaryIndex(u"MEGNEV");
+  ASSERT_GE(made, 0);
+  const std::u16string name = first->GetIndexName(made);
+  const std::string file = "Qel!" + Utf16ToUtf8(name) + ".tdbi";
+  ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+  auto secondUnlocker = Unlocking(second.Locks(), secondList);
+  ASSERT_EQ(second.Setup(false), 0);
+
+  firstUnlocker.reset();
+  first->Close();
+  EXPECT_TRUE(fixture.Exists(file));
+  EXPECT_GE(second.FindIndexByName(name), 0);
+  secondUnlocker.reset();
+  second.Close();
+  EXPECT_FALSE(fixture.Exists(file));
+  auto reopened = fixture.OpenClassification();
+  EXPECT_EQ(reopened->FindIndexByName(name), -1);
+  EXPECT_EQ(TTableFixture::Findings(*reopened), std::vector<std::string>{});
 }
 
 }  // namespace
