@@ -165,6 +165,13 @@ int TTdbBaseTable::NewIndex(const std::u16string& indexName, const std::u16strin
     BuildIndex(file, false);
     if (file.Flush() < 0) throw ETdbEngine(kWriteError, {file.FileName()});
     slot.Written = true;
+    // A made file is open unshared: a table that others may share opens it again as it opens
+    // every index, so the other sessions of this process can open it too.
+    if ((FRights & tdbright::kExclusive) == 0) {
+      file.Close(false);
+      if (!GetIndexFile(indexNo)) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(indexName)});
+      if (primary) file.SetPrimary();
+    }
   } catch (...) {
     RemoveSlot(indexNo, true);
     throw;

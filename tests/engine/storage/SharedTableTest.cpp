@@ -166,6 +166,37 @@ TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
   first->Close();
 }
 
+// An index one session makes is opened by another session of the same process: a made file is
+// not kept open unshared.
+TEST(SharedTableTest, AnIndexOneSessionMakesOpensInAnotherOfTheSameProcess) {
+  TTableFixture fixture;
+  MakeCodes(fixture, 3);
+  fixture.Services.StationNumber = 1;
+  auto first = fixture.OpenClassification(6, 0x0F);
+  TSecondSession other;
+  TTdbBaseTable& second = other.Table;
+  TdwCriticalSection firstList;
+  TdwCriticalSection secondList;
+  auto firstUnlocker = Unlocking(first->Locks(), firstList);
+  // Making an index needs the table alone.
+  ASSERT_GE(first->CreateUserIndex(u"MEGYS", u"MEGYS", false), 0);
+  const int16_t temporary = first->CreateTemporaryIndex(u"MEGNEV");
+  ASSERT_GE(temporary, 0);
+  ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+  auto secondUnlocker = Unlocking(second.Locks(), secondList);
+  ASSERT_EQ(second.Setup(false), 0);
+  for (const std::u16string& name : {std::u16string(u"MEGYS"), first->GetIndexName(temporary)}) {
+    SCOPED_TRACE(Utf16ToUtf8(name));
+    const int indexNo = second.FindIndexByName(name);
+    ASSERT_GE(indexNo, 0);
+    EXPECT_EQ(TTableFixture::CodesInIndexOrder(second, indexNo).size(), 3u);
+  }
+  secondUnlocker.reset();
+  second.Close();
+  firstUnlocker.reset();
+  first->Close();
+}
+
 // Temporary indexes are listed in the table file for every session; the last session to close
 // the table drops them with their files, and no session before it.
 TEST(SharedTableTest, TheLastSessionOutDropsTheTemporaryIndexes) {
