@@ -1,0 +1,81 @@
+// Table functions that describe the columns of the cursor's relation.
+#include <cstring>
+
+#include "TdbApiCursor.h"
+#include "TdbApiText.h"
+#include "TdbColumnDef.h"
+#include "tdbeng.h"
+
+namespace {
+
+using tdb::TTdbColumnDef;
+
+constexpr int32_t kUnknownColumn = -10;
+
+// The column of a 1-based field number, or null.
+const TTdbColumnDef* ColumnOf(const tdb::TTdbCursor& cursor, int fieldNo) {
+  const tdb::TTdbColumnDefs& columns = cursor.Relation().ColumnDefs();
+  if (fieldNo < 1 || fieldNo > columns.Count()) return nullptr;
+  return &columns[fieldNo - 1];
+}
+
+// The kind-specific part of a column: its parameter and its collation, value list or link.
+void DescribeKind(const TTdbColumnDef& column, TTdbFieldSpec& spec) {
+  if (const auto* text = dynamic_cast<const tdb::TTdbTextColumnDef*>(&column)) {
+    spec.Param = text->MaxLength();
+    tdb::TdbCopyToField(text->CollationName(), spec.SelectOrLink);
+  } else if (const auto* number = dynamic_cast<const tdb::TTdbNumberColumnDef*>(&column)) {
+    spec.Param = number->Scale();
+  } else if (const auto* time = dynamic_cast<const tdb::TTdbTimeColumnDef*>(&column)) {
+    spec.Param = time->Precision();
+  } else if (const auto* enumeration = dynamic_cast<const tdb::TTdbEnumColumnDef*>(&column)) {
+    std::u16string values;
+    for (const std::u16string& value : enumeration->ValueNames()) {
+      if (!values.empty()) values += u',';
+      values += value;
+    }
+    tdb::TdbCopyToField(values, spec.SelectOrLink);
+  } else if (const auto* link = dynamic_cast<const tdb::TTdbAdlColumnDef*>(&column)) {
+    tdb::TdbCopyToField(link->LinkedTable(), spec.SelectOrLink);
+  } else if (const auto* recordId = dynamic_cast<const tdb::TTdbRecordIdColumnDef*>(&column)) {
+    spec.Param = 1;
+    tdb::TdbCopyToField(recordId->IndexSpec(), spec.SelectOrLink);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+TDBENG_API int32_t TdbTableGetNumFields(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](tdb::TTdbCursor& cursor) { return cursor.Relation().ColumnDefs().Count(); });
+}
+
+TDBENG_API int32_t TdbTableGetFieldSpec(int16_t TableHdl, int16_t Index, TTdbFieldSpec* FieldSpec) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const TTdbColumnDef* column = ColumnOf(cursor, Index);
+    if (column == nullptr) return kUnknownColumn;
+    if (FieldSpec == nullptr) return tdb::kTdbNoError;
+    TTdbFieldSpec spec;
+    std::memset(&spec, 0, sizeof spec);
+    spec.No = Index;
+    tdb::TdbCopyToField(column->Name(), spec.Name);
+    spec.Options = static_cast<uint8_t>(column->Options());
+    tdb::TdbCopyToField(column->Calculation(), spec.RangeOrFormula);
+    spec.FldType = static_cast<int16_t>(column->ColumnType());
+    DescribeKind(*column, spec);
+    spec.InternalPosition = static_cast<int16_t>(column->Position());
+    spec.InternalSize = static_cast<int16_t>(column->Size());
+    *FieldSpec = spec;
+    return tdb::kTdbNoError;
+  });
+}
+
+TDBENG_API int32_t TdbTableGetDataType(int16_t TableHdl, int16_t FieldNo) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);
+    return column == nullptr ? kUnknownColumn : static_cast<int32_t>(column->ColumnType());
+  });
+}
+
+}  // extern "C"
