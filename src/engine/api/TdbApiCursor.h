@@ -1,7 +1,8 @@
 // What a table handle holds: the cursor over a relation of a session's catalogue, with the
 // session it belongs to; and the route of the table functions to it.
 //
-//   TdbTableRoute(TableHdl, op)   op(TTdbCursor&)   invalid: -101
+//   TdbTableRoute(TableHdl, op)      op(TTdbCursor&)      invalid: -101
+//   TdbApiCursorRoute(TableHdl, op)  op(TTdbApiCursor&)   invalid: -101
 #pragma once
 
 #include <cstdint>
@@ -23,18 +24,27 @@ class TTdbApiCursor final : public ITdbTableHandle {
   void Close() override { FCursor.Close(); }
   TTdbCursor& Cursor() { return FCursor; }
 
+  // Where the next chunk of a blob transfer into the record goes (TdbTableSetBlobChunk).
+  int32_t BlobChunkStart = 0;
+
  private:
   const int16_t FSessHdl;
   TTdbCursor FCursor;
 };
 
 template <class Operation, class OnEngineError = TdbEngineErrorResult>
-int32_t TdbTableRoute(int tableHdl, Operation&& operation, OnEngineError onEngineError = {}) {
+int32_t TdbApiCursorRoute(int tableHdl, Operation&& operation, OnEngineError onEngineError = {}) {
   const TTdbCursorTarget target = ClassifyCursor(ApiRegistries(), tableHdl);
   auto* cursor = dynamic_cast<TTdbApiCursor*>(target.Cursor);
   if (!target || cursor == nullptr) return kTdbInvalidTableHandle;
   return TdbSessionCall(
-      *target.Session, [&]() -> int32_t { return operation(cursor->Cursor()); }, onEngineError);
+      *target.Session, [&]() -> int32_t { return operation(*cursor); }, onEngineError);
+}
+
+template <class Operation, class OnEngineError = TdbEngineErrorResult>
+int32_t TdbTableRoute(int tableHdl, Operation&& operation, OnEngineError onEngineError = {}) {
+  return TdbApiCursorRoute(
+      tableHdl, [&](TTdbApiCursor& cursor) -> int32_t { return operation(cursor.Cursor()); }, onEngineError);
 }
 
 }  // namespace tdb

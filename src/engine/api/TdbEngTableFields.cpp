@@ -1,5 +1,8 @@
 // Table functions that describe the columns of the cursor's relation.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "TdbApiCursor.h"
 #include "TdbApiText.h"
@@ -11,6 +14,11 @@ namespace {
 using tdb::TTdbColumnDef;
 
 constexpr int32_t kUnknownColumn = -10;
+constexpr int32_t kNoRecordIdColumn = -22;
+constexpr int32_t kWrongColumnType = -23;
+constexpr int32_t kNotInEditMode = -57;
+
+bool HasRecordId(const tdb::TTdbCursor& cursor) { return cursor.Relation().ColumnDefs().RecordIdColumn() != nullptr; }
 
 // The column of a 1-based field number, or null.
 const TTdbColumnDef* ColumnOf(const tdb::TTdbCursor& cursor, int fieldNo) {
@@ -75,6 +83,35 @@ TDBENG_API int32_t TdbTableGetDataType(int16_t TableHdl, int16_t FieldNo) {
   return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
     const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);
     return column == nullptr ? kUnknownColumn : static_cast<int32_t>(column->ColumnType());
+  });
+}
+
+TDBENG_API int32_t TdbTableGetEnumValue(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Text) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);
+    if (column == nullptr) return kUnknownColumn;
+    const auto* enumeration = dynamic_cast<const tdb::TTdbEnumColumnDef*>(column);
+    if (enumeration == nullptr) return kWrongColumnType;
+    const std::vector<std::u16string>& values = enumeration->ValueNames();
+    const auto found = std::find(values.begin(), values.end(), tdb::TdbArgText(Text));
+    return found == values.end() ? 0 : static_cast<int32_t>(found - values.begin()) + 1;
+  });
+}
+
+TDBENG_API int32_t TdbTableGetAutoNo(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](tdb::TTdbCursor& cursor) -> int32_t {
+    if (!HasRecordId(cursor)) return kNoRecordIdColumn;
+    if (cursor.Accessor().EditState() == tdb::TTdbEditState::esBrowse && cursor.GetRecordNo() < 1) return 0;
+    return cursor.Accessor().GetRecordId();
+  });
+}
+
+TDBENG_API int32_t TdbTableSetAutoNo(int16_t TableHdl, int32_t AutoNo) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    if (!HasRecordId(cursor)) return kNoRecordIdColumn;
+    if (cursor.Accessor().EditState() != tdb::TTdbEditState::esAppend) return kNotInEditMode;
+    cursor.Accessor().SetRecordId(AutoNo);
+    return tdb::kTdbNoError;
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include "TdbApiCursor.h"
 #include "TdbApiText.h"
+#include "TdbBaseTable.h"
 #include "tdbeng.h"
 
 namespace {
@@ -30,6 +31,26 @@ TDBENG_API int32_t TdbTableSetIndex(int16_t TableHdl, const TTdbChar* IndexName,
 TDBENG_API int32_t TdbTableSetSortOrder(int16_t TableHdl, const TTdbChar* SortOrder) {
   return tdb::TdbTableRoute(TableHdl,
                             [&](TTdbCursor& cursor) -> int32_t { return cursor.SetSortOrder(tdb::TdbArgText(SortOrder)); });
+}
+
+// The name of the current order: "Nummer" for record numbers, "Markierung" for a bookmark
+// list, else the index name.
+TDBENG_API int32_t TdbTableGetAccess(int16_t TableHdl, TTdbChar* AccessName, int32_t TextLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) {
+    const tdb::TTdbAccessor& accessor = cursor.Accessor();
+    std::u16string name;
+    switch (accessor.AccessType()) {
+      case tdb::TTdbAccessType::tatRecordNo: name = u"Nummer"; break;
+      case tdb::TTdbAccessType::tatBookmarks: name = u"Markierung"; break;
+      case tdb::TTdbAccessType::tatIndex:
+        if (const auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(&cursor.Relation()))
+          name = table->GetIndexName(accessor.CurrentIndexNo());
+        break;
+      case tdb::TTdbAccessType::tatNone: break;
+    }
+    tdb::TdbCopyText(name, AccessName, TextLen);
+    return tdb::kTdbNoError;
+  });
 }
 
 TDBENG_API int32_t TdbTableFirst(int16_t TableHdl) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ApiText.h"
 #include "ChildProcess.h"
 #include "PlatformTime.h"
 #include "TdbTypeCodes.h"
@@ -19,11 +20,7 @@
 namespace tdb {
 namespace {
 
-std::vector<TTdbChar> Arg(std::string_view text) {
-  std::vector<TTdbChar> units(text.begin(), text.end());
-  units.push_back(0);
-  return units;
-}
+using test::Arg;
 
 // A session with the database open and a cursor on "Kodok" in KOD order; everything goes
 // with the session.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ApiText.h"
 #include "TdbTypeCodes.h"
 #include "TempDir.h"
 #include "tdbeng.h"
@@ -13,18 +14,8 @@
 namespace tdb {
 namespace {
 
-// A zero-terminated interface string.
-std::vector<TTdbChar> Arg(std::u16string_view text) {
-  std::vector<TTdbChar> units(text.begin(), text.end());
-  units.push_back(0);
-  return units;
-}
-
-std::u16string Text(const TTdbChar* units) {
-  std::u16string text;
-  for (; *units != 0; ++units) text += static_cast<char16_t>(*units);
-  return text;
-}
+using test::Arg;
+using test::Text;
 
 TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param) {
   TTdbFieldSpec spec;
@@ -44,8 +35,7 @@ class SessionRoadTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(TdbSessDelete(FSession), 0); }
 
   int32_t OpenDb(const std::string& location, uint16_t attributes = 0) {
-    const std::u16string path(location.begin(), location.end());
-    return TdbSessOpenDb(FSession, Arg(path).data(), nullptr, nullptr, 0, attributes);
+    return TdbSessOpenDb(FSession, Arg(location).data(), nullptr, nullptr, 0, attributes);
   }
 
   int32_t CreateKodok(std::u16string_view name, std::u16string_view password = u"", int16_t method = 0) {
@@ -98,8 +88,8 @@ TEST_F(SessionRoadTest, TablesAreCreatedListedOpenedFoundClosedAndDeleted) {
   const int32_t length = TdbSessGetTableNames(FSession, nullptr, 0);
   std::vector<TTdbChar> names(static_cast<size_t>(length) + 1, 0xABAB);
   EXPECT_EQ(TdbSessGetTableNames(FSession, names.data(), length), length);
-  const std::u16string list = Text(names.data());
-  EXPECT_TRUE(list == u"Kodok;Arak" || list == u"Arak;Kodok") << std::string(list.begin(), list.end());
+  const std::string list = Text(names.data());
+  EXPECT_TRUE(list == "Kodok;Arak" || list == "Arak;Kodok") << list;
   TTdbChar cut[5] = {0xABAB, 0xABAB, 0xABAB, 0xABAB, 0xABAB};
   EXPECT_EQ(TdbSessGetTableNames(FSession, cut, 3), length);
   EXPECT_EQ(cut[3], 0);

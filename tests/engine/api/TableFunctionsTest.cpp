@@ -1,0 +1,178 @@
+// Table functions beyond the program's road on a real table: column descriptions, orders by
+// name, marks, record ids, enumeration values, memo transfer in chunks, locks and usage.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ApiText.h"
+#include "TdbTypeCodes.h"
+#include "TempDir.h"
+#include "tdbeng.h"
+
+namespace tdb {
+namespace {
+
+using test::Arg;
+using test::Text;
+
+TTdbFieldSpec Column(std::string_view name, int16_t type, int32_t param, std::string_view select = "") {
+  TTdbFieldSpec spec;
+  std::memset(&spec, 0, sizeof spec);
+  std::copy(name.begin(), name.end(), spec.Name);
+  std::copy(select.begin(), select.end(), spec.SelectOrLink);
+  spec.FldType = type;
+  spec.Param = param;
+  return spec;
+}
+
+// "Tetel": ID (record id), KOD (string, index KOD), SZIN (enumeration), MEGJ (memo); three
+// records with codes C, A, B in that order.
+class TableFunctionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSession = static_cast<int16_t>(TdbCreateSession(nullptr));
+    ASSERT_GT(FSession, 0);
+    ASSERT_EQ(TdbSessOpenDb(FSession, Arg(FDir.Path()).data(), nullptr, nullptr, 0, 0), 0);
+    const TTdbFieldSpec columns[] = {Column("ID", ctRecordId, 1), Column("KOD", ctString, 10),
+                                     Column("SZIN", ctEnum, 0, "piros,zold,kek"), Column("MEGJ", ctMemo, 0)};
+    ASSERT_EQ(TdbSessCreateTable(FSession, Arg("Tetel").data(), 0, columns, 4, nullptr, nullptr, 0), 0);
+    FRltn = static_cast<int16_t>(TdbSessOpenTable(FSession, Arg("Tetel").data(), nullptr, 0x0F, 0, 0));
+    ASSERT_GT(FRltn, 0);
+    ASSERT_EQ(TdbRltnCreateIndex(FRltn, Arg("KOD").data(), Arg("KOD").data(), 0, 0, nullptr), 0);
+    FTable = static_cast<int16_t>(TdbTableCreate(FRltn, Arg("Tetel").data()));
+    ASSERT_GT(FTable, 0);
+    ASSERT_EQ(TdbTableGetFieldSpec(FTable, 2, &FKod), 0);
+    FRecord.resize(static_cast<size_t>(TdbTableGetRecordSize(FTable)));
+    for (const char* code : {"C", "A", "B"}) {
+      ASSERT_EQ(TdbTableAppend(FTable), 0);
+      ASSERT_EQ(TdbTableGetRecord(FTable, FRecord.data(), Size()), 0);
+      FRecord[FKod.InternalPosition] = 1;
+      FRecord[FKod.InternalPosition + 1] = static_cast<uint8_t>(*code);
+      ASSERT_EQ(TdbTableSetRecord(FTable, FRecord.data(), Size()), 0);
+      ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+    }
+  }
+  void TearDown() override { EXPECT_EQ(TdbSessDelete(FSession), 0); }
+
+  int32_t Size() const { return static_cast<int32_t>(FRecord.size()); }
+  char Code() {
+    EXPECT_EQ(TdbTableGetRecord(FTable, FRecord.data(), Size()), 0);
+    return static_cast<char>(FRecord[FKod.InternalPosition + 1]);
+  }
+  std::string Access() {
+    TTdbChar name[41];
+    EXPECT_EQ(TdbTableGetAccess(FTable, name, 40), 0);
+    return Text(name);
+  }
+
+  test::TTempDir FDir;
+  int16_t FSession = 0;
+  int16_t FRltn = 0;
+  int16_t FTable = 0;
+  TTdbFieldSpec FKod{};
+  std::vector<uint8_t> FRecord;
+};
+
+TEST_F(TableFunctionsTest, ColumnsAreDescribedByNumberAndUnknownNumbersAreMinus10) {
+  EXPECT_EQ(TdbTableGetNumFields(FTable), 4);
+  TTdbFieldSpec spec{};
+  ASSERT_EQ(TdbTableGetFieldSpec(FTable, 3, &spec), 0);
+  EXPECT_EQ(spec.No, 3);
+  EXPECT_EQ(Text(spec.Name), "SZIN");
+  EXPECT_EQ(Text(spec.SelectOrLink), "piros,zold,kek");
+  EXPECT_EQ(spec.FldType, ctEnum);
+  EXPECT_EQ(FKod.Param, 10);
+  EXPECT_EQ(TdbTableGetDataType(FTable, 4), ctMemo);
+  for (int16_t fieldNo : {int16_t{0}, int16_t{5}, int16_t{-1}}) {
+    EXPECT_EQ(TdbTableGetFieldSpec(FTable, fieldNo, &spec), -10) << fieldNo;
+    EXPECT_EQ(TdbTableGetDataType(FTable, fieldNo), -10) << fieldNo;
+  }
+  EXPECT_EQ(TdbTableGetEnumValue(FTable, 3, Arg("kek").data()), 3);
+  EXPECT_EQ(TdbTableGetEnumValue(FTable, 3, Arg("lila").data()), 0);
+  EXPECT_EQ(TdbTableGetEnumValue(FTable, 2, Arg("kek").data()), -23);
+  EXPECT_EQ(TdbTableGetRltnVersion(FTable), 6);
+}
+
+TEST_F(TableFunctionsTest, TheOrderIsNamedAndAnUnknownIndexIsMinus16) {
+  EXPECT_EQ(Access(), "Nummer");
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 1), 0);
+  EXPECT_EQ(Access(), "KOD");
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(Code(), 'C');  // reversed
+  EXPECT_EQ(TdbTableSetIndex(FTable, Arg("NINCS").data(), 0), -16);
+  TTdbChar names[64];
+  ASSERT_EQ(TdbRltnGetIndexNames(FRltn, names, 63), 0);
+  EXPECT_NE(Text(names).find("KOD"), std::string::npos);
+  ASSERT_EQ(TdbRltnDeleteIndex(FRltn, Arg("NINCS").data()), -16);
+}
+
+TEST_F(TableFunctionsTest, MarksAreSetReadBackAndWalked) {
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
+  ASSERT_EQ(TdbTableAddMark(FTable, 1), 0);  // C
+  ASSERT_EQ(TdbTableAddMark(FTable, 3), 0);  // B
+  ASSERT_EQ(TdbTableToggleMark(FTable, 2), 0);
+  ASSERT_EQ(TdbTableToggleMark(FTable, 2), 0);
+  EXPECT_EQ(TdbTableIsMarked(FTable, 3), 1);
+  EXPECT_EQ(TdbTableIsMarked(FTable, 2), 0);
+  EXPECT_EQ(TdbTableGetNumMarks(FTable), 2);
+  int32_t marks[1] = {0};
+  EXPECT_EQ(TdbTableGetMarks(FTable, marks, 1), 2);  // the full count, one copied
+  EXPECT_TRUE(marks[0] == 1 || marks[0] == 3);
+
+  ASSERT_EQ(TdbTableGotoMark(FTable, 1, 1), 1);
+  EXPECT_EQ(Code(), 'B');
+  ASSERT_EQ(TdbTableGotoMark(FTable, 1, 0), 1);
+  EXPECT_EQ(Code(), 'C');
+  EXPECT_EQ(TdbTableGotoMark(FTable, 1, 0), -11);
+  ASSERT_EQ(TdbTableUnmark(FTable), 0);
+  EXPECT_EQ(TdbTableGetNumMarks(FTable), 0);
+}
+
+TEST_F(TableFunctionsTest, RecordIdsAreHandedOutAndSetOnlyWhileAppending) {
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(TdbTableGetAutoNo(FTable), 1);
+  EXPECT_EQ(TdbTableSetAutoNo(FTable, 40), -57);
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  EXPECT_EQ(TdbTableGetAutoNo(FTable), 4);
+  ASSERT_EQ(TdbTableSetAutoNo(FTable, 40), 0);
+  EXPECT_EQ(TdbTableGetAutoNo(FTable), 40);
+  ASSERT_EQ(TdbTableAppendCancel(FTable), 0);
+}
+
+TEST_F(TableFunctionsTest, AMemoWrittenInChunksReadsBackWhole) {
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  ASSERT_EQ(TdbTableEdit(FTable), 0);
+  const std::string text = "elso resz, masodik resz";
+  ASSERT_EQ(TdbTableInitSetBlob(FTable, 4, static_cast<int32_t>(text.size())), 0);
+  ASSERT_EQ(TdbTableSetBlobChunk(FTable, text.data(), 10), 0);
+  ASSERT_EQ(TdbTableSetBlobChunk(FTable, text.data() + 10, static_cast<int32_t>(text.size()) - 10), 0);
+  EXPECT_LT(TdbTableSetBlobChunk(FTable, "x", 1), 0);  // beyond the announced size
+  ASSERT_EQ(TdbTableDoneSetBlob(FTable), 0);
+  ASSERT_EQ(TdbTableEditConfirm(FTable), 0);
+
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  int16_t type = -1;
+  ASSERT_EQ(TdbTableInitGetBlob(FTable, 4, 0, &type), static_cast<int32_t>(text.size()));
+  std::string read(text.size(), '\0');
+  EXPECT_EQ(TdbTablePerformGetBlob(FTable, nullptr, 5), -103);
+  ASSERT_EQ(TdbTablePerformGetBlob(FTable, read.data(), static_cast<int32_t>(read.size())), 0);
+  EXPECT_EQ(read, text);
+}
+
+TEST_F(TableFunctionsTest, TableLocksAreTakenAndGivenBack) {
+  ASSERT_EQ(TdbTableLock(FTable, 2, 0), 0);
+  ASSERT_EQ(TdbTableLock(FTable, 1, 0), 0);
+  TTdbTableUsage* usage = new TTdbTableUsage;
+  EXPECT_EQ(TdbTableGetUsage(FTable, usage), 0);
+  EXPECT_GE(usage->ItemCount, 1);
+  delete usage;
+  EXPECT_EQ(TdbTableUnlock(FTable, 1), 0);
+  EXPECT_EQ(TdbTableUnlock(FTable, 2), 0);
+  EXPECT_EQ(TdbTableUnlock(FTable, 2), 0);  // none left: nothing happens
+  EXPECT_EQ(TdbRltnRecordCount(FRltn), 3);
+}
+
+}  // namespace
+}  // namespace tdb
