@@ -108,6 +108,24 @@ TEST_F(TableFunctionsTest, TheOrderIsNamedAndAnUnknownIndexIsMinus16) {
   ASSERT_EQ(TdbRltnDeleteIndex(FRltn, Arg("NINCS").data()), -16);
 }
 
+TEST_F(TableFunctionsTest, IndexesAreDescribedAndSystemNamesLeadToTheServingIndex) {
+  TTdbChar text[100];
+  EXPECT_EQ(TdbRltnGetIndexDesc(FRltn, Arg("kod").data(), text, 99, 1, 0), 0);  // not unique
+  EXPECT_EQ(Text(text), "KOD");
+  EXPECT_EQ(TdbRltnGetIndexDesc(FRltn, Arg("NINCS").data(), text, 99, 1, 0), -16);
+  ASSERT_EQ(TdbRltnCreateIndex(FRltn, Arg("Egyedi").data(), Arg("ID").data(), 1, 0, nullptr), 0);
+  EXPECT_EQ(TdbRltnGetIndexDesc(FRltn, Arg("Egyedi").data(), text, 99, 1, 0), 1);
+  EXPECT_EQ(TdbRltnDeleteIndex(FRltn, Arg("Egyedi").data()), 0);
+  EXPECT_EQ(TdbRltnGetIndexDesc(FRltn, Arg("Egyedi").data(), text, 99, 1, 0), -16);
+
+  ASSERT_EQ(TdbRltnGetRealIndexName(FRltn, Arg("KOD").data(), text, 99), 0);
+  EXPECT_EQ(Text(text), "KOD");
+  ASSERT_EQ(TdbRltnGetRealIndexName(FRltn, Arg("SYS_INR").data(), text, 99), 0);
+  EXPECT_FALSE(Text(text).empty());
+  EXPECT_EQ(TdbRltnGetRealIndexName(FRltn, Arg("sys_In1").data(), text, 99), -16);  // no link column
+  EXPECT_EQ(TdbRltnGetFullTextIndexCount(FRltn), 0);
+}
+
 TEST_F(TableFunctionsTest, MarksAreSetReadBackAndWalked) {
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
   ASSERT_EQ(TdbTableAddMark(FTable, 1), 0);  // C
