@@ -53,6 +53,24 @@ TDBENG_API int32_t TdbTableGetAccess(int16_t TableHdl, TTdbChar* AccessName, int
   });
 }
 
+// Both bounds are whole records of the cursor, read under the current index.
+TDBENG_API int32_t TdbTableSetRange(int16_t TableHdl, const void* RangeLower, const void* RangeUpper,
+                                    int32_t BufferSize, int16_t FieldCountStart, int16_t FieldCountEnd) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (!HoldsRecord(cursor, RangeLower, BufferSize) || !HoldsRecord(cursor, RangeUpper, BufferSize))
+      return tdb::kTdbBufferTooSmall;
+    return cursor.SetUserRange(static_cast<const uint8_t*>(RangeLower), static_cast<const uint8_t*>(RangeUpper),
+                               FieldCountStart, FieldCountEnd);
+  });
+}
+
+TDBENG_API int32_t TdbTableClearRange(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t {
+    cursor.ClearUserRange();
+    return tdb::kTdbNoError;
+  });
+}
+
 TDBENG_API int32_t TdbTableFirst(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t { return cursor.First(); });
 }

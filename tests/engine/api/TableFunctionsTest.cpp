@@ -101,6 +101,20 @@ TEST_F(TableFunctionsTest, TheOrderIsNamedAndAnUnknownIndexIsMinus16) {
   EXPECT_EQ(Access(), "KOD");
   ASSERT_EQ(TdbTableFirst(FTable), 1);
   EXPECT_EQ(Code(), 'C');  // reversed
+
+  // A key range from B to C in forward order: B, C.
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
+  std::vector<uint8_t> lower(FRecord.size(), 0), upper(FRecord.size(), 0);
+  lower[FKod.InternalPosition] = upper[FKod.InternalPosition] = 1;
+  lower[FKod.InternalPosition + 1] = 'B';
+  upper[FKod.InternalPosition + 1] = 'C';
+  EXPECT_EQ(TdbTableSetRange(FTable, lower.data(), upper.data(), Size() - 1, 1, 1), -103);
+  ASSERT_EQ(TdbTableSetRange(FTable, lower.data(), upper.data(), Size(), 1, 1), 0);
+  EXPECT_EQ(TdbTableGetRowCount(FTable), 2);
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(Code(), 'B');
+  ASSERT_EQ(TdbTableClearRange(FTable), 0);
+  EXPECT_EQ(TdbTableGetRowCount(FTable), 3);
   EXPECT_EQ(TdbTableSetIndex(FTable, Arg("NINCS").data(), 0), -16);
   TTdbChar names[64];
   ASSERT_EQ(TdbRltnGetIndexNames(FRltn, names, 63), 0);
