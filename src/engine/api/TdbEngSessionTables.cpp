@@ -1,6 +1,7 @@
 // Session functions on the database's tables and transactions: finding, opening, testing and
 // listing tables, closing the unneeded ones, and the transaction over the open base tables.
 #include <string>
+#include <vector>
 
 #include "TdbApiRoutes.h"
 #include "TdbApiText.h"
@@ -74,6 +75,23 @@ TDBENG_API int32_t TdbSessOpenTable(int16_t SessHdl, const TTdbChar* TableName, 
         return OpenCatalogOf(session).CalcRltnHdl(static_cast<tdb::TTdbRltnIdx>(opened));
       },
       [](const tdb::ETdbEngine&) { return tdb::kTdbCannotOpenTable; });
+}
+
+// The table is opened for the repair unless the session has it open already, and closed again
+// afterwards. The build of indexes reports no progress.
+TDBENG_API int32_t TdbSessRepairTable(int16_t SessHdl, const TTdbChar* TableName, const TTdbChar* Key,
+                                      TTdbProgressCallback /*Progress*/) {
+  return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
+    tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
+    const std::string tableName = tdb::TdbArgUtf8(TableName);
+    const bool wasOpen = catalog.FindRltnIdx(tableName) != 0;
+    const int16_t opened = session.OpenTable(tableName, tdb::TdbArgText(Key), TTdbLocalSession::kAllRights, true);
+    if (opened < 0) return OpenTableResult(opened);
+    std::vector<tdb::TTdbCheckFinding> mended;
+    const int16_t repaired = session.CheckTable(static_cast<tdb::TTdbRltnIdx>(opened), true, mended);
+    if (!wasOpen) catalog.CloseRelation(static_cast<tdb::TTdbRltnIdx>(opened), false, true);
+    return repaired < 0 ? tdb::kTdbEngineError : static_cast<int32_t>(mended.size());
+  });
 }
 
 TDBENG_API int32_t TdbSessExistsTable(int16_t SessHdl, const TTdbChar* TableName) {

@@ -102,11 +102,57 @@ TEST_F(SessionRoadTest, TablesAreCreatedListedOpenedFoundClosedAndDeleted) {
   EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Arak").data()), 0);
   EXPECT_EQ(OpenTable(u"Nincs"), -1);
 
+  // A sound table needs no mending; the repair leaves an open relation open.
+  EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Kodok").data(), nullptr, nullptr), 0);
+  EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Kodok").data()), rltnHdl);
+  EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Arak").data(), nullptr, nullptr), 0);
+  EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Arak").data()), 0);
+  EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Nincs").data(), nullptr, nullptr), -1);
+
   // Nothing uses the relation: it goes, and with no session using it the table can go too.
   EXPECT_EQ(TdbSessCloseUnneededTables(FSession), 0);
   EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Kodok").data()), 0);
   EXPECT_EQ(TdbSessDeleteTable(FSession, Arg(u"Kodok").data(), nullptr), 0);
   EXPECT_EQ(TdbSessExistsTable(FSession, Arg(u"Kodok").data()), 0);
+}
+
+// The index file is put back as it was before records came: the repair finds it short and
+// rebuilds it, and the index then delivers every record.
+TEST_F(SessionRoadTest, RepairMendsAnIndexThatLostItsItems) {
+  ASSERT_EQ(OpenDb(FDir.Path()), 0);
+  ASSERT_EQ(CreateKodok(u"Kodok"), 0);
+  int16_t rltn = static_cast<int16_t>(OpenTable(u"Kodok"));
+  ASSERT_GT(rltn, 0);
+  ASSERT_EQ(TdbRltnCreateIndex(rltn, Arg(u"KOD").data(), Arg(u"KOD").data(), 0, 0, nullptr), 0);
+  ASSERT_EQ(TdbSessCloseDb(FSession), 0);
+  const std::string emptyIndex = FDir.ReadFile("Kodok!KOD.tdbi");
+
+  ASSERT_EQ(OpenDb(FDir.Path()), 0);
+  rltn = static_cast<int16_t>(OpenTable(u"Kodok"));
+  const int16_t table = static_cast<int16_t>(TdbTableCreate(rltn, nullptr));
+  ASSERT_GT(table, 0);
+  std::vector<uint8_t> record(static_cast<size_t>(TdbTableGetRecordSize(table)));
+  for (const char code : {'B', 'A'}) {
+    ASSERT_EQ(TdbTableAppend(table), 0);
+    ASSERT_EQ(TdbTableGetRecord(table, record.data(), static_cast<int32_t>(record.size())), 0);
+    record[0] = 1;  // KOD comes first: its length, then the character
+    record[1] = static_cast<uint8_t>(code);
+    ASSERT_EQ(TdbTableSetRecord(table, record.data(), static_cast<int32_t>(record.size())), 0);
+    ASSERT_EQ(TdbTableAppendConfirm(table), 0);
+  }
+  ASSERT_EQ(TdbSessCloseDb(FSession), 0);
+  FDir.WriteFile("Kodok!KOD.tdbi", emptyIndex);
+
+  ASSERT_EQ(OpenDb(FDir.Path()), 0);
+  EXPECT_GT(TdbSessRepairTable(FSession, Arg(u"Kodok").data(), nullptr, nullptr), 0);
+  EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Kodok").data(), nullptr, nullptr), 0);
+  rltn = static_cast<int16_t>(OpenTable(u"Kodok"));
+  const int16_t mended = static_cast<int16_t>(TdbTableCreate(rltn, nullptr));
+  ASSERT_EQ(TdbTableSetIndex(mended, Arg(u"KOD").data(), 0), 0);
+  EXPECT_EQ(TdbTableGetRowCount(mended), 2);
+  ASSERT_EQ(TdbTableFirst(mended), 1);
+  ASSERT_EQ(TdbTableGetRecord(mended, record.data(), static_cast<int32_t>(record.size())), 0);
+  EXPECT_EQ(record[1], 'A');
 }
 
 TEST_F(SessionRoadTest, AWrongKeyIsMinus12UnlessThePasswordCallbackSuppliesTheRightOne) {
@@ -182,6 +228,7 @@ TEST(SessionHandles, InvalidSessionHandlesAreMinus105) {
         TdbSessCreateTable(handle, name.data(), 0, nullptr, 0, nullptr, nullptr, 0),
         TdbSessDeleteTable(handle, name.data(), nullptr),
         TdbSessEmptyTable(handle, name.data(), nullptr),
+        TdbSessRepairTable(handle, name.data(), nullptr, nullptr),
         TdbSessBeginTransaction(handle),
         TdbSessEndTransaction(handle),
         TdbSessCancelTransaction(handle),
