@@ -140,6 +140,28 @@ TEST_F(TableFunctionsTest, IndexesAreDescribedAndSystemNamesLeadToTheServingInde
   EXPECT_EQ(TdbRltnGetFullTextIndexCount(FRltn), 0);
 }
 
+TEST_F(TableFunctionsTest, TokenizingChecksAConditionAndHandsOutItsLengthAndText) {
+  std::vector<uint8_t> tokens(64, 0xEE);
+  const int16_t tables[] = {FTable};
+  const int32_t buffer = static_cast<int32_t>(tokens.size());
+  ASSERT_EQ(TdbSessTokenizeSelection(FSession, tables, 1, 0, tokens.data(), Arg("KOD = 'A'").data(), buffer), 0);
+  int32_t length = 0;
+  std::memcpy(&length, tokens.data(), sizeof length);
+  EXPECT_EQ(length, 18);  // nine UTF-16 units
+  EXPECT_EQ(TdbSessTokenizeSelection(FSession, tables, 1, 0, tokens.data(), Arg("KOD = 'A'").data(), 21), -103);
+  EXPECT_EQ(TdbSessTokenizeSelection(FSession, nullptr, 0, 0, tokens.data(), Arg("SZIN = 2").data(), buffer), 0);
+  ASSERT_EQ(TdbSessTokenizeSelection(FSession, tables, 1, 0, tokens.data(), Arg("").data(), buffer), 0);
+  std::memcpy(&length, tokens.data(), sizeof length);
+  EXPECT_EQ(length, 0);
+
+  EXPECT_EQ(TdbSessTokenizeSelection(FSession, tables, 1, 0, tokens.data(), Arg("NINCS = 1").data(), buffer), -100);
+  int32_t code = 0;
+  ASSERT_EQ(TdbSessGetLastError(FSession, &code, nullptr, 0), 0);
+  EXPECT_LT(code, 0);
+  const int16_t invalid[] = {FTable, 200};
+  EXPECT_EQ(TdbSessTokenizeSelection(FSession, invalid, 2, 0, tokens.data(), Arg("KOD = 'A'").data(), buffer), -101);
+}
+
 TEST_F(TableFunctionsTest, MarksAreSetReadBackAndWalked) {
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
   ASSERT_EQ(TdbTableAddMark(FTable, 1), 0);  // C
