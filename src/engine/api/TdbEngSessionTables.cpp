@@ -5,6 +5,7 @@
 
 #include "TdbApiRoutes.h"
 #include "TdbApiText.h"
+#include "TdbTableFiles.h"
 #include "TdbText.h"
 #include "tdbeng.h"
 
@@ -52,7 +53,7 @@ extern "C" {
 TDBENG_API int32_t TdbSessFindRltnHdl(int16_t SessHdl, const TTdbChar* Name) {
   return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) {
     const tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
-    const tdb::TTdbRltnIdx rltnIdx = catalog.FindRltnIdx(tdb::TdbArgUtf8(Name));
+    const tdb::TTdbRltnIdx rltnIdx = catalog.FindRltnIdx(tdb::TdbStandardTableName(tdb::TdbArgUtf8(Name)));
     return rltnIdx == 0 ? 0 : catalog.CalcRltnHdl(rltnIdx);
   });
 }
@@ -84,12 +85,13 @@ TDBENG_API int32_t TdbSessRepairTable(int16_t SessHdl, const TTdbChar* TableName
   return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
     tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
     const std::string tableName = tdb::TdbArgUtf8(TableName);
-    const bool wasOpen = catalog.FindRltnIdx(tableName) != 0;
+    const bool wasOpen = catalog.FindRltnIdx(tdb::TdbStandardTableName(tableName)) != 0;
     const int16_t opened = session.OpenTable(tableName, tdb::TdbArgText(Key), TTdbLocalSession::kAllRights, true);
     if (opened < 0) return OpenTableResult(opened);
     std::vector<tdb::TTdbCheckFinding> mended;
-    const int16_t repaired = session.CheckTable(static_cast<tdb::TTdbRltnIdx>(opened), true, mended);
-    if (!wasOpen) catalog.CloseRelation(static_cast<tdb::TTdbRltnIdx>(opened), false, true);
+    const auto rltnIdx = static_cast<tdb::TTdbRltnIdx>(opened);
+    const int16_t repaired = session.CheckTable(rltnIdx, true, mended);
+    if (!wasOpen && !catalog.IsInUse(rltnIdx)) catalog.CloseRelation(rltnIdx, false, true);
     return repaired < 0 ? tdb::kTdbEngineError : static_cast<int32_t>(mended.size());
   });
 }

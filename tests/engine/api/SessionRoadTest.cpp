@@ -103,8 +103,8 @@ TEST_F(SessionRoadTest, TablesAreCreatedListedOpenedFoundClosedAndDeleted) {
   EXPECT_EQ(OpenTable(u"Nincs"), -1);
 
   // A sound table needs no mending; the repair leaves an open relation open.
-  EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Kodok").data(), nullptr, nullptr), 0);
-  EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Kodok").data()), rltnHdl);
+  EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Kodok.tdbt").data(), nullptr, nullptr), 0);
+  EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Kodok.tdbt").data()), rltnHdl);
   EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Arak").data(), nullptr, nullptr), 0);
   EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Arak").data()), 0);
   EXPECT_EQ(TdbSessRepairTable(FSession, Arg(u"Nincs").data(), nullptr, nullptr), -1);
