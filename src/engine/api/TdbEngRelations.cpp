@@ -43,6 +43,13 @@ std::u16string ServingIndexName(const tdb::TTdbBaseTable& table, const std::u16s
 
 extern "C" {
 
+TDBENG_API int32_t TdbRltnGetName(int16_t RltnHdl, TTdbChar* Name, int32_t MaxLen) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) {
+    tdb::TdbCopyText(target.Relation->GetName(), Name, MaxLen);
+    return tdb::kTdbNoError;
+  });
+}
+
 TDBENG_API int32_t TdbRltnRecordCount(int16_t RltnHdl) {
   return tdb::TdbRelationRoute(RltnHdl, [](const TTdbRelationTarget& target) {
     const int32_t count = target.Relation->GetRecordCount();

@@ -37,6 +37,13 @@ TDBENG_API int32_t TdbTableGetRltnHdl(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [](tdb::TTdbCursor& cursor) { return cursor.DFNo(); });
 }
 
+TDBENG_API int32_t TdbTableGetRltnName(int16_t TableHdl, TTdbChar* Name, int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) {
+    tdb::TdbCopyText(cursor.Relation().GetName(), Name, MaxLen);
+    return tdb::kTdbNoError;
+  });
+}
+
 TDBENG_API int32_t TdbTableGetRltnVersion(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [](tdb::TTdbCursor& cursor) -> int32_t { return cursor.Relation().GetLevel(); });
 }

@@ -79,6 +79,33 @@ TDBENG_API int32_t TdbTableGetFieldSpec(int16_t TableHdl, int16_t Index, TTdbFie
   });
 }
 
+TDBENG_API int32_t TdbTableGetFieldName(int16_t TableHdl, int16_t FieldNo, TTdbChar* Name, int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);
+    if (column == nullptr) return kUnknownColumn;
+    tdb::TdbCopyText(column->Name(), Name, MaxLen);
+    return tdb::kTdbNoError;
+  });
+}
+
+// Column names compare without regard to case.
+TDBENG_API int32_t TdbTableGetFieldNo(int16_t TableHdl, const TTdbChar* FieldName) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const int index = cursor.Relation().ColumnDefs().IndexOf(tdb::TdbArgText(FieldName));
+    return index < 0 ? kUnknownColumn : index + 1;
+  });
+}
+
+// The most characters a text column holds; 0 for other columns.
+TDBENG_API int32_t TdbTableGetMaxStrLen(int16_t TableHdl, int16_t FieldNo) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);
+    if (column == nullptr) return kUnknownColumn;
+    const auto* text = dynamic_cast<const tdb::TTdbTextColumnDef*>(column);
+    return text != nullptr ? text->MaxLength() : 0;
+  });
+}
+
 TDBENG_API int32_t TdbTableGetDataType(int16_t TableHdl, int16_t FieldNo) {
   return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
     const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);

@@ -93,6 +93,19 @@ TEST_F(TableFunctionsTest, ColumnsAreDescribedByNumberAndUnknownNumbersAreMinus1
   EXPECT_EQ(TdbTableGetEnumValue(FTable, 3, Arg("lila").data()), 0);
   EXPECT_EQ(TdbTableGetEnumValue(FTable, 2, Arg("kek").data()), -23);
   EXPECT_EQ(TdbTableGetRltnVersion(FTable), 6);
+
+  TTdbChar name[41];
+  ASSERT_EQ(TdbTableGetFieldName(FTable, 2, name, 40), 0);
+  EXPECT_EQ(Text(name), "KOD");
+  EXPECT_EQ(TdbTableGetFieldName(FTable, 9, name, 40), -10);
+  EXPECT_EQ(TdbTableGetFieldNo(FTable, Arg("szin").data()), 3);
+  EXPECT_EQ(TdbTableGetFieldNo(FTable, Arg("NINCS").data()), -10);
+  EXPECT_EQ(TdbTableGetMaxStrLen(FTable, 2), 10);
+  EXPECT_EQ(TdbTableGetMaxStrLen(FTable, 3), 0);
+  ASSERT_EQ(TdbTableGetRltnName(FTable, name, 40), 0);
+  EXPECT_EQ(Text(name), "Tetel");
+  ASSERT_EQ(TdbRltnGetName(FRltn, name, 3), 0);
+  EXPECT_EQ(Text(name), "Tet");
 }
 
 TEST_F(TableFunctionsTest, TheOrderIsNamedAndAnUnknownIndexIsMinus16) {
