@@ -5,6 +5,7 @@
 
 #include "TdbApiRoutes.h"
 #include "TdbApiText.h"
+#include "TdbBaseTable.h"
 #include "TdbTableFiles.h"
 #include "TdbText.h"
 #include "tdbeng.h"
@@ -93,6 +94,28 @@ TDBENG_API int32_t TdbSessRepairTable(int16_t SessHdl, const TTdbChar* TableName
     const int16_t repaired = session.CheckTable(rltnIdx, true, mended);
     if (!wasOpen && !catalog.IsInUse(rltnIdx)) catalog.CloseRelation(rltnIdx, false, true);
     return repaired < 0 ? tdb::kTdbEngineError : static_cast<int32_t>(mended.size());
+  });
+}
+
+TDBENG_API int32_t TdbSessGetRltnHdl(int16_t SessHdl, int16_t RltnIdx) {
+  return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
+    const tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
+    if (RltnIdx < 1 || !catalog.IsValidRltnIdx(static_cast<tdb::TTdbRltnIdx>(RltnIdx))) return tdb::kTdbInvalidRltnHandle;
+    return catalog.CalcRltnHdl(static_cast<tdb::TTdbRltnIdx>(RltnIdx));
+  });
+}
+
+// Asks every open table; the answer does not change what the tables have read.
+TDBENG_API int32_t TdbSessRegisterModifications(int16_t SessHdl) {
+  return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
+    const tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
+    bool changed = false;
+    for (tdb::TTdbRltnIdx rltnIdx = 1; rltnIdx <= catalog.MaxRltnIdx(); ++rltnIdx) {
+      if (!catalog.IsValidRltnIdx(rltnIdx)) continue;
+      const auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(catalog.GetRelation(rltnIdx));
+      if (table != nullptr && table->Locks() != nullptr && table->Locks()->CheckUpdate()) changed = true;
+    }
+    return changed ? 1 : 0;
   });
 }
 

@@ -142,6 +142,7 @@ TEST_F(ApiProcessTest, AnotherProcessesChangeShowsAtTheNextFirst) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TdbSessRegisterModifications(mine.Session), 1);
     ASSERT_EQ(TdbTableFirst(mine.Table), 1);
     EXPECT_EQ(mine.Name(), "Uj alma");
   }

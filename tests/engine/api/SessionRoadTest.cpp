@@ -98,6 +98,10 @@ TEST_F(SessionRoadTest, TablesAreCreatedListedOpenedFoundClosedAndDeleted) {
   ASSERT_GT(rltnHdl, 0);
   EXPECT_EQ(rltnHdl / 256 + 1, FSession);
   EXPECT_EQ(OpenTable(u"Kodok"), rltnHdl);  // found, not opened twice
+  EXPECT_EQ(TdbSessGetRltnHdl(FSession, static_cast<int16_t>(rltnHdl % 256)), rltnHdl);
+  EXPECT_EQ(TdbSessGetRltnHdl(FSession, 254), -17);
+  EXPECT_EQ(TdbSessGetRltnHdl(FSession, 0), -17);
+  EXPECT_EQ(TdbSessRegisterModifications(FSession), 0);  // no other session changed it
   EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Kodok").data()), rltnHdl);
   EXPECT_EQ(TdbSessFindRltnHdl(FSession, Arg(u"Arak").data()), 0);
   EXPECT_EQ(OpenTable(u"Nincs"), -1);
@@ -225,6 +229,8 @@ TEST(SessionHandles, InvalidSessionHandlesAreMinus105) {
         TdbSessExistsTable(handle, name.data()),
         TdbSessGetTableNames(handle, nullptr, 0),
         TdbSessCloseUnneededTables(handle),
+        TdbSessGetRltnHdl(handle, 1),
+        TdbSessRegisterModifications(handle),
         TdbSessCreateTable(handle, name.data(), 0, nullptr, 0, nullptr, nullptr, 0),
         TdbSessDeleteTable(handle, name.data(), nullptr),
         TdbSessEmptyTable(handle, name.data(), nullptr),
