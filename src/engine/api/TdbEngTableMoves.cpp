@@ -105,6 +105,15 @@ TDBENG_API int32_t TdbTableSetRecNo(int16_t TableHdl, int32_t RecNo) {
   return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) { return cursor.SetRecordNo(RecNo); });
 }
 
+// Positions on the record with the record id; -11 when no record has it.
+TDBENG_API int32_t TdbTableGotoAutoNo(int16_t TableHdl, int32_t AutoNo) {
+  constexpr int32_t kNoRecord = -11;
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    const int32_t recordNo = cursor.Relation().FindRecordId(AutoNo);
+    return recordNo < 1 ? kNoRecord : cursor.SetRecordNo(recordNo);
+  });
+}
+
 TDBENG_API int32_t TdbTableGetSequenceNo(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) { return cursor.GetSequenceNo(); });
 }

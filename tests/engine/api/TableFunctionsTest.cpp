@@ -206,6 +206,11 @@ TEST_F(TableFunctionsTest, RecordIdsAreHandedOutAndSetOnlyWhileAppending) {
   ASSERT_EQ(TdbTableSetAutoNo(FTable, 40), 0);
   EXPECT_EQ(TdbTableGetAutoNo(FTable), 40);
   ASSERT_EQ(TdbTableAppendCancel(FTable), 0);
+
+  ASSERT_EQ(TdbTableGotoAutoNo(FTable, 3), 3);
+  EXPECT_EQ(Code(), 'B');
+  EXPECT_EQ(TdbTableGotoAutoNo(FTable, 99), -11);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 3);
 }
 
 TEST_F(TableFunctionsTest, AMemoWrittenInChunksReadsBackWhole) {
