@@ -241,6 +241,8 @@ TDBENG_API int32_t TdbSessCreateTable(int16_t SessHdl, const TTdbChar* TableName
 /* Deletes every file of a table that no session uses. */
 TDBENG_API int32_t TdbSessDeleteTable(int16_t SessHdl, const TTdbChar* TableName,
                                       const TTdbChar* Key);
+/* Deletes every record of a table that no cursor uses; the result is how many there were. */
+TDBENG_API int32_t TdbSessEmptyTable(int16_t SessHdl, const TTdbChar* TableName, const TTdbChar* Key);
 TDBENG_API int32_t TdbSessRenameTable(int16_t SessHdl, const TTdbChar* OldName,
                                       const TTdbChar* NewName);
 TDBENG_API int32_t TdbSessCopyStructure(int16_t SessHdl, const TTdbChar* SourceTable,

@@ -3,6 +3,7 @@
 // through TdbSessionCall, so its failures land in the right session's last error.
 //
 //   TdbSessionRoute(SessHdl, op)    op(TTdbSession&)              invalid: -105
+//   TdbLocalRoute(SessHdl, op)      op(TTdbLocalSession&)         invalid: -105
 //   TdbRelationRoute(RltnHdl, op)   op(const TTdbRelationTarget&) invalid: -17
 //   TdbCursorRoute(TableHdl, op)    op(const TTdbCursorTarget&)   invalid: -101
 //   TdbStatementRoute(StmtHdl, op)  op(const TTdbStatementTarget&) invalid: -104
@@ -14,12 +15,22 @@
 
 #include "TdbApiCall.h"
 #include "TdbApiRegistries.h"
+#include "TdbLocSess.h"
 
 namespace tdb {
 
 template <class Operation, class OnEngineError = TdbEngineErrorResult>
 int32_t TdbSessionRoute(int sessHdl, Operation&& operation, OnEngineError onEngineError = {}) {
   TTdbSession* session = ApiRegistries().Sessions.Find(sessHdl);
+  if (session == nullptr) return kTdbInvalidSessionHandle;
+  return TdbSessionCall(
+      *session, [&] { return operation(*session); }, onEngineError);
+}
+
+// Every session this engine makes is local; any other kind of session is no session here.
+template <class Operation, class OnEngineError = TdbEngineErrorResult>
+int32_t TdbLocalRoute(int sessHdl, Operation&& operation, OnEngineError onEngineError = {}) {
+  auto* session = dynamic_cast<TTdbLocalSession*>(ApiRegistries().Sessions.Find(sessHdl));
   if (session == nullptr) return kTdbInvalidSessionHandle;
   return TdbSessionCall(
       *session, [&] { return operation(*session); }, onEngineError);

@@ -17,6 +17,8 @@ std::u16string TdbArgText(const TTdbChar* text) {
   return result;
 }
 
+std::string TdbArgUtf8(const TTdbChar* text) { return Utf16ToUtf8(TdbArgText(text)); }
+
 int32_t TdbCopyText(std::u16string_view text, TTdbChar* buffer, int32_t maxLen) {
   if (buffer == nullptr || maxLen < 0) return 0;
   const size_t count = std::min(text.size(), static_cast<size_t>(maxLen));

@@ -14,11 +14,22 @@
 namespace tdb {
 
 std::u16string TdbArgText(const TTdbChar* text);
+// The same as UTF-8, the engine's spelling of names and paths.
+std::string TdbArgUtf8(const TTdbChar* text);
 
 // Copies `text` (UTF-16, or UTF-8 converted first) under the rule above; returns the number of
 // characters copied.
 int32_t TdbCopyText(std::u16string_view text, TTdbChar* buffer, int32_t maxLen);
 int32_t TdbCopyText(std::string_view utf8Text, TTdbChar* buffer, int32_t maxLen);
+
+// The text of a character array of a caller's record, which ends at its terminator or at the
+// array's end, whichever comes first.
+template <size_t Capacity>
+std::u16string TdbFieldText(const TTdbChar (&field)[Capacity]) {
+  std::u16string text;
+  for (size_t i = 0; i < Capacity && field[i] != 0; ++i) text += static_cast<char16_t>(field[i]);
+  return text;
+}
 
 // Into a character array of a record, whose capacity includes the terminator.
 template <size_t Capacity>

@@ -18,4 +18,8 @@ std::vector<int> TTdbCursorTable::HandlesOfSession(int sessHdl) const {
       [sessHdl](const ITdbTableHandle& cursor) { return cursor.SessionHdl() == sessHdl; });
 }
 
+void TTdbCursorTable::DeleteOfSession(int sessHdl) {
+  for (int tableHdl : HandlesOfSession(sessHdl)) Delete(tableHdl);
+}
+
 }  // namespace tdb

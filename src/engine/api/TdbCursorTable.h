@@ -41,6 +41,9 @@ class TTdbCursorTable {
 
   // The handles of a session's cursors in slot order.
   std::vector<int> HandlesOfSession(int sessHdl) const;
+  // Closes and frees a session's cursors, before its database closes. A cursor that fails to
+  // close throws, its handle gone already, so the call may be repeated.
+  void DeleteOfSession(int sessHdl);
 
  private:
   static constexpr int32_t kNoFreeSlot = -2;

@@ -51,9 +51,7 @@ TDBENG_API int32_t TdbSessGetLastErrorPos(int16_t SessHdl, TTdbChar* ErrMsg, int
 TDBENG_API int32_t TdbSessDelete(int16_t SessHdl) {
   tdb::TTdbApiRegistries& registries = tdb::ApiRegistries();
   const int32_t closed = tdb::TdbSessionRoute(SessHdl, [&](tdb::TTdbSession&) {
-    for (int tableHdl : registries.Cursors.HandlesOfSession(SessHdl)) {
-      registries.Cursors.Delete(tableHdl);
-    }
+    registries.Cursors.DeleteOfSession(SessHdl);
     return tdb::kTdbNoError;
   });
   if (closed < 0) return closed;

@@ -12,10 +12,14 @@ namespace tdb {
 
 enum : int32_t {
   kTdbNoError = 0,
-  kTdbOutOfMemory = -2,  // also: no free table handle
+  kTdbCannotOpenTable = -1,
+  kTdbOutOfMemory = -2,  // also: no free table or relation slot
+  kTdbWrongPassword = -12,
   kTdbInvalidRltnHandle = -17,
   kTdbNotInThisContext = -19,
   kTdbCouldNotCreateSession = -53,
+  kTdbDatabaseNotFound = -58,
+  kTdbTransactionFailed = -63,
   kTdbEngineError = -100,
   kTdbInvalidTableHandle = -101,
   kTdbUnexpectedException = -102,

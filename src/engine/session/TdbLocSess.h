@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ class TTdbLocalSession : public TTdbSession {
   int16_t DeleteDatabase(const std::string& databasePath, const std::u16string& key);
 
   // --- Tables (TdbLocSessTables.cpp) ---------------------------------------------------------
+  // Asked for the key of a table whose open failed for its password: true with `key` filled
+  // to try once more, false to give up. Unset, a wrong password is final.
+  std::function<bool(const std::string& tableName, std::u16string& key)> OnPasswordNeeded;
   bool ExistsTable(const std::string& tablePath);
   // Standard names in enumeration order (".rel" tables with their extension), "sys_" tables
   // left out; a managed database lists its catalogue table's rows.

@@ -1,9 +1,14 @@
 /* The flat interface as a C99 program sees it: the header compiles as C, the records have the
- * fixed layouts their users exchange with the engine, and the library answers through plain
- * C linkage. */
+ * fixed layouts their users exchange with the engine, the library answers through plain C
+ * linkage, and the program's road (session, database, table, cursor, search, filter, edit)
+ * runs through it. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "tdbeng.h"
 
@@ -122,6 +127,8 @@ static void CheckMessages(void) {
 static void CheckInvalidHandles(void) {
   static const int16_t statements[] = {0, -1, 1, 255, 256, 300, 32767};
   static const int16_t sessions[] = {0, -1, 1, 100, 101, 256};
+  static const int16_t tables[] = {0, -1, 1, 255, 256, 32767};
+  static const int16_t relations[] = {0, -1, 1, 254, 25408, 32767};
   size_t i;
   for (i = 0; i < sizeof statements / sizeof statements[0]; ++i) {
     Check(TdbStmtPrepare(statements[i]) == -104, "invalid statement handle");
@@ -130,13 +137,187 @@ static void CheckInvalidHandles(void) {
   for (i = 0; i < sizeof sessions / sizeof sessions[0]; ++i) {
     Check(TdbSessCreateStatement(sessions[i]) == -105, "invalid session handle");
   }
+  for (i = 0; i < sizeof tables / sizeof tables[0]; ++i) {
+    uint8_t record[16];
+    TTdbBool exact;
+    Check(TdbTableFirst(tables[i]) == -101, "TdbTableFirst: invalid table handle");
+    Check(TdbTableMoveBy(tables[i], 1) == -101, "TdbTableMoveBy: invalid table handle");
+    Check(TdbTableGetRecord(tables[i], record, sizeof record) == -101, "TdbTableGetRecord: invalid table handle");
+    Check(TdbTableLocateRec2(tables[i], NULL, record, 1, &exact) == -101, "TdbTableLocateRec2: invalid table handle");
+    Check(TdbTableSetSQLFilter(tables[i], NULL, 0x61, 1) == -101, "TdbTableSetSQLFilter: invalid table handle");
+    Check(TdbTableEdit(tables[i]) == -101, "TdbTableEdit: invalid table handle");
+    Check(TdbTableDelete(tables[i]) == -101, "TdbTableDelete: invalid table handle");
+  }
+  for (i = 0; i < sizeof relations / sizeof relations[0]; ++i) {
+    Check(TdbTableCreate(relations[i], NULL) == -17, "TdbTableCreate: invalid relation handle");
+    Check(TdbRltnRecordCount(relations[i]) == -17, "TdbRltnRecordCount: invalid relation handle");
+    Check(TdbRltnGetIndexNames(relations[i], NULL, 0) == -17, "TdbRltnGetIndexNames: invalid relation handle");
+  }
+}
+
+
+/* ---- The program's road ------------------------------------------------------------------ */
+
+enum { kString = 1, kMaxRecord = 256 };
+
+/* ASCII text as a zero-terminated interface string (at most 63 characters). */
+static const TTdbChar* W(const char* text, TTdbChar buffer[64]) {
+  size_t i = 0;
+  for (; text[i] != 0 && i < 63; ++i) buffer[i] = (TTdbChar)(unsigned char)text[i];
+  buffer[i] = 0;
+  return buffer;
+}
+
+static void SetName(TTdbChar* field, const char* text) {
+  TTdbChar buffer[64];
+  W(text, buffer);
+  memcpy(field, buffer, (strlen(text) + 1) * sizeof(TTdbChar));
+}
+
+static TTdbFieldSpec StringColumn(const char* name, int32_t length) {
+  TTdbFieldSpec spec;
+  memset(&spec, 0, sizeof spec);
+  SetName(spec.Name, name);
+  spec.FldType = kString;
+  spec.Param = length;
+  return spec;
+}
+
+/* A string column without null indicator: a one-byte length, then the characters. */
+static void PutString(uint8_t* record, const TTdbFieldSpec* spec, const char* text) {
+  const size_t length = strlen(text);
+  memset(record + spec->InternalPosition, 0, (size_t)spec->InternalSize);
+  record[spec->InternalPosition] = (uint8_t)length;
+  memcpy(record + spec->InternalPosition + 1, text, length);
+}
+
+static int IsString(const uint8_t* record, const TTdbFieldSpec* spec, const char* text) {
+  const size_t length = strlen(text);
+  return record[spec->InternalPosition] == length &&
+         memcmp(record + spec->InternalPosition + 1, text, length) == 0;
+}
+
+static const char* const kCodes[][2] = {
+    {"AA", "Alma"}, {"ABC", "Barack"}, {"AD", "Citrom"}, {"B1", "Dinnye"}, {"C7", "Eper"}};
+
+static void WalkTheRoad(const char* directory) {
+  TTdbChar a[64], b[64];
+  TTdbNetParams params;
+  TTdbFieldSpec columns[2], kod, megnev;
+  TTdbBool exact = 0;
+  uint8_t record[kMaxRecord];
+  int32_t session, rltn, table, size, found;
+  size_t i;
+
+  session = TdbCreateSession(W("", a));
+  Check(session > 0, "TdbCreateSession");
+  Check(TdbSessGetDefaultNetParams((int16_t)session, &params) == 0, "TdbSessGetDefaultNetParams");
+  SetName(params.PrivateDir, directory);
+  Check(TdbSessSetNetParams((int16_t)session, &params) == 0, "TdbSessSetNetParams");
+  Check(TdbSessSetSettings((int16_t)session, 0, 0, 1, 2000) == 0, "TdbSessSetSettings");
+  Check(TdbSessOpenDb((int16_t)session, W(directory, a), NULL, NULL, 0, 0) == 0, "TdbSessOpenDb");
+
+  columns[0] = StringColumn("KOD", 10);
+  columns[1] = StringColumn("MEGNEV", 40);
+  Check(TdbSessCreateTable((int16_t)session, W("Kodok", a), 0, columns, 2, NULL, NULL, 0) == 0,
+        "TdbSessCreateTable");
+  rltn = TdbSessOpenTable((int16_t)session, W("Kodok", a), NULL, 0x0F, 0, 0);
+  Check(rltn > 0, "TdbSessOpenTable");
+  Check(TdbRltnCreateIndex((int16_t)rltn, W("KOD", a), W("KOD", b), 1, 0, NULL) == 0, "TdbRltnCreateIndex");
+  table = TdbTableCreate((int16_t)rltn, W("Kodok", a));
+  Check(table > 0, "TdbTableCreate");
+  Check(TdbTableGetRltnHdl((int16_t)table) == rltn, "TdbTableGetRltnHdl");
+  Check(TdbTableGetNumFields((int16_t)table) == 2, "TdbTableGetNumFields");
+  Check(TdbTableGetFieldSpec((int16_t)table, 1, &kod) == 0 && kod.Param == 10 && kod.InternalSize == 11,
+        "TdbTableGetFieldSpec KOD");
+  Check(TdbTableGetFieldSpec((int16_t)table, 2, &megnev) == 0 && megnev.InternalSize == 41,
+        "TdbTableGetFieldSpec MEGNEV");
+  size = TdbTableGetRecordSize((int16_t)table);
+  Check(size >= 52 && size <= kMaxRecord, "TdbTableGetRecordSize");
+  Check(TdbTableCanModify((int16_t)table) == 1, "TdbTableCanModify");
+
+  /* Append in a scrambled order; the index delivers them sorted. */
+  for (i = 0; i < 5; ++i) {
+    const size_t k = (i * 3) % 5;
+    memset(record, 0, sizeof record);
+    PutString(record, &kod, kCodes[k][0]);
+    PutString(record, &megnev, kCodes[k][1]);
+    Check(TdbTableAppend((int16_t)table) == 0, "TdbTableAppend");
+    Check(TdbTableSetRecord((int16_t)table, record, size) == 0, "TdbTableSetRecord");
+    Check(TdbTableAppendConfirm((int16_t)table) == 0, "TdbTableAppendConfirm");
+  }
+  Check(TdbRltnRecordCount((int16_t)rltn) == 5, "TdbRltnRecordCount");
+
+  Check(TdbTableSetIndex((int16_t)table, W("KOD", a), 0) == 0, "TdbTableSetIndex");
+  /* Nearest key: "AB" is missing, "ABC" follows it. */
+  memset(record, 0, sizeof record);
+  PutString(record, &kod, "AB");
+  found = TdbTableLocateRec2((int16_t)table, W("KOD", a), record, 1, &exact);
+  Check(found > 0 && exact == 0, "TdbTableLocateRec2 nearest");
+  Check(TdbTableGetRecord((int16_t)table, record, size) == 0, "TdbTableGetRecord");
+  Check(IsString(record, &kod, "ABC") && IsString(record, &megnev, "Barack"), "nearest record read");
+
+  /* The program's filter: a code prefix, static, built in the background, then activated. */
+  Check(TdbTableSetSQLFilter((int16_t)table, W("KOD = 'A*'", a), 0x61, 1) == 0, "TdbTableSetSQLFilter");
+  Check(TdbTableActivateFilter((int16_t)table, 1) == 0, "TdbTableActivateFilter");
+  Check(TdbTableGetRowCount((int16_t)table) == 3, "TdbTableGetRowCount filtered");
+  Check(TdbTableFirst((int16_t)table) == 1, "TdbTableFirst filtered");
+  Check(TdbTableGetRecord((int16_t)table, record, size) == 0 && IsString(record, &kod, "AA"), "first of filter");
+  Check(TdbTableMoveBy((int16_t)table, 2) == 0, "TdbTableMoveBy");
+  Check(TdbTableMoveBy((int16_t)table, 1) == -11, "TdbTableMoveBy past the last row");
+  Check(TdbTableActivateFilter((int16_t)table, 0) == 0, "TdbTableActivateFilter off");
+  Check(TdbTableGetRowCount((int16_t)table) == 5, "TdbTableGetRowCount unfiltered");
+
+  /* Edit and post. */
+  Check(TdbTableLast((int16_t)table) == 1, "TdbTableLast");
+  Check(TdbTableEdit((int16_t)table) == 0, "TdbTableEdit");
+  Check(TdbTableGetRecord((int16_t)table, record, size) == 0, "TdbTableGetRecord in edit");
+  PutString(record, &megnev, "Szamoca");
+  Check(TdbTableSetRecord((int16_t)table, record, size) == 0, "TdbTableSetRecord in edit");
+  Check(TdbTableEditConfirm((int16_t)table) == 0, "TdbTableEditConfirm");
+  Check(TdbTableLast((int16_t)table) == 1 && TdbTableGetRecord((int16_t)table, record, size) == 0 &&
+            IsString(record, &megnev, "Szamoca"),
+        "the edit is posted");
+
+  /* Delete the first row. */
+  Check(TdbTableFirst((int16_t)table) == 1, "TdbTableFirst");
+  Check(TdbTableDeleteRecord((int16_t)table) == 0, "TdbTableDeleteRecord");
+  Check(TdbTableGetRowCount((int16_t)table) == 4, "row count after delete");
+  Check(TdbTableFirst((int16_t)table) == 1 && TdbTableGetRecord((int16_t)table, record, size) == 0 &&
+            IsString(record, &kod, "ABC"),
+        "the deleted row is gone");
+
+  /* Buffers shorter than a record are refused; nothing is written into them. */
+  Check(TdbTableGetRecord((int16_t)table, record, size - 1) == -103, "short GetRecord buffer");
+  Check(TdbTableSetRecord((int16_t)table, record, 0) == -103, "short SetRecord buffer");
+  Check(TdbTableGetRecord((int16_t)table, NULL, size) == -103, "null GetRecord buffer");
+
+  Check(TdbTableDelete((int16_t)table) == 0, "TdbTableDelete");
+  Check(TdbTableFirst((int16_t)table) == -101, "a deleted cursor's handle is invalid");
+  Check(TdbSessCloseDb((int16_t)session) == 0, "TdbSessCloseDb");
+  Check(TdbRltnRecordCount((int16_t)rltn) == -17, "a closed database's relation handle is invalid");
+  Check(TdbSessDelete((int16_t)session) == 0, "TdbSessDelete");
+  Check(TdbSessOpenDb((int16_t)session, W(directory, a), NULL, NULL, 0, 0) == -105, "a deleted session");
+}
+
+static void RemoveDirectory(const char* directory) {
+  char command[600];
+  snprintf(command, sizeof command, "rm -rf '%s'", directory);
+  Check(system(command) == 0, "the test directory is removed");
 }
 
 int main(void) {
+  char directory[] = "/tmp/tdbeng_c_XXXXXX";
   Check(TdbGetVersion() == 8102, "TdbGetVersion");
   Check(TdbGetDefaultTableLevel() == 6, "TdbGetDefaultTableLevel");
   CheckMessages();
   CheckInvalidHandles();
+  if (mkdtemp(directory) == NULL) {
+    fprintf(stderr, "FAILED: no test directory\n");
+    return 1;
+  }
+  WalkTheRoad(directory);
+  RemoveDirectory(directory);
   if (failures != 0) return 1;
   printf("tdbeng C interface: all checks passed\n");
   return 0;

@@ -1,0 +1,75 @@
+// Table functions that move memo and blob values between the caller and the cursor's record:
+// reading in two steps (size, then bytes), writing whole or in chunks.
+#include <string>
+
+#include "TdbApiCursor.h"
+#include "tdbeng.h"
+
+namespace {
+
+using tdb::TTdbApiCursor;
+using tdb::TTdbCursor;
+
+bool ValidBuffer(const void* buffer, int32_t size) { return size == 0 || (buffer != nullptr && size > 0); }
+
+}  // namespace
+
+extern "C" {
+
+// The value's size in bytes; a blob's type goes to BlobType.
+TDBENG_API int32_t TdbTableInitGetBlob(int16_t TableHdl, int16_t FieldNo, int32_t MaxSize, int16_t* BlobType) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) {
+    int32_t blobType = 0;
+    const int32_t size = cursor.Accessor().InitGetBlob(FieldNo, MaxSize, blobType);
+    if (BlobType != nullptr) *BlobType = static_cast<int16_t>(blobType);
+    return size;
+  });
+}
+
+// Copies Size bytes of the value TdbTableInitGetBlob started, which ends the transfer.
+TDBENG_API int32_t TdbTablePerformGetBlob(int16_t TableHdl, void* Blob, int32_t Size) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (!ValidBuffer(Blob, Size)) return tdb::kTdbBufferTooSmall;
+    tdb::TTdbAccessor& accessor = cursor.Accessor();
+    const int32_t copied = Size > 0 ? accessor.GetBlobChunk(0, Size, static_cast<uint8_t*>(Blob)) : 0;
+    if (copied < 0) return copied;
+    accessor.DoneGetBlob();
+    return tdb::kTdbNoError;
+  });
+}
+
+TDBENG_API int32_t TdbTableSetBlob(int16_t TableHdl, int16_t FieldNo, const void* Blob, int32_t Size) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (!ValidBuffer(Blob, Size)) return tdb::kTdbBufferTooSmall;
+    const auto* bytes = static_cast<const char*>(Blob);
+    return cursor.Accessor().SetBlob(FieldNo, Size > 0 ? std::string(bytes, static_cast<size_t>(Size)) : std::string());
+  });
+}
+
+TDBENG_API int32_t TdbTableInitSetBlob(int16_t TableHdl, int16_t FieldNo, int32_t Size) {
+  return tdb::TdbApiCursorRoute(TableHdl, [&](TTdbApiCursor& cursor) -> int32_t {
+    const int16_t started = cursor.Cursor().Accessor().InitSetBlob(FieldNo, Size);
+    if (started == 0) cursor.BlobChunkStart = 0;
+    return started;
+  });
+}
+
+// The chunks follow each other from the start of the value.
+TDBENG_API int32_t TdbTableSetBlobChunk(int16_t TableHdl, const void* Chunk, int32_t Size) {
+  return tdb::TdbApiCursorRoute(TableHdl, [&](TTdbApiCursor& cursor) -> int32_t {
+    if (!ValidBuffer(Chunk, Size)) return tdb::kTdbBufferTooSmall;
+    const int16_t written =
+        cursor.Cursor().Accessor().SetBlobChunk(cursor.BlobChunkStart, Size, static_cast<const uint8_t*>(Chunk));
+    if (written == 0) cursor.BlobChunkStart += Size;
+    return written;
+  });
+}
+
+TDBENG_API int32_t TdbTableDoneSetBlob(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t {
+    cursor.Accessor().DoneSetBlob();
+    return tdb::kTdbNoError;
+  });
+}
+
+}  // extern "C"

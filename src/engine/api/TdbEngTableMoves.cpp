@@ -1,0 +1,177 @@
+// Table functions that order, filter, search and move a cursor and read its records.
+#include <cstring>
+
+#include "TdbApiCursor.h"
+#include "TdbApiText.h"
+#include "TdbBaseTable.h"
+#include "tdbeng.h"
+
+namespace {
+
+using tdb::TTdbCursor;
+
+constexpr auto kSqlSyntax = tdb::TTdbExpressionSyntax::tesVazadOZA;
+constexpr int32_t kSearchConditionInvalid = -44;
+
+// A caller's record buffer must hold a whole record of the cursor.
+bool HoldsRecord(const TTdbCursor& cursor, const void* buffer, int32_t size) {
+  return buffer != nullptr && size >= cursor.RecordSize();
+}
+
+}  // namespace
+
+extern "C" {
+
+TDBENG_API int32_t TdbTableSetIndex(int16_t TableHdl, const TTdbChar* IndexName, TTdbBool Reverse) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    return cursor.SetIndex(tdb::TdbArgText(IndexName), Reverse != 0);
+  });
+}
+
+TDBENG_API int32_t TdbTableSetSortOrder(int16_t TableHdl, const TTdbChar* SortOrder) {
+  return tdb::TdbTableRoute(TableHdl,
+                            [&](TTdbCursor& cursor) -> int32_t { return cursor.SetSortOrder(tdb::TdbArgText(SortOrder)); });
+}
+
+// The name of the current order: "Nummer" for record numbers, "Markierung" for a bookmark
+// list, else the index name.
+TDBENG_API int32_t TdbTableGetAccess(int16_t TableHdl, TTdbChar* AccessName, int32_t TextLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) {
+    const tdb::TTdbAccessor& accessor = cursor.Accessor();
+    std::u16string name;
+    switch (accessor.AccessType()) {
+      case tdb::TTdbAccessType::tatRecordNo: name = u"Nummer"; break;
+      case tdb::TTdbAccessType::tatBookmarks: name = u"Markierung"; break;
+      case tdb::TTdbAccessType::tatIndex:
+        if (const auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(&cursor.Relation()))
+          name = table->GetIndexName(accessor.CurrentIndexNo());
+        break;
+      case tdb::TTdbAccessType::tatNone: break;
+    }
+    tdb::TdbCopyText(name, AccessName, TextLen);
+    return tdb::kTdbNoError;
+  });
+}
+
+// Both bounds are whole records of the cursor, read under the current index.
+TDBENG_API int32_t TdbTableSetRange(int16_t TableHdl, const void* RangeLower, const void* RangeUpper,
+                                    int32_t BufferSize, int16_t FieldCountStart, int16_t FieldCountEnd) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (!HoldsRecord(cursor, RangeLower, BufferSize) || !HoldsRecord(cursor, RangeUpper, BufferSize))
+      return tdb::kTdbBufferTooSmall;
+    return cursor.SetUserRange(static_cast<const uint8_t*>(RangeLower), static_cast<const uint8_t*>(RangeUpper),
+                               FieldCountStart, FieldCountEnd);
+  });
+}
+
+TDBENG_API int32_t TdbTableClearRange(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t {
+    cursor.ClearUserRange();
+    return tdb::kTdbNoError;
+  });
+}
+
+TDBENG_API int32_t TdbTableFirst(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t { return cursor.First(); });
+}
+
+TDBENG_API int32_t TdbTableLast(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t { return cursor.Last(); });
+}
+
+TDBENG_API int32_t TdbTableMoveBy(int16_t TableHdl, int32_t Delta) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t { return cursor.MoveBy(Delta); });
+}
+
+TDBENG_API int32_t TdbTableGetRecord(int16_t TableHdl, void* Buffer, int32_t RecBufSize) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (!HoldsRecord(cursor, Buffer, RecBufSize)) return tdb::kTdbBufferTooSmall;
+    return cursor.GetRecord(static_cast<uint8_t*>(Buffer));
+  });
+}
+
+TDBENG_API int32_t TdbTableSetRecord(int16_t TableHdl, const void* Buffer, int32_t RecBufSize) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (!HoldsRecord(cursor, Buffer, RecBufSize)) return tdb::kTdbBufferTooSmall;
+    return cursor.SetRecord(static_cast<const uint8_t*>(Buffer));
+  });
+}
+
+TDBENG_API int32_t TdbTableGetRecNo(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) { return cursor.GetRecordNo(); });
+}
+
+TDBENG_API int32_t TdbTableSetRecNo(int16_t TableHdl, int32_t RecNo) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) { return cursor.SetRecordNo(RecNo); });
+}
+
+// Positions on the record with the record id; -11 when no record has it.
+TDBENG_API int32_t TdbTableGotoAutoNo(int16_t TableHdl, int32_t AutoNo) {
+  constexpr int32_t kNoRecord = -11;
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    const int32_t recordNo = cursor.Relation().FindRecordId(AutoNo);
+    return recordNo < 1 ? kNoRecord : cursor.SetRecordNo(recordNo);
+  });
+}
+
+TDBENG_API int32_t TdbTableGetSequenceNo(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) { return cursor.GetSequenceNo(); });
+}
+
+TDBENG_API int32_t TdbTableSetSequenceNo(int16_t TableHdl, int32_t SequenceNo) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) { return cursor.SetSequenceNo(SequenceNo); });
+}
+
+TDBENG_API int32_t TdbTableIsSequenced(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) { return cursor.IsSequenced() ? 1 : 0; });
+}
+
+TDBENG_API int32_t TdbTableGetRowCount(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) { return cursor.RowCount(); });
+}
+
+TDBENG_API int32_t TdbTableLocateRec2(int16_t TableHdl, const TTdbChar* IndexName, const void* RecordBuffer,
+                                      int16_t IndexItemCount, TTdbBool* ExactMatch) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    // The key is built from a whole record; the length is the cursor's own.
+    if (RecordBuffer == nullptr) return tdb::kTdbBufferTooSmall;
+    bool exact = false;
+    const int32_t found = cursor.LocateRec2(tdb::TdbArgText(IndexName), static_cast<const uint8_t*>(RecordBuffer),
+                                            IndexItemCount, exact);
+    if (ExactMatch != nullptr) *ExactMatch = exact ? 1 : 0;
+    return found;
+  });
+}
+
+TDBENG_API int32_t TdbTableLocateRec3(int16_t TableHdl, const TTdbChar* SearchCondition, int32_t Mode) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    return cursor.Locate(tdb::TdbArgText(SearchCondition), kSqlSyntax, Mode);
+  });
+}
+
+TDBENG_API int32_t TdbTableSetSQLFilter(int16_t TableHdl, const TTdbChar* SQLFilter, int32_t Mode,
+                                        TTdbBool Background) {
+  return tdb::TdbTableRoute(
+      TableHdl,
+      [&](TTdbCursor& cursor) -> int32_t {
+        return cursor.SetUserSqlFilter(tdb::TdbArgText(SQLFilter), kSqlSyntax, Mode, Background != 0);
+      },
+      [](const tdb::ETdbEngine&) { return kSearchConditionInvalid; });
+}
+
+TDBENG_API int32_t TdbTableActivateFilter(int16_t TableHdl, TTdbBool Active) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (Active != 0) return cursor.ActivateFilter();
+    cursor.DeactivateFilter();
+    return tdb::kTdbNoError;
+  });
+}
+
+TDBENG_API int32_t TdbTableRefresh(int16_t TableHdl, TTdbBool CheckNet) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    const int16_t refreshed = cursor.Refresh(CheckNet != 0);
+    return refreshed < 0 ? int32_t{refreshed} : int32_t{tdb::kTdbNoError};
+  });
+}
+
+}  // extern "C"
