@@ -49,6 +49,15 @@ std::unique_ptr<TTdbUnlockThread> Unlocking(TTdbTableLocks* locks, TdwCriticalSe
       relationList, [locks](const std::function<void(TTdbTableLocks&)>& visit) { visit(*locks); });
 }
 
+// Opens the fixture's "Qel" in `second` as a shared table and starts that session's unlock thread.
+std::unique_ptr<TTdbUnlockThread> OpenShared(TTableFixture& fixture, TTdbBaseTable& second,
+                                             TdwCriticalSection& relationList) {
+  EXPECT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+  auto unlocker = Unlocking(second.Locks(), relationList);
+  EXPECT_EQ(second.Setup(false), 0);
+  return unlocker;
+}
+
 constexpr int kWriters = 3;
 constexpr auto kWritingTime = std::chrono::milliseconds(1500);
 
@@ -146,9 +155,7 @@ TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
     TdwCriticalSection firstList;
     TdwCriticalSection secondList;
     auto firstUnlocker = Unlocking(first->Locks(), firstList);
-    ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
-    auto secondUnlocker = Unlocking(second.Locks(), secondList);
-    ASSERT_EQ(second.Setup(false), 0);
+    auto secondUnlocker = OpenShared(fixture, second, secondList);
     EXPECT_EQ(second.GetRecordCount(), 4);
     second.AddAccessor(&listener);
 
@@ -182,9 +189,7 @@ TEST(SharedTableTest, AnIndexOneSessionMakesOpensInAnotherOfTheSameProcess) {
   ASSERT_GE(first->CreateUserIndex(u"MEGYS", u"MEGYS", false), 0);
   const int16_t temporary = first->CreateTemporaryIndex(u"MEGNEV");
   ASSERT_GE(temporary, 0);
-  ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
-  auto secondUnlocker = Unlocking(second.Locks(), secondList);
-  ASSERT_EQ(second.Setup(false), 0);
+  auto secondUnlocker = OpenShared(fixture, second, secondList);
   for (const std::u16string& name : {std::u16string(u"MEGYS"), first->GetIndexName(temporary)}) {
     SCOPED_TRACE(Utf16ToUtf8(name));
     const int indexNo = second.FindIndexByName(name);
@@ -213,9 +218,7 @@ TEST(SharedTableTest, TheLastSessionOutDropsTheTemporaryIndexes) {
   ASSERT_GE(made, 0);
   const std::u16string name = first->GetIndexName(made);
   const std::string file = "Qel!" + Utf16ToUtf8(name) + ".tdbi";
-  ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
-  auto secondUnlocker = Unlocking(second.Locks(), secondList);
-  ASSERT_EQ(second.Setup(false), 0);
+  auto secondUnlocker = OpenShared(fixture, second, secondList);
 
   firstUnlocker.reset();
   first->Close();
