@@ -71,6 +71,9 @@ class TTdbCatalog {
   int16_t OpenTable(const std::string& storagePath, const std::u16string& key, uint16_t rights, bool withRelTables,
                     bool force, bool internal);
   int16_t AddTable(const std::string& tableFileName, const std::u16string& key, uint16_t rights, bool force);
+  // The data file of a table name (a name without directory lies in the database's location;
+  // without extension ".dat" is preferred to ".tdbt"), or empty when the table does not exist.
+  std::string FindDataFile(const std::string& storagePath);
   // The slot of the table when it is open already (error 160 when it must be writable and
   // is not), else OpenTable.
   int16_t TryOpenTable(const std::string& tableName, const std::u16string& key, uint16_t rights,
@@ -145,8 +148,6 @@ class TTdbCatalog {
   void Occupy(TTdbRltnIdx rltnIdx, std::unique_ptr<TTdbRelation> relation, bool temporary);
   // Frees a slot without closing the relation's files.
   void Vacate(TTdbRltnIdx rltnIdx);
-  // The data file of a table name, or empty when the table does not exist.
-  std::string FindDataFile(const std::string& storagePath);
   std::string DirectoryOf(TTdbRltnIdx rltnIdx) const;
   // Opens a table that a link or relation column names, beside the table in rltnIdx.
   int16_t OpenRelatedTable(TTdbRltnIdx rltnIdx, const std::string& fileName);

@@ -158,7 +158,6 @@ class TTdbLocalSession : public TTdbSession {
   std::vector<std::string> TableFiles(const std::string& dataFile, const std::u16string& key);
   // Closes the table in the catalogue if no cursor uses it (error 175 if one does).
   void CloseIfOpen(const std::string& dataFile);
-  std::string FindDataFile(const std::string& tableName);
   TTdbCatalog& OpenCatalog() const;
 
   TTdbPageManager& FPageManager;

@@ -38,20 +38,9 @@ bool IsSystemName(const std::string& name) {
 
 // --- Finding and listing ----------------------------------------------------------------------
 
-std::string TTdbLocalSession::FindDataFile(const std::string& tableName) {
-  OpenCatalog();  // the database must be open
-  const std::string path =
-      tableName.find('/') != std::string::npos ? tableName : FSettings.Location + "/" + tableName;
-  if (!ExtensionOf(tableName).empty()) return FDataFileSystem->FileExists(path) ? path : std::string();
-  // Opening prefers the older file when both are there.
-  for (const char* extension : {".dat", ".tdbt"})
-    if (FDataFileSystem->FileExists(path + extension)) return path + extension;
-  return {};
-}
-
 bool TTdbLocalSession::ExistsTable(const std::string& tablePath) {
   try {
-    return !FindDataFile(tablePath).empty();
+    return !OpenCatalog().FindDataFile(tablePath).empty();
   } catch (const ETdbEngine& error) {
     Failed(error);
     return false;
@@ -87,7 +76,7 @@ int16_t TTdbLocalSession::OpenTable(const std::string& tableName, const std::u16
     TTdbCatalog& catalog = OpenCatalog();
     if ((rights & tdbright::kExclusive) != 0 && !FSettings.Exclusive && !FDataFileSystem->SupportsExclusiveFiles())
       throw ETdbEngine(kLevelFeature, {tableName, "Exlusive"});
-    const std::string dataFile = FindDataFile(tableName);
+    const std::string dataFile = OpenCatalog().FindDataFile(tableName);
     if (const TTdbRltnIdx open = catalog.FindRltnIdx(TdbStandardTableName(dataFile.empty() ? tableName : dataFile)))
       return static_cast<int16_t>(open);
     return catalog.OpenTable(tableName, key, rights, true, force, false);
@@ -167,7 +156,7 @@ std::vector<std::string> TTdbLocalSession::TableFiles(const std::string& dataFil
 
 int16_t TTdbLocalSession::DeleteTable(const std::string& tableName, const std::u16string& key) {
   try {
-    const std::string dataFile = FindDataFile(tableName);
+    const std::string dataFile = OpenCatalog().FindDataFile(tableName);
     if (dataFile.empty()) throw ETdbEngine(kFileNotFound, {tableName});
     CloseIfOpen(dataFile);
     const std::vector<std::string> files = TableFiles(dataFile, key);

@@ -173,18 +173,29 @@ TEST(SharedTableTest, AnotherSessionsDeletionReachesTheListenersAsAMove) {
   first->Close();
 }
 
-// An index one session makes is opened by another session of the same process: a made file is
-// not kept open unshared.
-TEST(SharedTableTest, AnIndexOneSessionMakesOpensInAnotherOfTheSameProcess) {
+// "Qel" with three records, open in a first session of this process (station 1) with its unlock
+// thread running, and a second session ready to open it (OpenShared).
+class SharedIndexTest : public ::testing::Test {
+ protected:
+  SharedIndexTest() {
+    MakeCodes(fixture, 3);
+    fixture.Services.StationNumber = 1;
+    first = fixture.OpenClassification(6, 0x0F);
+    firstUnlocker = Unlocking(first->Locks(), firstList);
+  }
+
   TTableFixture fixture;
-  MakeCodes(fixture, 3);
-  fixture.Services.StationNumber = 1;
-  auto first = fixture.OpenClassification(6, 0x0F);
+  std::unique_ptr<TTdbBaseTable> first;
   TSecondSession other;
   TTdbBaseTable& second = other.Table;
   TdwCriticalSection firstList;
   TdwCriticalSection secondList;
-  auto firstUnlocker = Unlocking(first->Locks(), firstList);
+  std::unique_ptr<TTdbUnlockThread> firstUnlocker;
+};
+
+// An index one session makes is opened by another session of the same process: a made file is
+// not kept open unshared.
+TEST_F(SharedIndexTest, AnIndexOneSessionMakesOpensInAnotherOfTheSameProcess) {
   // Making an index needs the table alone.
   ASSERT_GE(first->CreateUserIndex(u"MEGYS", u"MEGYS", false), 0);
   const int16_t temporary = first->CreateTemporaryIndex(u"MEGNEV");
@@ -204,16 +215,7 @@ TEST(SharedTableTest, AnIndexOneSessionMakesOpensInAnotherOfTheSameProcess) {
 
 // Temporary indexes are listed in the table file for every session; the last session to close
 // the table drops them with their files, and no session before it.
-TEST(SharedTableTest, TheLastSessionOutDropsTheTemporaryIndexes) {
-  TTableFixture fixture;
-  MakeCodes(fixture, 3);
-  fixture.Services.StationNumber = 1;
-  auto first = fixture.OpenClassification(6, 0x0F);
-  TSecondSession other;
-  TTdbBaseTable& second = other.Table;
-  TdwCriticalSection firstList;
-  TdwCriticalSection secondList;
-  auto firstUnlocker = Unlocking(first->Locks(), firstList);
+TEST_F(SharedIndexTest, TheLastSessionOutDropsTheTemporaryIndexes) {
   const int16_t made = first->CreateTemporaryIndex(u"MEGNEV");
   ASSERT_GE(made, 0);
   const std::u16string name = first->GetIndexName(made);
