@@ -1,6 +1,7 @@
 // Table functions of the edit cycle: appending, editing and deleting the cursor's records,
-// and emptying the table.
+// replacing a column's values, and emptying the table.
 #include "TdbApiCursor.h"
+#include "TdbApiText.h"
 #include "TdbBaseTable.h"
 #include "tdbeng.h"
 
@@ -26,6 +27,22 @@ TDBENG_API int32_t TdbTableEdit(int16_t TableHdl) { return Edit<&tdb::TTdbCursor
 TDBENG_API int32_t TdbTableEditConfirm(int16_t TableHdl) { return Edit<&tdb::TTdbCursor::EditConfirm>(TableHdl); }
 TDBENG_API int32_t TdbTableEditCancel(int16_t TableHdl) { return Edit<&tdb::TTdbCursor::EditCancel>(TableHdl); }
 TDBENG_API int32_t TdbTableDeleteRecord(int16_t TableHdl) { return Edit<&tdb::TTdbCursor::DeleteRecord>(TableHdl); }
+
+// Checks that Expression compiles for column FieldNo and gives a value it can take: 0, -10 for
+// an unknown column, -7 "Invalid expression" (the reason is the last error).
+TDBENG_API int32_t TdbTableCheckReplacement(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Expression) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    return cursor.Replace(FieldNo, tdb::TdbArgText(Expression), false);
+  });
+}
+
+// Sets column FieldNo of every row the cursor shows to the value of Expression computed on that
+// row; the result is the number of rows changed.
+TDBENG_API int32_t TdbTableReplace(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Expression) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    return cursor.Replace(FieldNo, tdb::TdbArgText(Expression), true);
+  });
+}
 
 // Record ids are never handed out twice: the counter the table had stays. The result is the
 // number of records the table had.
