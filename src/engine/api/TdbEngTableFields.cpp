@@ -1,4 +1,5 @@
-// Table functions that describe the columns of the cursor's relation.
+// Table functions that describe the columns of the cursor's relation, and the records its link
+// columns refer to.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -122,6 +123,27 @@ TDBENG_API int32_t TdbTableGetEnumValue(int16_t TableHdl, int16_t FieldNo, const
     const std::vector<std::u16string>& values = enumeration->ValueNames();
     const auto found = std::find(values.begin(), values.end(), tdb::TdbArgText(Text));
     return found == values.end() ? 0 : static_cast<int32_t>(found - values.begin()) + 1;
+  });
+}
+
+// The display text of the linked record (see TTdbCursor::GetLinkText).
+TDBENG_API int32_t TdbTableGetLinkInfo1(int16_t TableHdl, int16_t FieldNo, int32_t RecordId, TTdbChar* Text,
+                                        int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    std::u16string text;
+    const int16_t found = cursor.GetLinkText(FieldNo, RecordId, text);
+    if (found == 0) tdb::TdbCopyText(text, Text, MaxLen);
+    return found;
+  });
+}
+
+TDBENG_API int32_t TdbTableFindLinkedRecordId(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Text,
+                                              int32_t* MatchKind) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    int32_t matchKind = 0;
+    const int32_t recordId = cursor.FindLinkedRecordId(FieldNo, tdb::TdbArgText(Text), matchKind);
+    if (MatchKind != nullptr) *MatchKind = matchKind;
+    return recordId;
   });
 }
 

@@ -174,6 +174,15 @@ class TTdbCursor {
   // number that names no record (or, in bookmark order, no listed one).
   int16_t CompareRecords(const std::u16string& indexName, int32_t recordNo1, int32_t recordNo2);
 
+  // --- Links (TdbCursorLinks.cpp): the records a link column refers to ----------------------
+  // The display text of the linked table's record with that id: 0, kUnknownColumn (no such
+  // column, or no record with the id), -23 for a column that is no link, kEngineError.
+  int16_t GetLinkText(int fieldNo, int32_t recordId, std::u16string& text);
+  // The id of the linked record whose display text equals `text` (without regard to case);
+  // matchKind 2 for one exact match, 1 for several exact matches or a record whose text starts
+  // with `text` (the first of them answers), 0 and kNoRecord for none.
+  int32_t FindLinkedRecordId(int fieldNo, const std::u16string& text, int32_t& matchKind);
+
   // --- Replacing (TdbCursorReplace.cpp) -----------------------------------------------------
   // Sets column fieldNo to the value of `expression` on every row the cursor shows and answers
   // how many it changed; without `apply` only checks the expression (0). kUnknownColumn,
@@ -230,6 +239,9 @@ class TTdbCursor {
   // failure kReadError.
   static int16_t NavigationResult(int32_t accessorResult);
   void ReportError(const ETdbEngine& error) const;
+  // The slot of the table link column fieldNo refers to, opened when it is not open yet;
+  // kUnknownColumn, -23 for no link column; raises error 88 when it cannot be opened.
+  int16_t LinkedRelation(int fieldNo, TTdbRltnIdx& linked);
   // The expression compiled and prepared for the column; raises its engine error.
   std::unique_ptr<TTdbCalculation> CompileReplacement(int fieldNo, const std::u16string& expression) const;
   void RecordDeleted(int32_t deletedRecordNo, int32_t movedRecordNo);
