@@ -1,5 +1,5 @@
-// Relation functions: a summary, counting records, listing, making and removing indexes, edit
-// locks.
+// Relation functions: a summary, counting records, listing, making, rebuilding and removing
+// indexes, edit locks, the record-id counter, closing.
 #include <string>
 
 #include "TdbApiRoutes.h"
@@ -17,6 +17,8 @@ using tdb::TTdbRelationTarget;
 constexpr int32_t kNoSuchIndex = -16;
 constexpr int32_t kCannotDeleteIndex = -48;
 constexpr int32_t kIndexNotAvailable = -32;
+constexpr int32_t kInvalidAccess = -15;
+constexpr int32_t kCouldNotCloseRelation = -49;
 
 // The base table behind a relation handle, or null for the other kinds of relation.
 tdb::TTdbBaseTable* BaseTableOf(const TTdbRelationTarget& target) {
@@ -159,6 +161,39 @@ TDBENG_API int32_t TdbRltnDeleteIndex(int16_t RltnHdl, const TTdbChar* IndexName
     const int indexNo = table->FindIndexByName(tdb::TdbArgText(IndexName));
     if (indexNo < 0) return kNoSuchIndex;
     return table->DeleteIndex(indexNo) < 0 ? kCannotDeleteIndex : tdb::kTdbNoError;
+  });
+}
+
+// Builds the table's indexes anew from its records (the named one, and with it the others: they
+// are rebuilt in one pass). -16 for an unknown name, -15 without the index right.
+TDBENG_API int32_t TdbRltnRefreshIndex(int16_t RltnHdl, const TTdbChar* IndexName) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    tdb::TTdbBaseTable* table = BaseTableOf(target);
+    if (table == nullptr) return tdb::kTdbInvalidRltnHandle;
+    if (table->FindIndexByName(tdb::TdbArgText(IndexName)) < 0) return kNoSuchIndex;
+    if ((table->Rights() & tdb::tdbright::kIndex) == 0) return kInvalidAccess;
+    return table->RegenIndex() < 0 ? tdb::kTdbEngineError : tdb::kTdbNoError;
+  });
+}
+
+// Makes the next record id one more than the largest one a record holds.
+TDBENG_API int32_t TdbRltnRecalcAutoInc(int16_t RltnHdl) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    tdb::TTdbBaseTable* table = BaseTableOf(target);
+    if (table == nullptr) return tdb::kTdbInvalidRltnHandle;
+    return table->RecalcAutoInc() < 0 ? tdb::kTdbEngineError : tdb::kTdbNoError;
+  });
+}
+
+// Closes the relation: -49 "Could not close relation" while a cursor or a relation column of
+// another table uses it.
+TDBENG_API int32_t TdbRltnClose(int16_t RltnHdl) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    const auto* session = dynamic_cast<const tdb::TTdbLocalSession*>(target.Session);
+    tdb::TTdbCatalog* catalog = session != nullptr ? session->Catalog() : nullptr;
+    if (catalog == nullptr) return tdb::kTdbInvalidRltnHandle;
+    return catalog->TryCloseRelation(catalog->GetRltnIdx(RltnHdl), true, true) < 0 ? kCouldNotCloseRelation
+                                                                                  : tdb::kTdbNoError;
   });
 }
 

@@ -183,6 +183,18 @@ class TTdbCursor {
   // with `text` (the first of them answers), 0 and kNoRecord for none.
   int32_t FindLinkedRecordId(int fieldNo, const std::u16string& text, int32_t& matchKind);
 
+  // The display text of the current record as a link shows it; kNoRecord, kEngineError.
+  int16_t GetIdInfo(std::u16string& text);
+  // Starts a new record whose display columns take the values of `idInfo` (separated as the
+  // display text separates them); -19 for a table whose display text is its id.
+  int16_t AppendWithIdInfo(const std::u16string& idInfo);
+  // Starts a new record whose first link column to the primary cursor's relation refers to the
+  // primary cursor's current record; -19 when there is no such column or record.
+  int16_t AppendLinked(TTdbCursor& primary);
+  // The slot of the table link column fieldNo refers to, opened when it is not open yet;
+  // kUnknownColumn, -23 for no link column; raises error 88 when it cannot be opened.
+  int16_t LinkedRelation(int fieldNo, TTdbRltnIdx& linked);
+
   // --- Replacing (TdbCursorReplace.cpp) -----------------------------------------------------
   // Sets column fieldNo to the value of `expression` on every row the cursor shows and answers
   // how many it changed; without `apply` only checks the expression (0). kUnknownColumn,
@@ -239,9 +251,6 @@ class TTdbCursor {
   // failure kReadError.
   static int16_t NavigationResult(int32_t accessorResult);
   void ReportError(const ETdbEngine& error) const;
-  // The slot of the table link column fieldNo refers to, opened when it is not open yet;
-  // kUnknownColumn, -23 for no link column; raises error 88 when it cannot be opened.
-  int16_t LinkedRelation(int fieldNo, TTdbRltnIdx& linked);
   // The expression compiled and prepared for the column; raises its engine error.
   std::unique_ptr<TTdbCalculation> CompileReplacement(int fieldNo, const std::u16string& expression) const;
   void RecordDeleted(int32_t deletedRecordNo, int32_t movedRecordNo);

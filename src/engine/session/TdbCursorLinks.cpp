@@ -1,9 +1,12 @@
-// Cursor: the records a link column refers to, by their display text.
+// Cursor: the records a link column refers to, by their display text, and the display text
+// (id info) of the cursor's own records.
 //
 // A link column holds the record id of a record of its linked table. That record's display
 // text is made of the columns its table's record-id column names in its id index specification
 // (values joined by ", "); a table whose record-id column names none shows the id itself.
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "TdbBaseTable.h"
 #include "TdbBuiltinCollation.h"
@@ -17,6 +20,8 @@ namespace tdb {
 namespace {
 
 constexpr int16_t kWrongColumnType = -23;
+constexpr int16_t kNotInThisContext = -19;
+constexpr std::u16string_view kTextSeparator = u", ";
 constexpr int kTableNotFound = 88;
 
 // Reads display texts of one linked table through an accessor of its own, so no other
@@ -40,13 +45,14 @@ class TLinkedTexts {
     if (FColumns.empty()) return Utf8ToUtf16(std::to_string(FAccessor.GetRecordId()));
     std::u16string text;
     for (const int fieldNo : FColumns) {
-      if (!text.empty()) text += u", ";
+      if (!text.empty()) text += kTextSeparator;
       text += FAccessor.GetAsString(fieldNo);
     }
     return text;
   }
 
   TTdbRelation& Linked() { return FLinked; }
+  const std::vector<int>& Columns() const { return FColumns; }
 
  private:
   static constexpr int kNoRecordIdColumn = 64;
@@ -129,6 +135,57 @@ int32_t TTdbCursor::FindLinkedRecordId(int fieldNo, const std::u16string& text, 
     ReportError(error);
     return cursorresult::kEngineError;
   }
+}
+
+int16_t TTdbCursor::GetIdInfo(std::u16string& text) {
+  if (FAccessor->RecordNo() < 1) return cursorresult::kNoRecord;
+  try {
+    TLinkedTexts texts(Relation(), FRltnIdx, FCatalog);
+    text = texts.TextOf(FAccessor->RecordNo());
+    return 0;
+  } catch (const ETdbEngine& error) {
+    ReportError(error);
+    return cursorresult::kEngineError;
+  }
+}
+
+int16_t TTdbCursor::AppendWithIdInfo(const std::u16string& idInfo) {
+  std::vector<int> columns;
+  try {
+    columns = TLinkedTexts(Relation(), FRltnIdx, FCatalog).Columns();
+  } catch (const ETdbEngine& error) {
+    ReportError(error);
+    return cursorresult::kEngineError;
+  }
+  if (columns.empty()) return kNotInThisContext;  // the id is the text: it is handed out, not given
+  if (const int16_t appended = Append(); appended < 0) return appended;
+  size_t start = 0;
+  for (const int fieldNo : columns) {
+    std::u16string part;  // missing parts stay empty
+    if (start <= idInfo.size()) {
+      const size_t end = std::min(idInfo.find(kTextSeparator, start), idInfo.size());
+      part = idInfo.substr(start, end - start);
+      start = end + kTextSeparator.size();
+    }
+    if (FAccessor->SetAsStringW(fieldNo, part) < 0) {
+      AppendCancel();
+      return cursorresult::kCannotWrite;
+    }
+  }
+  return 0;
+}
+
+int16_t TTdbCursor::AppendLinked(TTdbCursor& primary) {
+  if (&primary.FCatalog != &FCatalog || primary.GetRecordNo() < 1) return kNotInThisContext;
+  int linkField = 0;
+  for (const TTdbCatalog::TLinkReference& link : FCatalog.LinkReferences(FRltnIdx))
+    if (!link.RelationColumn && link.Linked == primary.FRltnIdx && linkField == 0) linkField = link.FieldNo;
+  if (linkField == 0) return kNotInThisContext;
+  const int32_t recordId = primary.Accessor().GetRecordId();
+  if (recordId < 1) return kNotInThisContext;
+  if (const int16_t appended = Append(); appended < 0) return appended;
+  FAccessor->WriteInt32(linkField, recordId);
+  return 0;
 }
 
 }  // namespace tdb

@@ -1,7 +1,9 @@
 // Table functions on link columns: the display text of a linked record (the columns its
-// table's record-id column names) and the record found by such a text.
+// table's record-id column names), the record found by such a text, a cursor on the linked
+// table, and new records made from a display text or linked to another cursor's record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ class LinkFunctionsTest : public ::testing::Test {
       ASSERT_EQ(TdbTableAppendConfirm(countryTable), 0);
     }
     ASSERT_EQ(TdbTableDelete(countryTable), 0);
+    FCountries = orszag;
     const auto varos = static_cast<int16_t>(TdbSessOpenTable(FSession, Arg("Varos").data(), nullptr, 0x0F, 0, 0));
     ASSERT_GT(varos, 0);
     FTable = static_cast<int16_t>(TdbTableCreate(varos, nullptr));
@@ -54,6 +57,7 @@ class LinkFunctionsTest : public ::testing::Test {
   test::TTempDir FDir;
   int16_t FSession = 0;
   int16_t FTable = 0;
+  int16_t FCountries = 0;
 };
 
 TEST_F(LinkFunctionsTest, ALinkedRecordShowsTheColumnsItsRecordIdNames) {
@@ -88,6 +92,40 @@ TEST_F(LinkFunctionsTest, ALinkedRecordIsFoundByItsText) {
   int32_t kind = -1;
   EXPECT_EQ(TdbTableFindLinkedRecordId(FTable, 1, Arg("Mali").data(), &kind), -23);
   EXPECT_EQ(kind, 0);
+}
+
+TEST_F(LinkFunctionsTest, NewRecordsComeFromADisplayTextOrALinkedCursor) {
+  const auto countries = static_cast<int16_t>(TdbTableCreateLinkedTable(FTable, 2, Arg("Orszagok").data()));
+  ASSERT_GT(countries, 0);
+  EXPECT_EQ(TdbTableGetRltnHdl(countries), FCountries);
+  EXPECT_EQ(TdbTableCreateLinkedTable(FTable, 1, nullptr), -23);
+
+  // A new country from its display text; its id info reads it back.
+  ASSERT_EQ(TdbTableAppendWithIDInfo(countries, Arg("Chile").data()), 0);
+  ASSERT_EQ(TdbTableAppendConfirm(countries), 0);
+  int32_t kind = 0;
+  const int32_t chile = Find("Chile", kind);
+  ASSERT_EQ(kind, 2);
+  ASSERT_EQ(TdbTableGotoAutoNo(countries, chile), TdbTableGetRecNo(countries));
+  TTdbChar text[41];
+  ASSERT_EQ(TdbTableGetIdInfo(countries, text, 40), 0);
+  EXPECT_EQ(Text(text), "Chile");
+
+  // A town linked to the current country.
+  ASSERT_EQ(TdbTableAppendLinked(FTable, countries), 0);
+  ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  std::vector<uint8_t> record(static_cast<size_t>(TdbTableGetRecordSize(FTable)));
+  ASSERT_EQ(TdbTableGetRecord(FTable, record.data(), static_cast<int32_t>(record.size())), 0);
+  TTdbFieldSpec link{};
+  ASSERT_EQ(TdbTableGetFieldSpec(FTable, 2, &link), 0);
+  int32_t stored = 0;
+  std::memcpy(&stored, record.data() + link.InternalPosition, sizeof stored);
+  EXPECT_EQ(stored, chile);
+  EXPECT_EQ(TdbTableGetIdInfo(FTable, text, 40), -100) << "Varos has no record id";
+  EXPECT_EQ(TdbTableAppendLinked(countries, FTable), -19) << "Orszag has no link to Varos";
+  EXPECT_EQ(TdbTableAppendLinked(FTable, 0), -101);
+  EXPECT_EQ(TdbTableAppendWithIDInfo(FTable, Arg("X").data()), -100) << "Varos has no record id";
 }
 
 }  // namespace

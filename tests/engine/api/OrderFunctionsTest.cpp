@@ -1,4 +1,5 @@
-// Table functions that choose the order by its name and search a key from a text.
+// Table functions that choose the order by its name, search a key from a text, and make a
+// second cursor in the same order on the same record.
 #include <gtest/gtest.h>
 
 #include "TetelFixture.h"
@@ -59,6 +60,21 @@ TEST_F(OrderFunctionsTest, AKeyTextFindsTheNearestOrTheExactKey) {
   EXPECT_EQ(TdbTableLocateRec1(FTable, nullptr, Arg("A").data(), nullptr), -16);
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
   EXPECT_EQ(TdbTableLocateRec1(FTable, nullptr, Arg("A").data(), nullptr), 2);
+}
+
+TEST_F(OrderFunctionsTest, AClonedCursorStartsInTheSameOrderOnTheSameRecord) {
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 1), 0);
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 3), 3);  // B
+  const auto clone = static_cast<int16_t>(TdbTableClone(FTable, Arg("Masik").data()));
+  ASSERT_GT(clone, 0);
+  EXPECT_NE(clone, FTable);
+  EXPECT_EQ(TdbTableGetRltnHdl(clone), FRltn);
+  EXPECT_EQ(TdbTableGetRecNo(clone), 3);
+  ASSERT_EQ(TdbTableMoveBy(clone, 1), 0);  // reversed: A after B
+  EXPECT_EQ(TdbTableGetRecNo(clone), 2);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 3) << "each cursor moves on its own";
+  EXPECT_EQ(TdbTableDelete(clone), 0);
+  EXPECT_EQ(TdbTableClone(0, nullptr), -101);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Table functions on values: a column replaced by an expression on every row, wide memo text
-// whole, and the readable summary of a relation.
+// Table functions on values: a column replaced by an expression on every row, calculated
+// columns computed on demand, wide memo text whole, and the readable summary of a relation.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,40 @@ TEST_F(ValueFunctionsTest, AReplacementIsCheckedAndAppliedToEveryVisibleRow) {
   }
   EXPECT_EQ(codes, "AA BA C ");
   EXPECT_EQ(TdbTableReplace(FTable, 2, Arg("1 +").data()), -7);
+}
+
+TEST_F(ValueFunctionsTest, CalculatedColumnsAreComputedWhileEditing) {
+  TTdbFieldSpec columns[] = {Column("A", ctLongInt, 0), Column("B", ctLongInt, 0)};
+  columns[1].Options = 0x01;  // computed
+  const std::u16string formula = u"A * 2";
+  std::copy(formula.begin(), formula.end(), columns[1].RangeOrFormula);
+  ASSERT_EQ(TdbSessCreateTable(FSession, Arg("Szamolt").data(), 0, columns, 2, nullptr, nullptr, 0), 0);
+  const auto rltn = static_cast<int16_t>(TdbSessOpenTable(FSession, Arg("Szamolt").data(), nullptr, 0x0F, 0, 0));
+  const auto table = static_cast<int16_t>(TdbTableCreate(rltn, nullptr));
+  ASSERT_GT(table, 0);
+  TTdbFieldSpec a{}, b{};
+  ASSERT_EQ(TdbTableGetFieldSpec(table, 1, &a), 0);
+  ASSERT_EQ(TdbTableGetFieldSpec(table, 2, &b), 0);
+  EXPECT_EQ(TdbTableRecalc(table), -57);
+  std::vector<uint8_t> record(static_cast<size_t>(TdbTableGetRecordSize(table)));
+  ASSERT_EQ(TdbTableAppend(table), 0);
+  ASSERT_EQ(TdbTableGetRecord(table, record.data(), static_cast<int32_t>(record.size())), 0);
+  const int32_t value = 21;
+  const int valueAt = a.InternalPosition + a.InternalSize - 4;  // after a null indicator
+  record[a.InternalPosition] = 1;
+  std::memcpy(record.data() + valueAt, &value, sizeof value);
+  ASSERT_EQ(TdbTableSetRecord(table, record.data(), static_cast<int32_t>(record.size())), 0);
+  ASSERT_EQ(TdbTableRecalc(table), 0);
+  ASSERT_EQ(TdbTableGetRecord(table, record.data(), static_cast<int32_t>(record.size())), 0);
+  int32_t computed = 0;
+  std::memcpy(&computed, record.data() + b.InternalPosition + b.InternalSize - 4, sizeof computed);
+  EXPECT_EQ(computed, 42);
+  ASSERT_EQ(TdbTableAppendCancel(table), 0);
+
+  TTdbChar name[41];
+  ASSERT_EQ(TdbTableGetBaseField(table, 2, name, 40), 0);
+  EXPECT_EQ(Text(name), "B");
+  EXPECT_EQ(TdbTableGetBaseField(table, 3, name, 40), -10);
 }
 
 TEST_F(ValueFunctionsTest, WideMemoTextIsWrittenAndReadWhole) {
