@@ -1,24 +1,14 @@
 // import and export: round trips through the engine, and CSV files the import refuses.
-#include <fstream>
-#include <sstream>
-
 #include "ToolFixture.h"
 
 namespace tdb::test {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 class ToolImportTest : public ToolFixture {};
 
 TEST_F(ToolImportTest, TheDemoClassificationComesBackByteForByte) {
   CreateQel();
-  const std::string csv = ReadAll(VILKORA_DEMO_CSV);
+  const std::string csv = ReadWholeFile(VILKORA_DEMO_CSV);
   const TToolResult imported = Run({"import", FDb, "Qel", VILKORA_DEMO_CSV});
   ASSERT_EQ(imported.Status, 0) << imported.Err;
   EXPECT_EQ(imported.Out, "1402\n");

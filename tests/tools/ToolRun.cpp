@@ -10,16 +10,12 @@
 
 namespace tdb::test {
 
-namespace {
-
-std::string Slurp(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args) {
   const std::string outPath = workDir + "/tool.out";
@@ -42,8 +38,8 @@ TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& 
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.Out = Slurp(outPath);
-  result.Err = Slurp(errPath);
+  result.Out = ReadWholeFile(outPath);
+  result.Err = ReadWholeFile(errPath);
   return result;
 }
 

@@ -12,6 +12,9 @@ struct TToolResult {
   std::string Err;
 };
 
+// The whole content of a file, empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // `workDir` holds the captured output while the tool runs.
 TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args);
 

@@ -371,6 +371,10 @@ std::vector<TColumn> ReadColumns(const TOpenTable& table) {
   const int32_t count = table.Check(TdbTableGetNumFields(table.Cursor()), "Reading columns");
   const int32_t recordSize = table.Check(TdbTableGetRecordSize(table.Cursor()), "Reading columns");
   const bool indicatorFirst = table.Check(TdbTableGetRltnVersion(table.Cursor()), "Reading columns") >= 6;
+  // A text column without a collation of its own takes the table's; relations other than base
+  // tables have none (the built-in one).
+  TTdbTableInfo info{};
+  const std::u16string tableCollation = TdbRltnGetTableInfo(table.Relation(), &info) >= 0 ? FieldText(info.Language) : u"";
   std::vector<TColumn> columns;
   for (int16_t no = 1; no <= count; ++no) {
     TTdbFieldSpec spec{};
@@ -381,7 +385,8 @@ std::vector<TColumn> ReadColumns(const TOpenTable& table) {
     column.Type = spec.FldType;
     column.Param = spec.Param;
     column.Options = spec.Options;
-    column.Selection = EncodeUtf8(spec.SelectOrLink);
+    const std::u16string selection = FieldText(spec.SelectOrLink);
+    column.Selection = EncodeUtf8(selection);
     column.Formula = EncodeUtf8(spec.RangeOrFormula);
     column.Position = spec.InternalPosition;
     column.Size = spec.InternalSize;
@@ -390,8 +395,7 @@ std::vector<TColumn> ReadColumns(const TOpenTable& table) {
       throw ToolError("column " + column.Name + " lies outside the record of " + table.Name());
     if (column.Type == ctEnum) column.EnumItems = SplitList(column.Selection, ',');
     if (column.Type == ctChar || column.Type == ctString || column.Type == ctMemo) {
-      const std::optional<std::u16string> collation = DecodeUtf8(column.Selection);
-      column.CodePage = std::make_shared<TCodePage>(CodePageOfCollation(collation.value_or(u"")));
+      column.CodePage = std::make_shared<TCodePage>(CodePageOfCollation(selection.empty() ? tableCollation : selection));
     }
     columns.push_back(std::move(column));
   }

@@ -37,13 +37,23 @@ void GoToRecord(TOpenTable& table, int32_t recNo) {
   table.Check(TdbTableSetRecNo(table.Cursor(), recNo), "Moving to record " + std::to_string(recNo));
 }
 
-// Runs `change` inside an append or edit; `cancel` undoes the cycle when anything fails.
-template <class Change>
-void InCycle(TOpenTable& table, int32_t (*cancel)(int16_t), Change change) {
+// The rest of an append or edit cycle the cursor has begun: the values of the COLUMN=VALUE
+// words, then the confirmation; any failure cancels the cycle.
+struct TCycle {
+  int32_t (*Confirm)(int16_t);
+  int32_t (*Cancel)(int16_t);
+  std::string Step;
+};
+
+void CompleteCycle(TOpenTable& table, const TCycle& cycle, const std::vector<std::string>& assignments) {
   try {
-    change();
+    TRecord record(table);
+    record.Begin();
+    SetValues(record, assignments, table.Name());
+    record.Write();
+    table.Check(cycle.Confirm(table.Cursor()), cycle.Step);
   } catch (...) {
-    cancel(table.Cursor());
+    cycle.Cancel(table.Cursor());
     throw;
   }
 }
@@ -58,14 +68,9 @@ int RunAppend(const TArgs& args) {
   const std::vector<std::string>& words = line.Positionals();
   const TEngineSession session(words[0], line.Value("--password"));
   TOpenTable table(session, words[1]);
-  TRecord record(table);
   table.Check(TdbTableAppend(table.Cursor()), "Appending a record");
-  InCycle(table, TdbTableAppendCancel, [&] {
-    record.Begin();
-    SetValues(record, std::vector<std::string>(words.begin() + 2, words.end()), table.Name());
-    record.Write();
-    table.Check(TdbTableAppendConfirm(table.Cursor()), "Appending a record");
-  });
+  CompleteCycle(table, {TdbTableAppendConfirm, TdbTableAppendCancel, "Appending a record"},
+                std::vector<std::string>(words.begin() + 2, words.end()));
   std::cout << table.Check(TdbTableGetRecNo(table.Cursor()), "Reading the record number") << '\n';
   return 0;
 }
@@ -78,15 +83,11 @@ int RunEdit(const TArgs& args) {
   const std::vector<std::string>& words = line.Positionals();
   const TEngineSession session(words[0], line.Value("--password"));
   TOpenTable table(session, words[1]);
-  TRecord record(table);
   GoToRecord(table, recNo);
-  table.Check(TdbTableEdit(table.Cursor()), "Editing record " + std::to_string(recNo));
-  InCycle(table, TdbTableEditCancel, [&] {
-    record.Begin();
-    SetValues(record, std::vector<std::string>(words.begin() + 2, words.end()), table.Name());
-    record.Write();
-    table.Check(TdbTableEditConfirm(table.Cursor()), "Editing record " + std::to_string(recNo));
-  });
+  const std::string step = "Editing record " + std::to_string(recNo);
+  table.Check(TdbTableEdit(table.Cursor()), step);
+  CompleteCycle(table, {TdbTableEditConfirm, TdbTableEditCancel, step},
+                std::vector<std::string>(words.begin() + 2, words.end()));
   return 0;
 }
 

@@ -67,11 +67,6 @@ TTdbFieldSpec ParseColumn(const std::string& text, int16_t no) {
   return spec;
 }
 
-bool IsTextType(int16_t type) {
-  const std::string name = TypeName(type);
-  return name == "Char" || name == "String" || name == "WideString" || name == "Memo" || name == "WideMemo";
-}
-
 int16_t EncryptionMethod(const std::string& name) {
   for (size_t i = 0; i < kEncryptionMethods.size(); ++i)
     if (kEncryptionMethods[i] == name) return static_cast<int16_t>(i);
@@ -92,11 +87,7 @@ int RunCreate(const TArgs& args) {
   if (columnTexts.empty()) throw UsageError(std::string("usage: tdbtool ") + kCreateUsage);
   std::vector<TTdbFieldSpec> columns;
   for (const std::string& text : columnTexts) columns.push_back(ParseColumn(text, static_cast<int16_t>(columns.size() + 1)));
-  const std::u16string collation = Utf16Argument(line.Value("--collation").value_or(""), "the collation");
-  // Text columns name the table's collation themselves, so the schema says which code page
-  // their bytes are in wherever it is read.
-  for (TTdbFieldSpec& column : columns)
-    if (IsTextType(column.FldType)) CopyName(collation, column.SelectOrLink, "the collation");
+
   struct TIndex {
     std::u16string Name;
     std::u16string Spec;
@@ -113,6 +104,7 @@ int RunCreate(const TArgs& args) {
                        Utf16Argument(text.substr(colon + 1), "the index specification"), unique});
   }
   const auto level = static_cast<int16_t>(line.Number("--level", 0, 1, 6));
+  const std::u16string collation = Utf16Argument(line.Value("--collation").value_or(""), "the collation");
   const int16_t method = EncryptionMethod(line.Value("--encryption").value_or("Default"));
 
   const std::string& dir = line.Positionals()[0];

@@ -81,10 +81,10 @@ std::string EncodeUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::string EncodeUtf8(const TTdbChar* units) {
+std::u16string FieldText(const TTdbChar* units) {
   std::u16string text;
   for (; *units != 0; ++units) text += static_cast<char16_t>(*units);
-  return EncodeUtf8(text);
+  return text;
 }
 
 }  // namespace tdbtool

@@ -17,7 +17,8 @@ std::u16string Utf16Argument(std::string_view utf8, std::string_view what);
 // Unpaired surrogates become U+FFFD.
 std::string EncodeUtf8(std::u16string_view utf16);
 // A zero-terminated interface string of a fixed array or buffer.
-std::string EncodeUtf8(const TTdbChar* units);
+std::u16string FieldText(const TTdbChar* units);
+inline std::string EncodeUtf8(const TTdbChar* units) { return EncodeUtf8(FieldText(units)); }
 
 // Zero-terminated argument for the interface.
 inline const TTdbChar* Arg(const std::u16string& text) { return reinterpret_cast<const TTdbChar*>(text.c_str()); }

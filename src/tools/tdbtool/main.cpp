@@ -14,11 +14,12 @@ namespace {
 
 using TCommand = int (*)(const tdbtool::TArgs&);
 
-constexpr std::array<std::pair<std::string_view, TCommand>, 10> kCommands{{
+constexpr std::array<std::pair<std::string_view, TCommand>, 14> kCommands{{
     {"create", tdbtool::RunCreate}, {"import", tdbtool::RunImport}, {"export", tdbtool::RunExport},
-    {"tables", tdbtool::RunTables}, {"list", tdbtool::RunList},
+    {"info", tdbtool::RunInfo},     {"tables", tdbtool::RunTables}, {"list", tdbtool::RunList},
     {"find", tdbtool::RunFind},     {"filter", tdbtool::RunFilter}, {"append", tdbtool::RunAppend},
-    {"edit", tdbtool::RunEdit},     {"delete", tdbtool::RunDelete},
+    {"edit", tdbtool::RunEdit},     {"delete", tdbtool::RunDelete}, {"check", tdbtool::RunCheck},
+    {"repair", tdbtool::RunRepair}, {"dump", tdbtool::RunDump},
 }};
 
 int Run(int argc, char** argv) {
