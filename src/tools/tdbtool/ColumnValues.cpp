@@ -347,6 +347,22 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+// The value bytes a column of `type` needs in the record (null indicator excluded); memo,
+// blob and relation values are not read from the record.
+int32_t ValueBytes(int16_t type, int32_t param) {
+  switch (type) {
+    case ctChar: case ctByte: case ctBoolean: case ctEnum: return 1;
+    case ctInt16: return 2;
+    case ctLongInt: case ctRecordId: case ctLink: case ctDate: return 4;
+    case ctTime: return param <= 2 ? 2 : 4;
+    case ctInt64: case ctFloat: case ctDateTime: return 8;
+    case ctGuid: return 16;
+    case ctString: return param + 1;
+    case ctWideString: return 2 * param + 2;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 // --- Columns --------------------------------------------------------------------------------------
@@ -393,6 +409,9 @@ std::vector<TColumn> ReadColumns(const TOpenTable& table) {
     column.IndicatorFirst = indicatorFirst;
     if (column.Position < 0 || column.Size < 0 || column.Position + column.Size > recordSize)
       throw ToolError("column " + column.Name + " lies outside the record of " + table.Name());
+    const int32_t valueSize = column.Size - (column.HasIndicator() ? 1 : 0);
+    if (column.Param < 0 || column.Param > 65535 || valueSize < ValueBytes(column.Type, column.Param))
+      throw ToolError("column " + column.Name + " of " + table.Name() + " has a damaged size");
     if (column.Type == ctEnum) column.EnumItems = SplitList(column.Selection, ',');
     if (column.Type == ctChar || column.Type == ctString || column.Type == ctMemo) {
       column.CodePage = std::make_shared<TCodePage>(CodePageOfCollation(selection.empty() ? tableCollation : selection));
