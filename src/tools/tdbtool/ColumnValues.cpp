@@ -556,8 +556,8 @@ void TRecord::Set(const TColumn& column, std::string_view text) {
   switch (column.Type) {
     case ctChar: {
       const std::string bytes = Narrowed(column, text);
-      CheckLength(column, bytes.size(), text);
-      value[0] = static_cast<uint8_t>(bytes.empty() ? 0 : bytes[0]);
+      if (bytes.size() != 1) throw EValueError("\"" + std::string(text) + "\" is not one character for column " + column.Name);
+      value[0] = static_cast<uint8_t>(bytes[0]);
       break;
     }
     case ctString:
