@@ -30,7 +30,6 @@ void TDataSet::Open() {
   Run(BeforeOpen);
   InternalOpen();
   try {
-    CreateFieldObjects();
     UpdateBufferCount();
     AllocateBuffers();
     FState = TDataSetState::dsBrowse;
@@ -520,7 +519,7 @@ void TDataSet::AddRecord(const std::vector<TFieldValue>& values, bool append) {
   try {
     // Field writes address the record through the temporary state, not the ring.
     for (size_t i = 0; i < values.size() && i < FFieldList.size(); ++i)
-      if (!FFieldList[i]->IsCalculated()) SetFieldValue(*FFieldList[i], FFieldList[i]->Convert(values[i]));
+      if (!FFieldList[i]->IsCalculated() && !IsNull(values[i])) SetFieldValue(*FFieldList[i], FFieldList[i]->Convert(values[i]));
     RestoreState(saved);
   } catch (...) {
     RestoreState(saved);
@@ -582,7 +581,8 @@ std::unique_ptr<TField> TDataSet::CreateField(const TFieldDef& def) {
   return std::make_unique<TField>(*this, def.Name, def.DataType, def.Size, def.FieldNo, TFieldKind::fkData);
 }
 
-void TDataSet::CreateFieldObjects() {
+void TDataSet::CreateFields() {
+  DestroyFieldObjects();
   const bool persistentData = std::any_of(FPersistentFields.begin(), FPersistentFields.end(),
                                           [](const auto& field) { return !field->IsCalculated(); });
   std::vector<TField*> list;
@@ -650,10 +650,8 @@ TField& TDataSet::FieldByName(std::u16string_view name) const {
   return *field;
 }
 
-void TDataSet::SetFieldValue(TField& field, const TFieldValue& value) {
-  if (field.OnValidate) field.OnValidate(field);
-  SetFieldData(field, value);
-}
+// The component runs the field's OnValidate at the step its writing rules give.
+void TDataSet::SetFieldValue(TField& field, const TFieldValue& value) { SetFieldData(field, value); }
 
 std::unique_ptr<TStream> TDataSet::DoCreateBlobStream(TField& field, TBlobStreamMode mode) {
   (void)mode;

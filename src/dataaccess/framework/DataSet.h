@@ -189,7 +189,8 @@ class TDataSet {
 
   // ---- The cursor
   virtual bool IsCursorOpen() const = 0;
-  virtual void InternalOpen() = 0;  // opens the cursor and fills the field definitions
+  // Opens the cursor, fills the field definitions and calls CreateFields.
+  virtual void InternalOpen() = 0;
   virtual void InternalClose() = 0;
   virtual void InternalFirst() = 0;
   virtual void InternalLast() = 0;
@@ -215,6 +216,9 @@ class TDataSet {
   virtual void SetFieldData(TField& field, const TFieldValue& value) = 0;
   virtual std::unique_ptr<TStream> DoCreateBlobStream(TField& field, TBlobStreamMode mode);
   std::vector<TFieldDef>& MutableFieldDefs() { return FFieldDefs; }
+  // Creates the field objects from the field definitions (default ones, or binds the
+  // persistent ones) and lays out the calculated fields; part of InternalOpen.
+  void CreateFields();
   // The calculated-fields slot of `field` in `buffer`.
   static TFieldValue LoadCalcValue(const TField& field, const uint8_t* slot);
   static void StoreCalcValue(const TField& field, uint8_t* slot, const TFieldValue& value);
@@ -265,7 +269,6 @@ class TDataSet {
  private:
   void AllocateBuffers();
   void FreeBuffers();
-  void CreateFieldObjects();
   void DestroyFieldObjects();
   bool GetNextRecord();
   bool GetPriorRecord();
