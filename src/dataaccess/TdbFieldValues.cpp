@@ -401,8 +401,13 @@ void TTdbDataSet::LoadBlob(uint8_t* buffer, const TTdbFieldDef& def, TTdbBlobCac
   int16_t blobType = 0;
   const int32_t size = TdbTableInitGetBlob(FTableHdl, def.FInitialFieldNo, std::numeric_limits<int32_t>::max(), &blobType);
   CheckEngineResult(size, "Reading Data");
-  entry.Bytes.resize(static_cast<size_t>(size));
-  CheckEngineResult(TdbTablePerformGetBlob(FTableHdl, entry.Bytes.data(), size), "Reading Data");
+  // The engine hands a blob column's data without its 2-byte header and reports the header as
+  // the blob type; the cache keeps the stored form, header first.
+  const size_t header = def.FDataTypeTdb == TTdbDataType::dtBlob ? 2 : 0;
+  entry.Bytes.resize(header + static_cast<size_t>(size));
+  if (header > 0) std::memcpy(entry.Bytes.data(), &blobType, 2);
+  if (size > 0)
+    CheckEngineResult(TdbTablePerformGetBlob(FTableHdl, entry.Bytes.data() + header, size), "Reading Data");
 }
 
 }  // namespace tdb::da
