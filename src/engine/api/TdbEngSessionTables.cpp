@@ -79,6 +79,21 @@ TDBENG_API int32_t TdbSessOpenTable(int16_t SessHdl, const TTdbChar* TableName, 
       [](const tdb::ETdbEngine&) { return tdb::kTdbCannotOpenTable; });
 }
 
+// The findings table is a temporary relation of the session: it goes, files and all, when the
+// last cursor on it is deleted.
+TDBENG_API int32_t TdbSessCheckTable(int16_t SessHdl, int16_t RltnHdl, TTdbProgressCallback Progress) {
+  return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
+    tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
+    const tdb::TTdbRltnIdx rltnIdx = RltnHdl == 0 ? 0 : catalog.GetRltnIdx(RltnHdl);
+    if (RltnHdl != 0 && !catalog.IsValidRltnIdx(rltnIdx)) return tdb::kTdbInvalidRltnHandle;
+    const int16_t slot = session.CheckTables(rltnIdx, [&](int32_t done, int32_t total) {
+      return Progress != nullptr && Progress(SessHdl, done, total) != 0;
+    });
+    if (slot < 0) return tdb::kTdbEngineError;
+    return catalog.CalcRltnHdl(static_cast<tdb::TTdbRltnIdx>(slot));
+  });
+}
+
 // The table is opened for the repair unless the session has it open already, and closed again
 // afterwards. The build of indexes reports no progress.
 TDBENG_API int32_t TdbSessRepairTable(int16_t SessHdl, const TTdbChar* TableName, const TTdbChar* Key,

@@ -130,6 +130,15 @@ TDBENG_API int32_t TdbTableGetRowCount(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) { return cursor.RowCount(); });
 }
 
+// 0 less, 1 equal, 2 greater in the cursor's order or under the named index; the cursor does
+// not move.
+TDBENG_API int32_t TdbTableCompareBookmarks(int16_t TableHdl, const TTdbChar* IndexName, int32_t Bookmark1,
+                                            int32_t Bookmark2) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    return cursor.CompareRecords(tdb::TdbArgText(IndexName), Bookmark1, Bookmark2);
+  });
+}
+
 TDBENG_API int32_t TdbTableLocateRec2(int16_t TableHdl, const TTdbChar* IndexName, const void* RecordBuffer,
                                       int16_t IndexItemCount, TTdbBool* ExactMatch) {
   return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {

@@ -143,6 +143,26 @@ class TTdbCursor {
   // last row with `restart`: 1, kNoRecord, kCannotLock.
   int16_t GotoMark(int32_t delta, bool restart);
 
+  // --- Marks as a whole (TdbCursorSelection.cpp) ------------------------------------------
+  // Every visible row; kCannotLock when the relation cannot be read.
+  int16_t MarkAll();
+  // The marks become exactly the given record numbers (those below 1 left out).
+  void SetMarks(const std::vector<int32_t>& recordNos);
+  // Orders the marks under the named index (empty: the current order); kNoIndex.
+  int16_t SortMarks(const std::u16string& indexName);
+  // Deletes every marked record that exists; the marks go. How many were deleted, or
+  // kCannotDelete (those deleted before stay deleted).
+  int32_t DeleteMarkedRecords();
+  // Marks every record whose key under the named index (empty: the current one) equals the key
+  // before it in the index, so one record of each key stays unmarked; how many it marked, or
+  // kNoIndex.
+  int32_t MarkDoubles(const std::u16string& indexName);
+  // Two records in the cursor's order (record numbers, places in the bookmark list, or keys
+  // under the current index with its direction), or under the named index: 0 less, 1 equal,
+  // 2 greater; kNoIndex for an unknown index or a cursor without order, kNoRecord for a
+  // number that names no record (or, in bookmark order, no listed one).
+  int16_t CompareRecords(const std::u16string& indexName, int32_t recordNo1, int32_t recordNo2);
+
   // --- Editing (TdbCursorEdit.cpp) ----------------------------------------------------------
   int16_t Append();
   int16_t AppendDuplicate();
