@@ -277,6 +277,38 @@ bool TTdbDataSet::Locate(const std::u16string& keyFields, const std::vector<TFie
   return found;
 }
 
+std::vector<TFieldValue> TTdbDataSet::Lookup(const std::u16string& keyFields, const std::vector<TFieldValue>& keyValues,
+                                             const std::u16string& resultFields) {
+  CheckBrowseState();
+  CursorPosChanged();
+  const std::u16string condition = LocateCondition(keyFields, keyValues, 0);
+  const int32_t answer = TdbTableLocateRec3(FTableHdl, EngineText(condition).data(), 5);
+  CheckEngineResult(answer, FormatMessage("Locating in dataset %s", {NameForMessages()}));
+  if (answer <= 0) return {};
+  // The found record is read into a calculation buffer, with its calculated fields.
+  std::vector<uint8_t> scratch(static_cast<size_t>(FRecBufSize), 0);
+  InitRecordBuffer(scratch.data());
+  std::vector<TFieldValue> values;
+  try {
+    FillBuffer(scratch.data());
+    const TSavedState saved = SetTempState(TDataSetState::dsCalcFields, scratch.data());
+    for (const std::u16string& name : SplitList(resultFields, u';')) {
+      try {
+        values.push_back(FieldByName(name).Value());
+      } catch (...) {
+        RestoreState(saved);
+        throw;
+      }
+    }
+    RestoreState(saved);
+  } catch (...) {
+    ReleaseSlots(scratch.data());
+    throw;
+  }
+  ReleaseSlots(scratch.data());
+  return values;
+}
+
 // ---- Selections -----------------------------------------------------------------------------
 
 void TTdbDataSet::CheckSelectionOpen() const { CheckActive(); }

@@ -150,6 +150,9 @@ void TTdbFieldDefs::Build(int16_t tableHdl, std::vector<TFieldDef>& frameworkDef
 }
 
 const TTdbFieldDef* TTdbFieldDefs::ByFieldNo(int32_t fieldNo) const {
+  // Columns are numbered in order, so the definition normally sits at fieldNo - 1.
+  const auto index = static_cast<size_t>(fieldNo - 1);
+  if (fieldNo >= 1 && index < FItems.size() && FItems[index].FInitialFieldNo == fieldNo) return &FItems[index];
   for (const TTdbFieldDef& def : FItems)
     if (def.FInitialFieldNo == fieldNo) return &def;
   return nullptr;

@@ -125,6 +125,9 @@ TEST_F(DataSetTest, BookmarksReturnToTheirRecord) {
   EXPECT_EQ(table->CompareBookmarks(last, mark), 1);
   EXPECT_EQ(table->CompareBookmarks(mark, mark), 0);
   EXPECT_EQ(Kod(*table), u"K0007");
+  // In name order K0019 ("g...") comes before K0007 ("s...").
+  table->SetIndexName(u"INDMN");
+  EXPECT_EQ(table->CompareBookmarks(mark, last), 1);
   // Record number 0 and numbers beyond the table name no record.
   EXPECT_FALSE(table->BookmarkValid({0, 0, 0, 0}));
   EXPECT_FALSE(table->BookmarkValid({21, 0, 0, 0}));
