@@ -77,6 +77,16 @@ TEST_F(TableTest, IndexDefinitionsComeFromTheEngine) {
   }
 }
 
+TEST_F(TableTest, TableInformationIsReadAtOpen) {
+  MakeQel(1);
+  auto table = NewTable();
+  table->Open();
+  EXPECT_EQ(table->EncryptionMethod(), TTdbEncryptionMethod::temNone);
+  EXPECT_GT(table->Capacity(), 0);
+  EXPECT_EQ(table->TableLevel(), 6);
+  EXPECT_TRUE(table->CheckConstraints().empty());
+}
+
 TEST_F(TableTest, FindNearestLandsOnTheFirstKeyNotBelowTheText) {
   MakeQel(30);
   auto table = NewTable();
