@@ -197,6 +197,7 @@ class TTdbDataSet : public TDataSet {
   void RenumberBuffers();
   void ReleaseSlots(uint8_t* buffer);
   void HandFilterToEngine(const std::u16string& text, const std::u16string& words, uint32_t options);
+  bool ChangeFilter(const std::u16string& text, const std::u16string& words, uint32_t options);
   uint16_t FilterModeWord(uint32_t options) const;
   bool FindRecord(bool restart, bool goForward);
   void WriteRecord(const std::string& context);

@@ -35,42 +35,36 @@ void TTdbDataSet::HandFilterToEngine(const std::u16string& text, const std::u16s
   FFilterUpdated = true;
 }
 
-void TTdbDataSet::SetFilterText(const std::u16string& text) {
-  if (Active()) {
-    CheckBrowseState();
-    if (text != FFilterW) {
-      if (Filtered()) HandFilterToEngine(text, FWordFilter, FilterOptions());
-      else FFilterUpdated = false;
-    }
+// A changed condition, word filter or option reaches the engine at once while filtering is on,
+// and at the next switch-on otherwise; an open filtered dataset then goes to its first record.
+bool TTdbDataSet::ChangeFilter(const std::u16string& text, const std::u16string& words, uint32_t options) {
+  if (!Active()) return false;
+  CheckBrowseState();
+  if (text != FFilterW || words != FWordFilter || options != FilterOptions()) {
+    if (Filtered()) HandFilterToEngine(text, words, options);
+    else FFilterUpdated = false;
   }
+  FFilteredRecordCount = -1;
+  return Filtered();
+}
+
+void TTdbDataSet::SetFilterText(const std::u16string& text) {
+  const bool restart = ChangeFilter(text, FWordFilter, FilterOptions());
   FFilterW = text;
   StoreFilterText(text);
-  FFilteredRecordCount = -1;
-  if (Active() && Filtered()) First();
+  if (restart) First();
 }
 
 void TTdbDataSet::SetWordFilter(const std::u16string& words) {
-  if (Active()) {
-    CheckBrowseState();
-    if (words != FWordFilter) {
-      if (Filtered()) HandFilterToEngine(FFilterW, words, FilterOptions());
-      else FFilterUpdated = false;
-    }
-  }
+  const bool restart = ChangeFilter(FFilterW, words, FilterOptions());
   FWordFilter = words;
-  if (Active() && Filtered()) First();
+  if (restart) First();
 }
 
 void TTdbDataSet::SetFilterOptions(uint32_t options) {
-  if (Active()) {
-    CheckBrowseState();
-    if (options != FilterOptions()) {
-      if (Filtered()) HandFilterToEngine(FFilterW, FWordFilter, options);
-      else FFilterUpdated = false;
-    }
-  }
+  const bool restart = ChangeFilter(FFilterW, FWordFilter, options);
   StoreFilterOptions(options);
-  if (Active() && Filtered()) First();
+  if (restart) First();
 }
 
 void TTdbDataSet::SetFiltered(bool value) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLink.h"
 #include "TdbTable.h"
 #include "TempDir.h"
 #include "tdbeng.h"
@@ -31,6 +32,17 @@ void CreateTable(const std::string& directory, std::u16string_view name, const s
 
 // The i-th of `count` sample records: codes "K0000".."K9999" in order, names in another order.
 TQelRecord SampleRecord(int i);
+
+// A data link that counts what it hears.
+class TCountingLink : public TDataLink {
+ public:
+  int Changes = 0;
+  int Scrolls = 0;
+
+ protected:
+  void DataSetChanged() override { ++Changes; }
+  void DataSetScrolled(int32_t) override { ++Scrolls; }
+};
 
 class DataAccessTest : public ::testing::Test {
  protected:

@@ -50,22 +50,12 @@ TEST_F(DataSetTest, FetchesForwardAndBackwardInIndexOrder) {
 
 // A link asking for ten buffers sees a window of ten consecutive records that follows the
 // active record through the ring.
-class TWindowLink : public TDataLink {
- public:
-  int Changes = 0;
-  int Scrolls = 0;
-
- protected:
-  void DataSetChanged() override { ++Changes; }
-  void DataSetScrolled(int32_t) override { ++Scrolls; }
-};
-
 TEST_F(DataSetTest, TheRingHoldsWhatTheLinksAskForAndFollowsTheActiveRecord) {
   MakeQel(40);
   auto table = NewTable();
   TDataSource source;
   source.SetDataSet(table.get());
-  TWindowLink link;
+  TCountingLink link;
   link.SetBufferCount(10);
   link.SetDataSource(&source);
   table->Open();
@@ -93,7 +83,7 @@ TEST_F(DataSetTest, DisabledControlsHearOneChangeWhenEnabledAgain) {
   auto table = NewTable();
   TDataSource source;
   source.SetDataSet(table.get());
-  TWindowLink link;
+  TCountingLink link;
   link.SetDataSource(&source);
   table->Open();
   const int before = link.Changes + link.Scrolls;

@@ -9,14 +9,6 @@ namespace {
 
 using TableTest = DataAccessTest;
 
-class TCountingLink : public TDataLink {
- public:
-  int Changes = 0;
-
- protected:
-  void DataSetChanged() override { ++Changes; }
-};
-
 TEST_F(TableTest, SwitchingTheIndexKeepsTheCurrentRecord) {
   MakeQel(40);
   auto table = NewTable();
