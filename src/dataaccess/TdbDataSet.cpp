@@ -223,9 +223,11 @@ void TTdbDataSet::RecordsMoved(int32_t deletedRecordNo, int32_t movedRecordNo) {
   }
 }
 
+// The interface answers 0 whether or not other users changed anything, so every successful
+// refresh re-reads the buffered records (only a ring's worth).
 void TTdbDataSet::RefreshFromOthers() {
   UpdateCursorPos();
-  if (TdbTableRefresh(FTableHdl, 1) > 0) Resync(false, false);
+  if (TdbTableRefresh(FTableHdl, 1) >= 0) Resync(false, false);
 }
 
 // ---- Fetching -------------------------------------------------------------------------------

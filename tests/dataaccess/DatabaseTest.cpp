@@ -131,6 +131,28 @@ TEST_F(DatabaseTest, APasswordIsAskedForUntilTheHandlerGivesUp) {
   EXPECT_GE(asked, 2);
 }
 
+TEST_F(DatabaseTest, RefreshDataSetsShowsAnotherSessionsChange) {
+  MakeQel(5);
+  auto table = NewTable();
+  table->Open();
+  table->Next();
+  TTdbDatabase other(nullptr, u"Other");
+  other.SetLocation(FromUtf8(FDir.Path()));
+  TTdbTable writer;
+  writer.SetDatabaseName(u"Other");
+  writer.SetTableName(u"Qel");
+  writer.SetIndexName(u"KOD");
+  writer.Open();
+  writer.Next();
+  writer.Edit();
+  writer.FieldByName(u"MEGNEV").SetAsString(u"máshol írva");
+  writer.Post();
+  EXPECT_EQ(table->FieldByName(u"MEGNEV").AsString(), SampleRecord(1).Megnev);
+  FDatabase->RefreshDataSets();
+  EXPECT_EQ(Kod(*table), u"K0001");
+  EXPECT_EQ(table->FieldByName(u"MEGNEV").AsString(), u"máshol írva");
+}
+
 TEST_F(DatabaseTest, TableDefsAreOpenedAtConnect) {
   MakeQel(0);
   FDatabase->AddTableDef(u"Qel");
