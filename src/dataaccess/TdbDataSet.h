@@ -109,6 +109,11 @@ class TTdbDataSet : public TDataSet {
   bool ResolveAlways() const { return FResolveAlways; }
   void SetResolveAlways(bool value) { FResolveAlways = value; }
   TWriteFieldErrorEvent OnWriteFieldError;
+  // Asked when a link text names no single record (or always with ResolveAlways); clear
+  // `cancel` and set `recordId` to accept a record.
+  using TResolveLinkEvent = std::function<void(TTdbDataSet&, int32_t fieldNo, const std::u16string& linkInfo,
+                                               int32_t& recordId, bool& cancel)>;
+  TResolveLinkEvent OnResolveLink;
 
   // ---- Used by the database component and blob streams
   // The engine moved record b to number a after deleting record a.
@@ -208,6 +213,8 @@ class TTdbDataSet : public TDataSet {
   // Field values (reading and writing the engine record).
   TFieldValue ReadColumn(const TTdbFieldDef& def, const uint8_t* record) const;
   void WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TFieldValue& value);
+  std::u16string LinkText(const TTdbFieldDef& def, int32_t recordId) const;
+  int32_t ResolveLink(const TTdbFieldDef& def, const std::u16string& text);
   static void ChangeNotification(int16_t sessionHdl, int16_t tableHdl, int32_t deletedRecordNo, int32_t movedRecordNo);
 
   bool FCacheBlobs = true;

@@ -201,7 +201,7 @@ TFieldValue TTdbDataSet::ReadColumn(const TTdbFieldDef& def, const uint8_t* reco
       if (!fits(4)) return {};
       const int32_t id = Load<int32_t>(at);
       if (id <= 0) return {};
-      return FromUtf8("(" + std::to_string(id) + ")");
+      return LinkText(def, id);
     }
     case TTdbDataType::dtGuid:
       return fits(16) ? TFieldValue{GuidText(at)} : TFieldValue{};
@@ -311,6 +311,17 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
       at[0] = static_cast<uint8_t>(ordinal);
       break;
     }
+    case TTdbDataType::dtLink: {
+      const std::u16string& text = std::get<std::u16string>(value);
+      if (text.empty()) {
+        std::memset(at, 0, static_cast<size_t>(size));
+        setIndicator(false);
+        return;
+      }
+      if (size < 4) throw EDatabaseError(ValueRangeMessage(*field));
+      Store(at, ResolveLink(def, text));
+      break;
+    }
     case TTdbDataType::dtGuid: {
       const std::u16string& text = std::get<std::u16string>(value);
       if (text.empty()) {
@@ -325,6 +336,35 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
       throw EDatabaseError("Field '" + ToUtf8(field->DisplayName()) + "' cannot be modified");
   }
   setIndicator(true);
+}
+
+// The display text of the linked record; "(id)" when the record is gone.
+std::u16string TTdbDataSet::LinkText(const TTdbFieldDef& def, int32_t recordId) const {
+  constexpr int32_t kNoLinkedRecord = -10;
+  int32_t answer = 0;
+  const std::u16string text = ReadEngineText(255, [&](TTdbChar* buffer, int32_t maxLen) {
+    return TdbTableGetLinkInfo1(FTableHdl, def.FInitialFieldNo, recordId, buffer, maxLen);
+  }, &answer);
+  if (answer == kNoLinkedRecord) return FromUtf8("(" + std::to_string(recordId) + ")");
+  CheckEngineResult(answer, "Reading Data");
+  return text;
+}
+
+// The record id a typed link text names; the OnResolveLink handler decides unclear cases.
+int32_t TTdbDataSet::ResolveLink(const TTdbFieldDef& def, const std::u16string& text) {
+  constexpr int32_t kNoRecord = -11;
+  constexpr int32_t kUniqueMatch = 2;
+  int32_t matchKind = 0;
+  int32_t recordId = TdbTableFindLinkedRecordId(FTableHdl, def.FInitialFieldNo, EngineText(text).data(), &matchKind);
+  if (recordId < 0 && recordId != kNoRecord) RaiseEngine(recordId, "Finding linked record");
+  if (recordId < 0) matchKind = 0;
+  if (matchKind < kUniqueMatch || FResolveAlways) {
+    bool cancel = true;
+    if (OnResolveLink) OnResolveLink(*this, def.FInitialFieldNo, text, recordId, cancel);
+    if (cancel)
+      throw EConvertError("\"" + ToUtf8(text) + "\" is no valid entry for field \"" + ToUtf8(def.Name) + "\"");
+  }
+  return recordId;
 }
 
 TFieldValue TTdbDataSet::GetFieldData(const TField& field) {

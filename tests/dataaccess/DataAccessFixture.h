@@ -22,8 +22,9 @@ struct TQelRecord {
   std::u16string Megys;
 };
 
-// A column for TdbSessCreateTable.
-TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options = 0x20);
+// A column for TdbSessCreateTable; `link` is its value list, linked table or shown columns.
+TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options = 0x20,
+                     std::u16string_view link = {});
 
 // Creates a table with `columns` in `directory` and the given indexes ("name=spec", "!" before
 // the name for a unique one).
