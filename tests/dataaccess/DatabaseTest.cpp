@@ -153,6 +153,23 @@ TEST_F(DatabaseTest, RefreshDataSetsShowsAnotherSessionsChange) {
   EXPECT_EQ(table->FieldByName(u"MEGNEV").AsString(), u"máshol írva");
 }
 
+TEST_F(DatabaseTest, ADatabaseIsCreatedAndDeletedThroughATemporarySession) {
+  TTdbDatabase database(nullptr, u"Uj");
+  database.SetLocation(FromUtf8(FDir.File("uj")));
+  database.CreateDatabase();
+  database.Open();
+  EXPECT_TRUE(database.GetTableNames(false).empty());
+  try {
+    database.DeleteDatabase();
+    FAIL() << "deleted a connected database";
+  } catch (const EDatabaseError& error) {
+    EXPECT_STREQ(error.what(), "Cannot perform this operation on a connected database");
+  }
+  database.Close();
+  database.DeleteDatabase();
+  EXPECT_THROW(database.Open(), EZorudIVError);
+}
+
 TEST_F(DatabaseTest, TableDefsAreOpenedAtConnect) {
   MakeQel(0);
   FDatabase->AddTableDef(u"Qel");
