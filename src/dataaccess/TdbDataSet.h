@@ -212,7 +212,7 @@ class TTdbDataSet : public TDataSet {
   void SetAddressedRecordNo(int32_t value, bool sequence);
   // Field values (reading and writing the engine record).
   TFieldValue ReadColumn(const TTdbFieldDef& def, const uint8_t* record) const;
-  void WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TFieldValue& value);
+  void WriteColumn(const TTdbFieldDef& def, const TField& field, uint8_t* record, const TFieldValue& value);
   std::u16string LinkText(const TTdbFieldDef& def, int32_t recordId) const;
   int32_t ResolveLink(const TTdbFieldDef& def, const std::u16string& text);
   static void ChangeNotification(int16_t sessionHdl, int16_t tableHdl, int32_t deletedRecordNo, int32_t movedRecordNo);

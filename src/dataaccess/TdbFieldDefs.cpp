@@ -1,5 +1,7 @@
 #include "TdbFieldDefs.h"
 
+#include <algorithm>
+
 #include "TdbText.h"
 
 namespace tdb::da {
@@ -100,8 +102,8 @@ void TTdbFieldDefs::Build(int16_t tableHdl, std::vector<TFieldDef>& frameworkDef
     switch (def.FDataTypeTdb) {
       case TTdbDataType::dtString:
       case TTdbDataType::dtWideString:
-        def.Size = spec.Param;
-        def.MaxLength = spec.Param;
+        def.MaxLength = std::max(spec.Param, 0);
+        def.Size = def.MaxLength;
         def.FSpec = link;
         break;
       case TTdbDataType::dtFloat:
