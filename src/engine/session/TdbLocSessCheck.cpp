@@ -22,7 +22,10 @@ namespace tdb {
 namespace {
 
 constexpr int kInvalidAccess = 87;
+constexpr int kFileExists = 72;
 constexpr int kOperationCanceled = 114;
+// Findings tables one process may have at a time in the private directory (left ones included).
+constexpr int kMaxFindingsTables = 10000;
 
 struct TFindingColumn {
   const char16_t* Name;
@@ -69,10 +72,11 @@ void FillFindings(TTdbAccessor& rows, const std::vector<TTableFinding>& findings
 
 std::string TTdbLocalSession::NewFindingsTablePath() const {
   const std::string stem = PrivateDir() + "tmpChk" + std::to_string(getpid()) + "_";
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kMaxFindingsTables; ++n) {
     const std::string path = stem + std::to_string(n) + ".tdbt";
     if (!FDataFileSystem->FileExists(path)) return path;
   }
+  throw ETdbEngine(kFileExists, {stem + "*.tdbt"});
 }
 
 int16_t TTdbLocalSession::CheckTables(TTdbRltnIdx rltnIdx, const std::function<bool(int32_t, int32_t)>& cancel) {
