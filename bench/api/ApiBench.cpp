@@ -1,8 +1,9 @@
 // Lookups through the flat interface beside SQLite on the same classification records (bench/
 // data's generator; KOD String 17, MEGNEV String 250, MEGYS String 10; indexes KOD (unique) and
 // INDMN on MEGNEV on both sides). The engine is reached only through tdbeng.h, as the program
-// reaches it; SQLite through prepared statements. Both sides keep their default caches. For
-// each record count it prints, engine beside SQLite with their ratio:
+// reaches it, with the page cache the program's database component asks for (40960 KB);
+// SQLite through prepared statements with its default cache. For each record count it prints,
+// engine beside SQLite with their ratio:
 //   - a nearest-key lookup and reading the found record (TdbTableLocateRec2 + TdbTableGetRecord
 //     against SELECT ... WHERE KOD >= ? ORDER BY KOD LIMIT 1), by KOD and by MEGNEV (goal
 //     0.5);
@@ -13,7 +14,8 @@
 //     end (the median of several; goal 1.0);
 //   - the KOD lookup while a second process appends records to the table one by one;
 //   - the resident memory of a process that has the table open and has done 10,000 random KOD
-//     lookups (goal 1.5).
+//     lookups (goal 1.5), the engine with the component's cache and with SQLite's default
+//     budget (2000 KB).
 // The engine's 8-bit strings hold the names narrowed to code page 1252 (the built-in
 // collation's); SQLite keeps them as UTF-8. Search keys are the leading characters of codes and
 // names of loaded records, drawn once for both sides.
@@ -50,6 +52,8 @@ using tdb::bench::TClassificationRecord;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kSeed = 20261213;
+constexpr int32_t kCacheKB = 40960;       // the database component's default
+constexpr int32_t kSqliteCacheKB = 2000;  // SQLite's default page cache
 constexpr int kLookups = 10000;
 constexpr int kRuns = 2000;  // 30-record reads
 constexpr int kStarts = 15;  // new processes per side
@@ -111,10 +115,10 @@ struct TColumns {
 
 class TEngineTable {
  public:
-  explicit TEngineTable(const std::string& directory) {
+  explicit TEngineTable(const std::string& directory, int32_t cacheKB = kCacheKB) {
     FSession = static_cast<int16_t>(TdbCreateSession(nullptr));
     Require(FSession > 0, "no session");
-    Require(TdbSessOpenDb(FSession, Wide(directory).data(), nullptr, nullptr, 0, 0) == 0, "no database");
+    Require(TdbSessOpenDb(FSession, Wide(directory).data(), nullptr, nullptr, cacheKB, 0) == 0, "no database");
   }
   ~TEngineTable() { TdbSessDelete(FSession); }
   TEngineTable(const TEngineTable&) = delete;
@@ -296,15 +300,16 @@ std::vector<std::string> RandomCodes(uint64_t count, int lookups) {
   return keys;
 }
 
-// bench_api --child <engine|sqlite> <open|append|memory> <location> <record count> <key>
+// bench_api --child <engine|engine-small|sqlite> <open|append|memory> <location> <record count>
+// <key>; engine-small has SQLite's cache budget.
 int RunChild(char** argv) {
-  const bool engine = std::strcmp(argv[2], "engine") == 0;
+  const bool engine = std::strncmp(argv[2], "engine", 6) == 0;
   const std::string task = argv[3];
   const std::string location = argv[4];
   const uint64_t count = std::strtoull(argv[5], nullptr, 10);
   const std::string key = argv[6];
   if (engine) {
-    TEngineTable table(location);
+    TEngineTable table(location, std::strcmp(argv[2], "engine-small") == 0 ? kSqliteCacheKB : kCacheKB);
     table.Open(0x0F);
     if (task == "append") {
       // Ordinals beyond the loaded ones: codes no record has.
@@ -491,10 +496,14 @@ void RunSize(uint32_t count) {
   const double sqliteOpen = StartTime([&] { TChild("sqlite", "open", sqliteFile, count, key, false).Wait(); });
   PrintRow("new process: open everything, first lookup (median)", engineOpen, sqliteOpen, 1e3, "ms", 1.0);
 
-  const double engineKB =
-      std::strtod(TChild("engine", "memory", directory.Path(), count, key, true).Wait().c_str(), nullptr);
-  const double sqliteKB = std::strtod(TChild("sqlite", "memory", sqliteFile, count, key, true).Wait().c_str(), nullptr);
-  PrintRow("resident memory after 10,000 random KOD lookups", engineKB, sqliteKB, 1.0 / 1024, "MB", 1.5);
+  const auto residentKB = [&](const char* side, const std::string& location) {
+    return std::strtod(TChild(side, "memory", location, count, key, true).Wait().c_str(), nullptr);
+  };
+  const double sqliteKB = residentKB("sqlite", sqliteFile);
+  PrintRow("resident memory after 10,000 random KOD lookups", residentKB("engine", directory.Path()), sqliteKB,
+           1.0 / 1024, "MB", 1.5);
+  PrintRow("  the same with the engine's cache at 2000 KB", residentKB("engine-small", directory.Path()), sqliteKB,
+           1.0 / 1024, "MB", 1.5);
 }
 
 uint32_t Count(const char* text) {
@@ -516,7 +525,8 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {20000, 100000};
   std::printf("Lookups through the flat interface (KOD String 17, MEGNEV String 250, MEGYS String 10; indexes KOD\n"
-              "and INDMN on both sides; default caches); ratio engine / SQLite\n");
+              "and INDMN on both sides; engine cache %d KB, SQLite's default); ratio engine / SQLite\n",
+              kCacheKB);
   for (const uint32_t count : counts) RunSize(count);
   return 0;
 }
