@@ -89,7 +89,7 @@ int16_t TTdbLocalSession::CheckTables(TTdbRltnIdx rltnIdx, const std::function<b
       tables.push_back(table);
     } else {
       for (TTdbRltnIdx slot = 1; slot <= catalog.MaxRltnIdx(); ++slot)
-        if (auto* table = dynamic_cast<TTdbBaseTable*>(catalog.GetRelation(slot)); table && !catalog.IsTemporary(slot))
+        if (auto* table = dynamic_cast<TTdbBaseTable*>(catalog.GetRelation(slot)); table && !table->IsTemporary())
           tables.push_back(table);
     }
     std::vector<TTableFinding> findings;
@@ -102,6 +102,8 @@ int16_t TTdbLocalSession::CheckTables(TTdbRltnIdx rltnIdx, const std::function<b
     if (cancel && cancel(total, total)) throw ETdbEngine(kOperationCanceled);
 
     auto table = std::make_unique<TTdbBaseTable>(FPageManager, *FDataFileSystem, FHandle, &FServices);
+    // Outside every transaction: a rollback leaves the findings as they were found.
+    table->SetTemporary(true);
     for (const TFindingColumn& column : kFindingColumns)
       if (const int16_t added = table->AddColumn(column.Name, ctString, column.Length, 0, u"", u""); added < 0)
         return added;
