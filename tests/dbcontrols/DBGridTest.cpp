@@ -175,17 +175,41 @@ class DBGridTest : public QObject {
     QFETCH(bool, answer);
     FAnswer = answer;
     Click(1, 0);
-    const QString kod = Text(*FTable, u"KOD");
+    const std::vector<da::TFieldValue> record = ActiveValues();
     const QString next = Cell(2, 0);
     const int count = FTable->RecordCount();
     Key(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(FQuestions, QStringList{u"Delete record?"_qs});
     QCOMPARE(FTable->RecordCount(), answer ? count - 1 : count);
-    QCOMPARE(FTable->FindKey({kod.toStdU16String()}), !answer);
+    QCOMPARE(FTable->FindKey({record[0]}), !answer);
     if (answer) {
       QCOMPARE(Cell(1, 0), next);
       QCOMPARE(Bar().maximum(), count - 1);
+      Restore(record);
     }
+  }
+
+  // Under a filter that leaves fewer records than rows, a deletion removes a row; the current
+  // row moves with the active record and the dataset is not moved by the row's removal.
+  void DeletingFromAShortListRemovesARow() {
+    const QString third = FQel.SortedCodes()[2];
+    FTable->SetFilter((u"KOD <= '"_qs + third + u"'"_qs).toStdU16String());
+    FTable->SetFilteredValue(true);
+    QCOMPARE(FGrid->Model().rowCount(), 3);
+    QCOMPARE(Bar().maximum(), 3);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(FGrid->View().currentIndex().row(), 2);
+    QCOMPARE(Bar().value(), 3);
+    const std::vector<da::TFieldValue> record = ActiveValues();
+    FAnswer = true;
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(FGrid->Model().rowCount(), 2);
+    QCOMPARE(FTable->RecordCount(), 2);
+    QCOMPARE(Bar().maximum(), 2);
+    QCOMPARE(FGrid->View().currentIndex().row(), FGrid->Model().ActiveRow());
+    QCOMPARE(CurrentCell(), Text(*FTable, u"KOD"));
+    QCOMPARE(Bar().value(), FTable->RecNo());
+    Restore(record);
   }
 
   void CtrlCCopiesTheSelectedRowsAsTabSeparatedText() {
@@ -294,6 +318,17 @@ class DBGridTest : public QObject {
     Bar().setSliderDown(true);
     Bar().setSliderPosition(value);
     Bar().setSliderDown(false);
+  }
+  std::vector<da::TFieldValue> ActiveValues() const {
+    std::vector<da::TFieldValue> values;
+    for (const char16_t* name : {u"KOD", u"MEGNEV", u"MEGYS"}) values.emplace_back(FTable->FieldByName(name).AsString());
+    return values;
+  }
+  // Puts a deleted record back, so that every test sees the table as it was made.
+  void Restore(const std::vector<da::TFieldValue>& record) {
+    auto writer = FQel.NewTable();
+    writer->Open();
+    writer->AppendRecord(record);
   }
   QString StoredName(const QString& kod) {
     auto reader = FQel.NewTable();
