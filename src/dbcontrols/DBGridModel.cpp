@@ -45,7 +45,7 @@ class TDBGridModel::TLink : public da::TDataLink {
     (void)field;
     FModel.ActiveRecordChanged();
   }
-  void EditingChanged() override { FModel.ActiveRecordChanged(); }
+  void EditingChanged() override { FModel.EditingChanged(); }
   void UpdateData() override { emit FModel.UpdateDataRequested(); }
 
  private:
@@ -63,7 +63,15 @@ da::TDataSource* TDBGridModel::DataSource() const { return FLink->DataSource(); 
 
 da::TDataSet* TDBGridModel::DataSet() const { return FLink->Active() ? FLink->DataSet() : nullptr; }
 
-void TDBGridModel::SetVisibleRows(int rows) { FLink->SetBufferCount(std::max(rows, 1)); }
+void TDBGridModel::SetVisibleRows(int rows) {
+  FVisibleRows = std::max(rows, 1);
+  ApplyVisibleRows();
+}
+
+void TDBGridModel::ApplyVisibleRows() {
+  const da::TDataSet* dataSet = DataSet();
+  if (dataSet == nullptr || !IsEditState(dataSet->State())) FLink->SetBufferCount(FVisibleRows);
+}
 
 int TDBGridModel::ActiveRow() const { return FLink->ActiveRecord(); }
 
@@ -121,6 +129,13 @@ void TDBGridModel::ActiveRecordChanged() {
   if (row < 0 || row >= FRowCount) return;
   if (!FShown.empty()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
   emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void TDBGridModel::EditingChanged() {
+  ActiveRecordChanged();
+  // Once the post or cancel has re-read the ring, a size that waited takes effect.
+  if (!FLink->Editing() && FLink->BufferCount() != FVisibleRows)
+    QMetaObject::invokeMethod(this, &TDBGridModel::ApplyVisibleRows, Qt::QueuedConnection);
 }
 
 QString TDBGridModel::CellText(int row, int column, bool forEditing) const {

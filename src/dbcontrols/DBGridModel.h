@@ -46,6 +46,8 @@ class TDBGridModel : public QAbstractTableModel {
   // The dataset while the link is active, else null.
   da::TDataSet* DataSet() const;
 
+  // Asks the dataset for `rows` buffers. The ring is re-read when its size changes, which would
+  // lose the record being edited, so during an edit the new size waits for the edit to end.
   void SetVisibleRows(int rows);
   // The row of the dataset's active record.
   int ActiveRow() const;
@@ -84,6 +86,8 @@ class TDBGridModel : public QAbstractTableModel {
   void Rebuild();
   void SyncRows(bool pageMoved);
   void ActiveRecordChanged();
+  void EditingChanged();
+  void ApplyVisibleRows();
   QString CellText(int row, int column, bool forEditing) const;
   bool Report(const std::function<void()>& action);
 
@@ -92,6 +96,7 @@ class TDBGridModel : public QAbstractTableModel {
   std::vector<TDBGridColumn> FShown;
   std::vector<da::TField*> FFields;  // per shown column; null when the dataset lacks it
   int FRowCount = 0;
+  int FVisibleRows = 1;
   bool FEditable = true;
   TErrorReport FErrorReport;
 };

@@ -154,6 +154,27 @@ class DBGridTest : public QObject {
     QCOMPARE(StoredName(Text(*FTable, u"KOD")), before);
   }
 
+  // A new height during an edit keeps the page as it is (the record being edited included);
+  // the new number of rows follows once the edit ends.
+  void ResizingDuringAnEditWaitsForItsEnd() {
+    Click(2, 1);
+    Type(u"Átméretezés közben"_qs);
+    const QStringList page = Column(0);
+    const int rows = FGrid->VisibleRows();
+    FGrid->resize(760, 200);
+    QCoreApplication::processEvents();
+    QVERIFY(FGrid->VisibleRows() < rows);
+    QCOMPARE(Column(0), page);
+    KeyToEditor(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
+    QCOMPARE(FTable->State(), da::TDataSetState::dsBrowse);
+    QTRY_COMPARE(FGrid->Model().rowCount(), FGrid->VisibleRows());
+    QCOMPARE(FTable->BufferCount(), FGrid->VisibleRows());
+    const QStringList shorter = Column(0);
+    QCOMPARE(QSet<QString>(shorter.begin(), shorter.end()).size(), shorter.size());
+    QVERIFY(shorter.contains(Text(*FTable, u"KOD")));
+  }
+
   void ReadOnlyGridOpensNoEditorAndDeletesNothing() {
     TDBGridOptions options;
     options.Editing = false;
@@ -283,6 +304,11 @@ class DBGridTest : public QObject {
   QScrollBar& Bar() const { return FGrid->ScrollBar(); }
   QString Cell(int row, int column) const {
     return FGrid->Model().data(FGrid->Model().index(row, column), Qt::DisplayRole).toString();
+  }
+  QStringList Column(int column) const {
+    QStringList cells;
+    for (int row = 0; row < FGrid->Model().rowCount(); ++row) cells << Cell(row, column);
+    return cells;
   }
   QString CurrentCell() const {
     return FGrid->Model().data(FGrid->Model().index(FGrid->View().currentIndex().row(), 0), Qt::DisplayRole).toString();
