@@ -21,6 +21,7 @@ bool IsEditState(da::TDataSetState state) {
 // A column without a width of its own gets its field's display width, within reason.
 constexpr int kMaxDefaultColumnWidth = 400;
 constexpr int kWheelNotch = 120;
+constexpr int kRowPadding = 6;  // pixels above and below a row's line of text
 
 }  // namespace
 
@@ -95,7 +96,9 @@ TDBGrid::TDBGrid(QWidget* parent)
   // The view never scrolls vertically: its rows are the page, the grid's scroll bar the table.
   FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FView->setWordWrap(false);  // one line per record, as many records as rows
   FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FView->verticalHeader()->setDefaultSectionSize(FView->fontMetrics().height() + kRowPadding);
   FView->verticalHeader()->setMinimumWidth(FView->fontMetrics().horizontalAdvance(u'W') * 2);
   FScrollBar->setTracking(false);  // a dragged thumb moves the dataset once, where it is let go
 

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "QelTable.h"
+#include "DBControlsTests.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -11,7 +11,7 @@
 
 #include "DBGrid.h"
 #include "Field.h"
-#include "QelTable.h"
+#include "DBControlsTests.h"
 
 namespace tdb::dbc::test {
 

@@ -5,7 +5,7 @@
 
 #include "DBNavigator.h"
 #include "Field.h"
-#include "QelTable.h"
+#include "DBControlsTests.h"
 
 namespace tdb::dbc::test {
 

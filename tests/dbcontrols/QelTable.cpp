@@ -50,16 +50,16 @@ void CreateQel(const std::string& directory) {
 
 }  // namespace
 
-TQelTable::TQelTable() {
+TQelTable::TQelTable(int recordCount) {
   CreateQel(FDir.Path());
   FDatabase = std::make_unique<da::TTdbDatabase>(nullptr, u"TdbDatabase1");
   FDatabase->SetLocation(da::FromUtf8(FDir.Path()));
-  const bench::TClassificationGenerator generator(kSeed, kRecordCount);
+  const bench::TClassificationGenerator generator(kSeed, static_cast<uint64_t>(recordCount));
   auto table = NewTable();
   table->Open();
   table->DisableControls();
-  FSortedCodes.reserve(kRecordCount);
-  for (int i = 0; i < kRecordCount; ++i) {
+  FSortedCodes.reserve(static_cast<size_t>(recordCount));
+  for (int i = 0; i < recordCount; ++i) {
     const bench::TClassificationRecord record = generator.Record(static_cast<uint64_t>(i));
     table->AppendRecord({da::FromUtf8(record.Kod), da::FromUtf8(record.Megnev), da::FromUtf8(record.Megys)});
     FSortedCodes.push_back(QString::fromStdString(record.Kod));

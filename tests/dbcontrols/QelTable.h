@@ -1,6 +1,7 @@
-// The classification table "Qel" the control tests share: 100,000 generated records (KOD
-// unique, MEGNEV, MEGYS) with the indexes "KOD" and "INDMN", made once per run in a temporary
-// directory through the engine's interface, and a database component "TdbDatabase1" on it.
+// The classification table "Qel" the control tests and the grid benchmark use: generated
+// records (KOD unique, MEGNEV, MEGYS) with the indexes "KOD" and "INDMN", made once per run in a
+// temporary directory through the engine's interface, and a database component "TdbDatabase1"
+// on it.
 #pragma once
 
 #include <QString>
@@ -17,7 +18,7 @@ class TQelTable {
  public:
   static constexpr int kRecordCount = 100'000;
 
-  TQelTable();
+  explicit TQelTable(int recordCount = kRecordCount);
   ~TQelTable();
 
   // A table component on "Qel" in code order, not yet open.
@@ -30,9 +31,5 @@ class TQelTable {
   std::unique_ptr<da::TTdbDatabase> FDatabase;
   std::vector<QString> FSortedCodes;
 };
-
-// Runs the test classes (each answers the number of failed tests).
-int RunDBGridTest(TQelTable& table, int argc, char** argv);
-int RunDBNavigatorTest(TQelTable& table, int argc, char** argv);
 
 }  // namespace tdb::dbc::test
