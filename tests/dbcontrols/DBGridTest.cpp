@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "DBGrid.h"
@@ -173,6 +175,45 @@ class DBGridTest : public QObject {
     const QStringList shorter = Column(0);
     QCOMPARE(QSet<QString>(shorter.begin(), shorter.end()).size(), shorter.size());
     QVERIFY(shorter.contains(Text(*FTable, u"KOD")));
+  }
+
+  // A duplicate code refused by the unique index: the error is reported, the dataset stays in
+  // edit state on the record, and Esc then restores the stored code.
+  void RefusedPostIsReportedAndTheRowStays() {
+    Click(3, 0);
+    const QString kod = Text(*FTable, u"KOD");
+    Type(FQel.SortedCodes()[0]);
+    KeyToEditor(Qt::Key_Down);
+    QCOMPARE(FErrors.size(), 1);
+    FErrors.clear();
+    QCOMPARE(FTable->State(), da::TDataSetState::dsEdit);
+    QCOMPARE(FGrid->View().currentIndex().row(), 3);
+    QCOMPARE(Bar().value(), 4);
+    Key(Qt::Key_Escape);
+    QCOMPARE(FTable->State(), da::TDataSetState::dsBrowse);
+    QCOMPARE(Cell(3, 0), kod);
+  }
+
+  // Leaving the grid drops a new record nobody typed into, and keeps one with values.
+  void LeavingTheGridCancelsAnUntouchedInsert() {
+    QWidget window;
+    auto* grid = new TDBGrid(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid);
+    layout->addWidget(elsewhere);
+    grid->SetDataSource(FSource.get());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (const bool typed : {false, true}) {
+      grid->setFocus();
+      FTable->Insert();
+      if (typed) FTable->FieldByName(u"MEGNEV").SetAsString(u"Begépelt");
+      elsewhere->setFocus();
+      QCOMPARE(FTable->State(), typed ? da::TDataSetState::dsInsert : da::TDataSetState::dsBrowse);
+    }
+    FTable->Cancel();
   }
 
   void ReadOnlyGridOpensNoEditorAndDeletesNothing() {
