@@ -3,6 +3,7 @@
 
 #include "TdbApiCursor.h"
 #include "TdbApiText.h"
+#include "TdbBaseTable.h"
 #include "tdbeng.h"
 
 extern "C" {
@@ -26,11 +27,37 @@ TDBENG_API int32_t TdbTableCreate(int16_t RltnHdl, const TTdbChar* Name) {
   });
 }
 
-// A temporary relation lives as long as cursors use it: the last one takes it along.
+// A second cursor on the same relation, in the same order and on the same record (range,
+// filter and marks are the cursor's own and do not come along).
+TDBENG_API int32_t TdbTableClone(int16_t TableHdl, const TTdbChar* Name) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const int32_t clone = TdbTableCreate(static_cast<int16_t>(cursor.DFNo()), Name);
+    if (clone < 0) return clone;
+    const tdb::TTdbAccessor& accessor = cursor.Accessor();
+    auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(&cursor.Relation());
+    tdb::TTdbCursor& copy = dynamic_cast<tdb::TTdbApiCursor&>(*tdb::ApiRegistries().Cursors.Find(clone)).Cursor();
+    if (accessor.AccessType() == tdb::TTdbAccessType::tatIndex && table != nullptr)
+      copy.SetIndex(table->GetIndexName(accessor.CurrentIndexNo()), accessor.Reverse());
+    if (cursor.GetRecordNo() >= 1) copy.SetRecordNo(cursor.GetRecordNo());
+    return clone;
+  });
+}
+
+// A cursor on the table link column FieldNo refers to (opened when it is not open yet).
+TDBENG_API int32_t TdbTableCreateLinkedTable(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Name) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    tdb::TTdbRltnIdx linked = 0;
+    if (const int16_t found = cursor.LinkedRelation(FieldNo, linked); found < 0) return found;
+    return TdbTableCreate(static_cast<int16_t>(cursor.Catalog().CalcRltnHdl(linked)), Name);
+  });
+}
+
+// A temporary relation (or a temporary table of the catalogue, such as a check's findings)
+// lives as long as cursors use it: the last one takes it along.
 TDBENG_API int32_t TdbTableDelete(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) {
     tdb::TTdbCatalog& catalog = cursor.Catalog();
-    const bool temporary = cursor.Relation().IsTemporary();
+    const bool temporary = cursor.Relation().IsTemporary() || catalog.IsTemporary(cursor.RltnIdx());
     tdb::ApiRegistries().Cursors.Delete(TableHdl);
     if (temporary) catalog.CloseUnneededTables(true, false);
     return tdb::kTdbNoError;

@@ -1,9 +1,11 @@
 // Table functions on the cursor's marks: the pending record-number list set one record at a
-// time, read back, and walked with TdbTableGotoMark.
+// time or as a whole, read back, sorted, walked with TdbTableGotoMark, and deleted with its
+// records.
 #include <algorithm>
 #include <vector>
 
 #include "TdbApiCursor.h"
+#include "TdbApiText.h"
 #include "tdbeng.h"
 
 namespace {
@@ -62,6 +64,38 @@ TDBENG_API int32_t TdbTableGetMarks(int16_t TableHdl, int32_t* RecordNos, int32_
 TDBENG_API int32_t TdbTableGotoMark(int16_t TableHdl, int32_t Delta, TTdbBool Restart) {
   return tdb::TdbTableRoute(TableHdl,
                             [&](TTdbCursor& cursor) -> int32_t { return cursor.GotoMark(Delta, Restart != 0); });
+}
+
+// Marks every row the cursor shows (range and filter applied).
+TDBENG_API int32_t TdbTableMark(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t { return cursor.MarkAll(); });
+}
+
+// The marks become the Count record numbers given.
+TDBENG_API int32_t TdbTableSetMarks(int16_t TableHdl, const int32_t* RecordNos, int32_t Count) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (Count < 0 || (Count > 0 && RecordNos == nullptr)) return tdb::kTdbBufferTooSmall;
+    cursor.SetMarks(std::vector<int32_t>(RecordNos, RecordNos + Count));
+    return tdb::kTdbNoError;
+  });
+}
+
+// Under the named index, or in the cursor's order when the name is empty.
+TDBENG_API int32_t TdbTableSortMarkedRecs(int16_t TableHdl, const TTdbChar* IndexName) {
+  return tdb::TdbTableRoute(TableHdl,
+                            [&](TTdbCursor& cursor) -> int32_t { return cursor.SortMarks(tdb::TdbArgText(IndexName)); });
+}
+
+// The number of records deleted.
+TDBENG_API int32_t TdbTableDeleteMarkedRecs(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t { return cursor.DeleteMarkedRecords(); });
+}
+
+// Marks the second and later records of every key under the index (the current one when the
+// name is empty); the number of records it marked.
+TDBENG_API int32_t TdbTableMarkDoubles(int16_t TableHdl, const TTdbChar* IndexName) {
+  return tdb::TdbTableRoute(TableHdl,
+                            [&](TTdbCursor& cursor) -> int32_t { return cursor.MarkDoubles(tdb::TdbArgText(IndexName)); });
 }
 
 }  // extern "C"

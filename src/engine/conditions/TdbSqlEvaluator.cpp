@@ -154,6 +154,7 @@ Truth Predicate(TTdbBooleanFactor& f, const TTdbEvaluation& e) {
       return result;
     }
     case Op::tcoLike: {
+      if (f.FLikeMatcher) return lType.IsNull(l) ? Truth::ttFalse : Of(f.FLikeMatcher->Matches(l));
       const TTdbDataValue& r = EvaluateExpression(*f.FExpressionRight, e);
       const TTdbDataType& rType = *f.FExpressionRight->FDataType;
       if (lType.IsNull(l) || rType.IsNull(r)) return Truth::ttFalse;

@@ -101,8 +101,10 @@ void MapCase(TArgs a, const TTdbDataType& r, TTdbDataValue& out, bool upper) {
   const auto& argument = static_cast<const TTdbStringType&>(*a[0].Type);
   const auto& result = static_cast<const TTdbStringType&>(r);
   if (argument.CharSize() == 1 && result.CharSize() == 1) {
-    const std::string_view text = argument.AnsiView(a[0].Value->Data());
-    return r.SetAnsiString(out, upper ? UpperCase8(text, result.LocaleId()) : LowerCase8(text, result.LocaleId()));
+    thread_local std::string mapped;  // keeps its capacity: no allocation per record
+    mapped.assign(argument.AnsiView(a[0].Value->Data()));
+    MapCase8(mapped, upper, result.LocaleId());
+    return r.SetAnsiString(out, mapped);
   }
   const std::u16string text = Text(a[0]);
   r.SetWideString(out, upper ? UpperCase16(text, result.LocaleId()) : LowerCase16(text, result.LocaleId()));

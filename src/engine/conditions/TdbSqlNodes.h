@@ -16,6 +16,7 @@
 
 #include "TdbDataValue.h"
 #include "TdbKeyColumn.h"
+#include "TdbStringType.h"
 #include "TdbTypeCodes.h"
 
 namespace tdb {
@@ -107,6 +108,8 @@ struct TTdbBooleanFactor {
   std::unique_ptr<TTdbExpression> FExpressionRightEx;  // the first bound of BETWEEN
   std::vector<std::unique_ptr<TTdbExpression>> FValueSet;
   char16_t FLikeEscapeChar = 0;
+  // A LIKE with a literal pattern on a string operand: the pattern compiled once when prepared.
+  std::unique_ptr<TTdbStringMatcher> FLikeMatcher;
 };
 
 struct TTdbBooleanTerm {

@@ -69,11 +69,13 @@ class TSqlParser::TNesting {
 };
 
 TSqlParser::TSqlParser(std::u16string_view text, char16_t decimalSeparator)
-    : FScanner(text, decimalSeparator), FDecimalSeparator(decimalSeparator) {
+    : FScanner(text, decimalSeparator), FDecimalSeparator(decimalSeparator),
+      FReadsLeft(kReadsPerCharacter * static_cast<int64_t>(text.size() + 1)) {
   FScanner.Next();
 }
 
 void TSqlParser::Advance() {
+  if (--FReadsLeft < 0) throw ETdbEngine(kTooDeep);
   FPrevEnd = FScanner.TokenEnd();
   FScanner.Next();
 }
@@ -213,9 +215,28 @@ void TSqlParser::ReadPredicate(TTdbBooleanFactor& factor) {
   }
 }
 
+// A failed reading is remembered by where it started: the retries of enclosing parenthesised
+// conditions read the same expression again, and would each throw through its whole depth.
+// Read again no deeper than before, it fails the same way; a failure for depth or for an
+// unsupported construct ends the whole reading anyway and is not remembered.
 std::unique_ptr<TTdbExpression> TSqlParser::ReadExpression() {
-  TNesting nesting(*this);
   const size_t start = FScanner.Current().Pos;
+  if (const auto known = FFailedExpressions.find(start);
+      known != FFailedExpressions.end() && FNesting <= known->second.Nesting) {
+    std::rethrow_exception(known->second.Error);
+  }
+  const int nestingAtStart = FNesting;
+  try {
+    return ReadExpressionFrom(start);
+  } catch (const ETdbEngine& error) {
+    if (error.Code() != kTooDeep && error.Code() != kNotSupported)
+      FFailedExpressions[start] = {nestingAtStart, std::current_exception()};
+    throw;
+  }
+}
+
+std::unique_ptr<TTdbExpression> TSqlParser::ReadExpressionFrom(size_t start) {
+  TNesting nesting(*this);
   auto expression = std::make_unique<TTdbExpression>();
   expression->FTerms.push_back(ReadTerm());
   while (FScanner.Type() == T::sttPlus || FScanner.Type() == T::sttMinus) {

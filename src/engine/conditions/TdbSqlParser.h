@@ -11,8 +11,11 @@
 //   factor           := [ "+" | "-" ] simple factor
 // A parenthesised condition is read with one level of backtracking: when that reading fails,
 // the parser returns to the "(" and reads a predicate, so "(A + 1) > 2" is accepted. Every
-// reading of a parenthesised condition nests no deeper than the text, so the retries cost at
-// most the text length times the nesting depth.
+// reading of a parenthesised condition nests no deeper than the text, so the retries of nested
+// failing readings re-read the same tokens once per level. The token reads are therefore
+// budgeted at kReadsPerCharacter per character of the text: a text that needs more (hundreds
+// of nested parentheses whose condition readings all fail) answers error 60 instead of taking
+// time quadratic in its length.
 //
 // Nesting (parentheses, AND and OR links, function arguments) is bounded: past kMaxNesting
 // levels the parser answers error 60 instead of exhausting the stack; the tree it would build,
@@ -23,7 +26,10 @@
 // construct.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <unordered_map>
 #include <string_view>
 
 #include "TdbSqlNodes.h"
@@ -34,6 +40,7 @@ namespace tdb {
 class TSqlParser {
  public:
   static constexpr int kMaxNesting = 1000;
+  static constexpr int64_t kReadsPerCharacter = 32;
 
   // `decimalSeparator`: the local decimal separator when local formats are allowed, else 0.
   // The tree refers to `text` (expression texts for messages), which must outlive it.
@@ -60,6 +67,7 @@ class TSqlParser {
   std::unique_ptr<TTdbBooleanFactor> ReadBooleanFactor();
   void ReadPredicate(TTdbBooleanFactor& factor);
   std::unique_ptr<TTdbExpression> ReadExpression();
+  std::unique_ptr<TTdbExpression> ReadExpressionFrom(size_t start);
   std::unique_ptr<TTdbTerm> ReadTerm();
   std::unique_ptr<TTdbSimpleFactor> ReadFactor();
   void ReadSimpleFactor(TTdbSimpleFactor& factor);
@@ -73,6 +81,12 @@ class TSqlParser {
   char16_t FDecimalSeparator;
   size_t FPrevEnd = 0;  // end of the last token consumed
   int FNesting = 0;
+  int64_t FReadsLeft;  // token reads the text may still take
+  struct TFailure {
+    int Nesting;  // nesting where the failed reading started
+    std::exception_ptr Error;
+  };
+  std::unordered_map<size_t, TFailure> FFailedExpressions;  // by start in the text
 };
 
 }  // namespace tdb

@@ -145,6 +145,13 @@ void TTdbSqlPreparer::PreparePredicate(TTdbBooleanFactor& f) {
   if (f.FExpressionRightEx) BindLiteral(*f.FExpressionRightEx, left, false);
   for (auto& element : f.FValueSet) BindLiteral(*element, left, false);
   CheckPredicate(f);
+  if (f.FComparisonOperator == Op::tcoLike && f.FExpressionRight->IsTextLiteral() &&
+      IsStringCode(left.FDataType->ColumnType())) {
+    f.FLikeMatcher = std::make_unique<TTdbStringMatcher>(static_cast<const TTdbStringType&>(*left.FDataType),
+                                                         f.FExpressionRight->SoleFactor()->FLiteralValue,
+                                                         *f.FExpressionRight->FDataType, u'%', u'_',
+                                                         f.FLikeEscapeChar);
+  }
 }
 
 void TTdbSqlPreparer::BindLiteral(TTdbExpression& literal, const TTdbExpression& reference, bool pattern) {

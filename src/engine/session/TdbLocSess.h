@@ -133,10 +133,19 @@ class TTdbLocalSession : public TTdbSession {
                       const std::u16string& collation, const std::u16string& password, TTdbEncryptionMethod method);
   // Removes every file of a table that no cursor uses (error 175 while one does).
   int16_t DeleteTable(const std::string& tableName, const std::u16string& key);
+  // Gives every file of a table that no cursor uses the new name (its directory and data-file
+  // extension dropped; error 58 for a name that is no plain name, 72 when a file of that name
+  // exists) (TdbLocSessRename.cpp).
+  int16_t RenameTable(const std::string& oldName, const std::string& newName);
   // Deletes every record; answers how many there were.
   int32_t EmptyTable(const std::string& tableName, const std::u16string& key);
   // The findings of the table check of an open relation (with repair: those mended).
   int16_t CheckTable(TTdbRltnIdx rltnIdx, bool repair, std::vector<TTdbCheckFinding>& findings);
+  // Checks the table of one open relation, or with rltnIdx 0 every open base table that is not
+  // temporary, changing nothing; the findings become the rows of a new temporary table of the
+  // catalogue (TdbLocSessCheck.cpp). `cancel(done, total)` is asked before each table and at
+  // the end; true stops the check (error 114). The findings table's slot, or a negated error.
+  int16_t CheckTables(TTdbRltnIdx rltnIdx, const std::function<bool(int32_t done, int32_t total)>& cancel);
 
   // --- Transactions over the catalogue's open base tables ----------------------------------
   int16_t BeginTransaction();
@@ -154,6 +163,8 @@ class TTdbLocalSession : public TTdbSession {
   std::vector<TTdbBaseTable*> OpenBaseTables() const;
   // The data file for a new table, or error 58.
   std::string NewTablePath(const std::string& tableName, int16_t level) const;
+  // An unused data file name for a findings table in the private directory.
+  std::string NewFindingsTablePath() const;
   // Every file of a table (no directory check), found by opening it exclusively.
   std::vector<std::string> TableFiles(const std::string& dataFile, const std::u16string& key);
   // Closes the table in the catalogue if no cursor uses it (error 175 if one does).

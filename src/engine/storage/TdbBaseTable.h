@@ -101,6 +101,16 @@ class TTdbBaseTable : public TTdbRelation {
   bool GetActive() const { return FDataFile != nullptr; }
   const std::string& FileName() const { return FFileName; }
 
+  // --- The schema as stored ----------------------------------------------------------------
+  int32_t Capacity() const { return FCapacity; }
+  const std::u16string& CollationName() const { return FCollationName; }
+  // An open table's cipher is its data file's; a table being built has the one set for it.
+  TdwEncryptionMethod EncryptionMethod() const {
+    return FDataFile ? FDataFile->Cryptor().EncryptionMethod() : FCryptor.EncryptionMethod();
+  }
+  const std::vector<TTdbCheckDef>& CheckDefs() const { return FChecks; }
+  const std::vector<TTdbForeignKeyDef>& ForeignKeyDefs() const { return FForeignKeyDefs; }
+
   // --- Relation ----------------------------------------------------------------------------
   std::u16string GetName() const override;
   int16_t GetLevel() const override { return FLevel; }

@@ -137,25 +137,45 @@ int Compare(const Units& a, const Units& b, TStrCmpOptions options, uint32_t lar
   return wa.Accent < wb.Accent ? 1 : -1;
 }
 
+// The case of one unit: Latin-1 letters, and 255 (y with diaeresis) whose capital is 159 in the
+// 8-bit code page and 376 in UTF-16.
+template <class Char>
+constexpr Char MapUnitCase(Char c, bool upper) {
+  const uint32_t x = static_cast<std::make_unsigned_t<Char>>(c);
+  if (upper) {
+    if ((x >= 97 && x <= 122) || (x >= 224 && x <= 246) || (x >= 248 && x <= 254)) return static_cast<Char>(x - 32);
+    if (x == 255) return static_cast<Char>(sizeof(Char) == 1 ? 159 : 376);
+  } else {
+    if ((x >= 65 && x <= 90) || (x >= 192 && x <= 214) || (x >= 216 && x <= 222)) return static_cast<Char>(x + 32);
+    if (x == (sizeof(Char) == 1 ? 159u : 376u)) return static_cast<Char>(255);
+  }
+  return c;
+}
+
+// 8-bit case mapping by table: lower [0] and upper [1] of every byte.
+constexpr std::array<std::array<char, 256>, 2> MakeCaseTables() {
+  std::array<std::array<char, 256>, 2> t{};
+  for (int upper = 0; upper < 2; ++upper)
+    for (int x = 0; x < 256; ++x)
+      t[static_cast<size_t>(upper)][static_cast<size_t>(x)] = MapUnitCase(static_cast<char>(x), upper != 0);
+  return t;
+}
+
+constexpr auto kCase = MakeCaseTables();
+
+void MapCaseInPlace(std::string& text, bool upper) {
+  const auto& table = kCase[upper ? 1 : 0];
+  for (char& c : text) c = table[static_cast<uint8_t>(c)];
+}
+
+void MapCaseInPlace(std::u16string& text, bool upper) {
+  for (char16_t& c : text) c = MapUnitCase(c, upper);
+}
+
 template <class Char>
 std::basic_string<Char> MapCase(std::basic_string_view<Char> text, bool upper) {
   std::basic_string<Char> out(text);
-  for (Char& c : out) {
-    const uint32_t x = static_cast<std::make_unsigned_t<Char>>(c);
-    if (upper) {
-      if ((x >= 97 && x <= 122) || (x >= 224 && x <= 246) || (x >= 248 && x <= 254)) {
-        c = static_cast<Char>(x - 32);
-      } else if (x == 255) {
-        c = static_cast<Char>(sizeof(Char) == 1 ? 159 : 376);
-      }
-    } else {
-      if ((x >= 65 && x <= 90) || (x >= 192 && x <= 214) || (x >= 216 && x <= 222)) {
-        c = static_cast<Char>(x + 32);
-      } else if (x == (sizeof(Char) == 1 ? 159u : 376u)) {
-        c = static_cast<Char>(255);
-      }
-    }
-  }
+  MapCaseInPlace(out, upper);
   return out;
 }
 
@@ -164,6 +184,8 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, bool upper) {
 
 uint32_t BuiltinLikeUnit(uint32_t unit, bool caseSensitive, bool wide) {
   if (unit == 127) return wide ? 65535 : 255;
+  // A LIKE reads 223 as "ss", which no other single character is: a unit of its own.
+  if (unit == 223) return 0x10000 + 223;
   if (unit > 255) return unit;
   return kFold[caseSensitive ? 1 : 0][unit];
 }
@@ -180,6 +202,7 @@ int BuiltinCompare16(TLeUnits a, TLeUnits b, TStrCmpOptions options) {
   return Compare(a, b, options, 65535);
 }
 
+void BuiltinMapCase(std::string& text, bool upper) { MapCaseInPlace(text, upper); }
 std::string BuiltinUpperCase(std::string_view text) { return MapCase(text, true); }
 std::string BuiltinLowerCase(std::string_view text) { return MapCase(text, false); }
 std::u16string BuiltinUpperCase(std::u16string_view text) { return MapCase(text, true); }

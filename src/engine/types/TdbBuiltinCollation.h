@@ -39,7 +39,8 @@ int BuiltinCompare16(TLeUnits a, TLeUnits b, TStrCmpOptions options);
 // equal there exactly when their folded units are equal.
 uint32_t BuiltinLikeUnit(uint32_t unit, bool caseSensitive, bool wide);
 
-// Case mapping of the built-in collation.
+// Case mapping of the built-in collation (in place: one character stays one character).
+void BuiltinMapCase(std::string& text, bool upper);
 std::string BuiltinUpperCase(std::string_view text);
 std::string BuiltinLowerCase(std::string_view text);
 std::u16string BuiltinUpperCase(std::u16string_view text);

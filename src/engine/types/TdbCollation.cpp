@@ -10,6 +10,7 @@
 
 #include "PlatformCodePage.h"
 #include "PlatformLocale.h"
+#include "TdbLikePattern.h"
 #include "TdbError.h"
 #include "TdbText.h"
 
@@ -232,131 +233,6 @@ int CompareWithPrefixRule(View a, View b, TStrCmpOptions options, uint32_t local
   return r.Result;
 }
 
-// Literal segments of a LIKE compare exactly as many characters as they have. Under the built-in
-// collation a LIKE folds accents: the accent tie-break, which orders whole strings, does not
-// take part.
-TStrCmpOptions LikeOptions(TStrCmpOptions options, uint32_t localeId) {
-  options |= scoLigatureSensitive;
-  return IsBuiltin(localeId) ? static_cast<TStrCmpOptions>(options & ~scoAccentSensitive) : options;
-}
-
-// LIKE matching by pieces. The multi jokers cut the pattern into pieces of literal segments and
-// single jokers. A piece takes as many value characters as it has pattern characters, fewer only
-// where a segment meets the value's end. So the piece before the first multi joker must match at
-// the start; each middle piece is matched at the first place where it fits, because the earliest
-// end leaves the most room for the rest; and the piece after the last multi joker must end at the
-// value's end, which leaves it at most its own length + 1 places to try. Every place tried costs
-// one pass over a piece: the work is bounded by value length x pattern length, whatever the
-// pattern, and needs no table.
-template <class View, class Char>
-class TMatcher {
- public:
-  TMatcher(View value, View pattern, Char multi, Char single, Char escape, TStrCmpOptions options,
-           uint32_t localeId)
-      : FValue(value), FOptions(LikeOptions(options, localeId)), FLocaleId(localeId),
-        FBuiltin(IsBuiltin(localeId)) {
-    Split(pattern, multi, single, escape);
-  }
-
-  bool Match() const {
-    const size_t n = FValue.size();
-    if (FPieces.size() == 1) return MatchAt(FPieces.front(), 0) == n;
-    const std::optional<size_t> first = MatchAt(FPieces.front(), 0);
-    if (!first) return false;
-    size_t v = *first;
-    for (size_t i = 1; i + 1 < FPieces.size(); ++i) {
-      const std::optional<size_t> end = FindPiece(FPieces[i], v);
-      if (!end) return false;
-      v = *end;
-    }
-    const TPiece& last = FPieces.back();
-    for (size_t start = std::max(v, n - std::min(n, last.Length)); start <= n; ++start) {
-      if (MatchAt(last, start) == n) return true;
-    }
-    return false;
-  }
-
- private:
-  // A single joker (empty Literal) or a literal segment.
-  struct TToken {
-    bool Single = false;
-    View Literal;
-  };
-  struct TPiece {
-    std::vector<TToken> Tokens;
-    size_t Length = 0;  // pattern characters: what the piece takes of a long enough value
-  };
-
-  // A literal segment runs up to the next joker or escape; an escape makes the character after
-  // it literal, and a lone escape at the very end ends the pattern.
-  void Split(View pattern, Char multi, Char single, Char escape) {
-    FPieces.emplace_back();
-    size_t p = 0;
-    while (p < pattern.size()) {
-      const Char c = pattern[p];
-      if (c == single) {
-        FPieces.back().Tokens.push_back({true, {}});
-        ++FPieces.back().Length;
-        ++p;
-        continue;
-      }
-      if (c == multi) {
-        FPieces.emplace_back();
-        ++p;
-        continue;
-      }
-      const size_t begin = c == escape ? p + 1 : p;
-      size_t end = c == escape ? std::min(begin + 1, pattern.size()) : p;
-      while (end < pattern.size() && pattern[end] != multi && pattern[end] != single && pattern[end] != escape) {
-        ++end;
-      }
-      if (begin == end) break;
-      FPieces.back().Tokens.push_back({false, pattern.substr(begin, end - begin)});
-      FPieces.back().Length += end - begin;
-      p = end;
-    }
-  }
-
-  // Where the piece ends when it matches the value from v on.
-  std::optional<size_t> MatchAt(const TPiece& piece, size_t v) const {
-    for (const TToken& token : piece.Tokens) {
-      if (token.Single) {
-        if (v == FValue.size()) return std::nullopt;
-        ++v;
-        continue;
-      }
-      const TTdbPrefixResult r = PrefixCompareT(FValue.substr(v), token.Literal, FOptions, FLocaleId);
-      if (r.Result != 0) return std::nullopt;
-      v += r.Consumed;
-    }
-    return v;
-  }
-
-  // The end of the piece at the first place from v on where it matches. Under the built-in
-  // collation, places where the piece's first literal character cannot stand are passed over
-  // without a comparison.
-  std::optional<size_t> FindPiece(const TPiece& piece, size_t v) const {
-    const bool filter = FBuiltin && !piece.Tokens.empty() && !piece.Tokens.front().Single;
-    const uint32_t first = filter ? LikeUnit(piece.Tokens.front().Literal[0]) : 0;
-    for (size_t start = v; start <= FValue.size(); ++start) {
-      if (filter && start < FValue.size() && LikeUnit(FValue[start]) != first) continue;
-      if (const std::optional<size_t> end = MatchAt(piece, start)) return end;
-    }
-    return std::nullopt;
-  }
-
-  uint32_t LikeUnit(Char c) const {
-    return BuiltinLikeUnit(static_cast<std::make_unsigned_t<Char>>(c), (FOptions & scoCaseSensitive) != 0,
-                           sizeof(Char) == 2);
-  }
-
-  View FValue;
-  TStrCmpOptions FOptions;
-  uint32_t FLocaleId;
-  bool FBuiltin;
-  std::vector<TPiece> FPieces;
-};
-
 }  // namespace
 
 std::optional<TTdbCollation> ResolveCollation(std::u16string_view name) {
@@ -421,13 +297,12 @@ TTdbPrefixResult PrefixCompare16(std::u16string_view value, std::u16string_view 
 
 bool Match8(std::string_view value, std::string_view pattern, char multi, char single, char escape,
             TStrCmpOptions options, uint32_t localeId) {
-  return TMatcher<std::string_view, char>(value, pattern, multi, single, escape, options, localeId).Match();
+  return TTdbLikePattern<char>(pattern, multi, single, escape, options, localeId).Matches(value);
 }
 
 bool Match16(std::u16string_view value, std::u16string_view pattern, char16_t multi, char16_t single,
              char16_t escape, TStrCmpOptions options, uint32_t localeId) {
-  return TMatcher<std::u16string_view, char16_t>(value, pattern, multi, single, escape, options, localeId)
-      .Match();
+  return TTdbLikePattern<char16_t>(pattern, multi, single, escape, options, localeId).Matches(value);
 }
 
 std::u16string UpperCase16(std::u16string_view text, uint32_t localeId) {
@@ -442,6 +317,11 @@ std::u16string LowerCase16(std::u16string_view text, uint32_t localeId) {
   auto r = platform::LocaleLowerCase(text, localeId);
   if (!r) RaiseUnsupportedLocale(localeId);
   return *r;
+}
+
+void MapCase8(std::string& text, bool upper, uint32_t localeId) {
+  if (IsBuiltin(localeId)) return BuiltinMapCase(text, upper);
+  text = upper ? UpperCase8(text, localeId) : LowerCase8(text, localeId);
 }
 
 std::string UpperCase8(std::string_view text, uint32_t localeId) {

@@ -51,13 +51,14 @@ TTdbPrefixResult PrefixCompare8(std::string_view value, std::string_view prefix,
 TTdbPrefixResult PrefixCompare16(std::u16string_view value, std::u16string_view prefix,
                                  TStrCmpOptions options, uint32_t localeId);
 
-// LIKE: `multi` matches any run of characters, `single` exactly one, `escape` makes the next
-// pattern character literal. Literal characters compare under the collation.
+// LIKE of one value (TdbLikePattern.h: the jokers, and a pattern matched against many values).
 bool Match8(std::string_view value, std::string_view pattern, char multi, char single, char escape,
             TStrCmpOptions options, uint32_t localeId);
 bool Match16(std::u16string_view value, std::u16string_view pattern, char16_t multi, char16_t single,
              char16_t escape, TStrCmpOptions options, uint32_t localeId);
 
+// Upper or lower case of 8-bit text in place; under the built-in collation without allocating.
+void MapCase8(std::string& text, bool upper, uint32_t localeId);
 std::string UpperCase8(std::string_view text, uint32_t localeId);
 std::string LowerCase8(std::string_view text, uint32_t localeId);
 std::u16string UpperCase16(std::u16string_view text, uint32_t localeId);

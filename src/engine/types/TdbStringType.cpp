@@ -193,15 +193,27 @@ void TTdbStringType::ConvertFrom(TTdbDataValue& to, const TTdbDataValue& from, c
 bool TTdbStringType::Matches(const TTdbDataValue& value, const TTdbDataValue& pattern,
                              const TTdbDataType& patternType, char16_t multi, char16_t single,
                              char16_t escape) const {
-  if (!IsStringCode(patternType.ColumnType())) RaiseMismatch(patternType);
+  return TTdbStringMatcher(*this, pattern, patternType, multi, single, escape).Matches(value);
+}
+
+TTdbStringMatcher::TTdbStringMatcher(const TTdbStringType& valueType, const TTdbDataValue& pattern,
+                                     const TTdbDataType& patternType, char16_t multi, char16_t single,
+                                     char16_t escape)
+    : FType(valueType) {
+  if (!IsStringCode(patternType.ColumnType())) valueType.RaiseMismatch(patternType);
   const auto& p = static_cast<const TTdbStringType&>(patternType);
-  const TStrCmpOptions options = FStrCmpOptions;
-  if (FCharSize == 1 && p.FCharSize == 1 && multi < 128 && single < 128 && escape < 128) {
-    return Match8(AnsiView(value.Data()), p.AnsiView(pattern.Data()), static_cast<char>(multi),
-                  static_cast<char>(single), static_cast<char>(escape), options, FLocaleId);
+  const TStrCmpOptions options = valueType.StrCmpOptions();
+  if (valueType.CharSize() == 1 && p.CharSize() == 1 && multi < 128 && single < 128 && escape < 128) {
+    FNarrow.emplace(p.AnsiView(pattern.Data()), static_cast<char>(multi), static_cast<char>(single),
+                    static_cast<char>(escape), options, valueType.LocaleId());
+  } else {
+    FWide.emplace(p.WideStringAt(pattern.Data()), multi, single, escape, options, valueType.LocaleId());
   }
-  return Match16(WideStringAt(value.Data()), p.WideStringAt(pattern.Data()), multi, single, escape, options,
-                 FLocaleId);
+}
+
+bool TTdbStringMatcher::Matches(const TTdbDataValue& value) const {
+  if (FNarrow) return FNarrow->Matches(FType.AnsiView(value.Data()));
+  return FWide->Matches(FType.WideStringAt(value.Data()));
 }
 
 const TTdbDataType* TTdbStringType::GetResultDataType(TTdbDataUnaryOperator op) const {
@@ -215,8 +227,9 @@ void TTdbStringType::CalculateWith(TTdbDataUnaryOperator op, TTdbDataValue& resu
   if (IsNull(argument)) return SetNull(result);
   const bool upper = op == TTdbDataUnaryOperator::duoStringUpper;
   if (FCharSize == 1) {
-    const std::string_view text = AnsiView(argument.Data());
-    const std::string mapped = upper ? UpperCase8(text, FLocaleId) : LowerCase8(text, FLocaleId);
+    thread_local std::string mapped;  // keeps its capacity: no allocation per value
+    mapped.assign(AnsiView(argument.Data()));
+    MapCase8(mapped, upper, FLocaleId);
     StoreChars(result, reinterpret_cast<const uint8_t*>(mapped.data()), static_cast<int32_t>(mapped.size()));
     return;
   }

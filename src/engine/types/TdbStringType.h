@@ -10,10 +10,15 @@
 // the text in the unbounded layout without indicator (length 0 is NULL).
 #pragma once
 
+#include <optional>
+
 #include "TdbCollation.h"
+#include "TdbLikePattern.h"
 #include "TdbTypes.h"
 
 namespace tdb {
+
+class TTdbStringMatcher;
 
 class TTdbStringType : public TTdbDataType {
  public:
@@ -43,7 +48,8 @@ class TTdbStringType : public TTdbDataType {
   // Appends one NUL character when the value is shorter than the maximum length, making it the
   // upper bound of all strings that begin with it.
   void GetMaximumFill(TTdbDataValue& cell) const;
-  // LIKE matching of the value against a pattern of a string type.
+  // LIKE matching of the value against a pattern of a string type (TTdbStringMatcher matches
+  // many values against one pattern).
   bool Matches(const TTdbDataValue& value, const TTdbDataValue& pattern, const TTdbDataType& patternType,
                char16_t multi, char16_t single, char16_t escape) const;
 
@@ -77,6 +83,8 @@ class TTdbStringType : public TTdbDataType {
   void StoreChars(TTdbDataValue& cell, const uint8_t* chars, int32_t length) const;
 
  private:
+  friend class TTdbStringMatcher;  // raises this type's mismatch for a pattern of another type
+
   int32_t FMaxLength;
   std::u16string FCollationName;
   uint32_t FLocaleId;
@@ -84,6 +92,20 @@ class TTdbStringType : public TTdbDataType {
   int32_t FCharSize;
   int32_t FPrefixWidth;
   uint32_t FCodePage;
+};
+
+// A LIKE pattern of a string type prepared once for matching values of one string type: the 8-bit
+// path compares the stored bytes in place and allocates nothing per value.
+class TTdbStringMatcher {
+ public:
+  TTdbStringMatcher(const TTdbStringType& valueType, const TTdbDataValue& pattern, const TTdbDataType& patternType,
+                    char16_t multi, char16_t single, char16_t escape);
+  bool Matches(const TTdbDataValue& value) const;
+
+ private:
+  const TTdbStringType& FType;
+  std::optional<TTdbLikePattern<char>> FNarrow;
+  std::optional<TTdbLikePattern<char16_t>> FWide;
 };
 
 }  // namespace tdb

@@ -1,15 +1,13 @@
 // Table functions beyond the program's road on a real table: column descriptions, orders by
-// name, marks, record ids, enumeration values, memo transfer in chunks, locks and usage.
+// name, condition checks, marks, record ids, enumeration values, memo transfer in chunks, locks
+// and usage.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ApiText.h"
-#include "TdbTypeCodes.h"
-#include "TempDir.h"
-#include "tdbeng.h"
+#include "TetelFixture.h"
 
 namespace tdb {
 namespace {
@@ -17,63 +15,7 @@ namespace {
 using test::Arg;
 using test::Text;
 
-TTdbFieldSpec Column(std::string_view name, int16_t type, int32_t param, std::string_view select = "") {
-  TTdbFieldSpec spec;
-  std::memset(&spec, 0, sizeof spec);
-  std::copy(name.begin(), name.end(), spec.Name);
-  std::copy(select.begin(), select.end(), spec.SelectOrLink);
-  spec.FldType = type;
-  spec.Param = param;
-  return spec;
-}
-
-// "Tetel": ID (record id), KOD (string, index KOD), SZIN (enumeration), MEGJ (memo); three
-// records with codes C, A, B in that order.
-class TableFunctionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FSession = static_cast<int16_t>(TdbCreateSession(nullptr));
-    ASSERT_GT(FSession, 0);
-    ASSERT_EQ(TdbSessOpenDb(FSession, Arg(FDir.Path()).data(), nullptr, nullptr, 0, 0), 0);
-    const TTdbFieldSpec columns[] = {Column("ID", ctRecordId, 1), Column("KOD", ctString, 10),
-                                     Column("SZIN", ctEnum, 0, "piros,zold,kek"), Column("MEGJ", ctMemo, 0)};
-    ASSERT_EQ(TdbSessCreateTable(FSession, Arg("Tetel").data(), 0, columns, 4, nullptr, nullptr, 0), 0);
-    FRltn = static_cast<int16_t>(TdbSessOpenTable(FSession, Arg("Tetel").data(), nullptr, 0x0F, 0, 0));
-    ASSERT_GT(FRltn, 0);
-    ASSERT_EQ(TdbRltnCreateIndex(FRltn, Arg("KOD").data(), Arg("KOD").data(), 0, 0, nullptr), 0);
-    FTable = static_cast<int16_t>(TdbTableCreate(FRltn, Arg("Tetel").data()));
-    ASSERT_GT(FTable, 0);
-    ASSERT_EQ(TdbTableGetFieldSpec(FTable, 2, &FKod), 0);
-    FRecord.resize(static_cast<size_t>(TdbTableGetRecordSize(FTable)));
-    for (const char* code : {"C", "A", "B"}) {
-      ASSERT_EQ(TdbTableAppend(FTable), 0);
-      ASSERT_EQ(TdbTableGetRecord(FTable, FRecord.data(), Size()), 0);
-      FRecord[FKod.InternalPosition] = 1;
-      FRecord[FKod.InternalPosition + 1] = static_cast<uint8_t>(*code);
-      ASSERT_EQ(TdbTableSetRecord(FTable, FRecord.data(), Size()), 0);
-      ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
-    }
-  }
-  void TearDown() override { EXPECT_EQ(TdbSessDelete(FSession), 0); }
-
-  int32_t Size() const { return static_cast<int32_t>(FRecord.size()); }
-  char Code() {
-    EXPECT_EQ(TdbTableGetRecord(FTable, FRecord.data(), Size()), 0);
-    return static_cast<char>(FRecord[FKod.InternalPosition + 1]);
-  }
-  std::string Access() {
-    TTdbChar name[41];
-    EXPECT_EQ(TdbTableGetAccess(FTable, name, 40), 0);
-    return Text(name);
-  }
-
-  test::TTempDir FDir;
-  int16_t FSession = 0;
-  int16_t FRltn = 0;
-  int16_t FTable = 0;
-  TTdbFieldSpec FKod{};
-  std::vector<uint8_t> FRecord;
-};
+using TableFunctionsTest = test::TTetelTableTest;
 
 TEST_F(TableFunctionsTest, ColumnsAreDescribedByNumberAndUnknownNumbersAreMinus10) {
   EXPECT_EQ(TdbTableGetNumFields(FTable), 4);
@@ -173,6 +115,17 @@ TEST_F(TableFunctionsTest, TokenizingChecksAConditionAndHandsOutItsLengthAndText
   EXPECT_LT(code, 0);
   const int16_t invalid[] = {FTable, 200};
   EXPECT_EQ(TdbSessTokenizeSelection(FSession, invalid, 2, 0, tokens.data(), Arg("KOD = 'A'").data(), buffer), -101);
+
+  // Over every relation of the session, and over the cursor's.
+  ASSERT_EQ(TdbSessTokenize(FSession, Arg("SZIN = 2").data(), tokens.data(), buffer), 0);
+  std::memcpy(&length, tokens.data(), sizeof length);
+  EXPECT_EQ(length, 16);
+  EXPECT_EQ(TdbSessTokenize(FSession, Arg("NINCS = 1").data(), tokens.data(), buffer), -100);
+  EXPECT_EQ(TdbTableTokenize(FTable, Arg("KOD = 'A'").data(), tokens.data(), buffer), 0);
+  EXPECT_EQ(TdbTableTokenize(FTable, Arg("KOD = 'A'").data(), tokens.data(), 21), -103);
+  EXPECT_EQ(TdbTableTokenize(FTable, Arg("KOD =").data(), tokens.data(), buffer), -100);
+  EXPECT_EQ(TdbTableTokenize(0, Arg("KOD = 'A'").data(), tokens.data(), buffer), -101);
+  EXPECT_EQ(TdbSessTokenize(0, Arg("KOD = 'A'").data(), tokens.data(), buffer), -105);
 }
 
 TEST_F(TableFunctionsTest, MarksAreSetReadBackAndWalked) {

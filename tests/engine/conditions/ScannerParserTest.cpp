@@ -141,6 +141,9 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
       u"N = " + Repeat(u"(", 10000) + u"1" + Repeat(u")", 10000),
       Repeat(u"ABS(", 10000) + u"N" + Repeat(u")", 10000) + u" = 1",
       Repeat(u"NOT (", 10000) + u"N = 1" + Repeat(u")", 10000),
+      // Every level's condition reading fails and is read again as a predicate: the retries
+      // would re-read the text once per level.
+      Repeat(u"(", 480) + u"N" + Repeat(u")", 480) + u" = 1",
   };
   for (const std::u16string& text : deep) {
     EXPECT_EQ(fixture.PrepareError(text), 60);
@@ -155,6 +158,7 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
   EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 990), record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 990), record), TTdbTruth::ttFalse);
   EXPECT_EQ(fixture.Evaluate(u"N * 0" + Repeat(u" + N - N", 10000) + u" = 0", record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 40) + u"N" + Repeat(u")", 40) + u" = 1", record), TTdbTruth::ttTrue);
 }
 
 }  // namespace

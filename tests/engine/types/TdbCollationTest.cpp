@@ -13,6 +13,7 @@
 
 #include "PlatformLocale.h"
 #include "TdbCollation.h"
+#include "TdbLikePattern.h"
 #include "TdbError.h"
 #include "TdbText.h"
 
@@ -102,6 +103,46 @@ TEST(TdbCollation, LikeMatching) {
   EXPECT_TRUE(Match8(Latin1(u"\u00C9VA"), Latin1(u"ev%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
   EXPECT_TRUE(Match8("Eva", Latin1(u"\u00C9_a"), '%', '_', '!', kDefault, kBuiltinLocaleId));
   EXPECT_FALSE(Match8("Ava", Latin1(u"\u00C9%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
+}
+
+// A pattern compiled once answers as the one-off match for every value, also as a copy; and its
+// unit-by-unit comparison of literals under the built-in collation agrees with the collation's
+// prefix comparison for every pair of 8-bit characters, in both case modes.
+TEST(TdbCollation, CompiledLikePatternAgreesWithTheCollation) {
+  const std::string values[] = {"", "ab", "xaby", "AB", "a%b", Latin1(u"\u00E1b\u00F6"), std::string(40, 'a') + "b"};
+  const std::string patterns[] = {"%ab%", "a_", "%b", "_b%", "a!%b", "%", Latin1(u"%\u00C1B%")};
+  for (const std::string& pattern : patterns) {
+    const TTdbLikePattern<char> compiled(pattern, '%', '_', '!', kDefault, kBuiltinLocaleId);
+    const TTdbLikePattern<char> copy = compiled;
+    for (const std::string& value : values) {
+      const bool expected = Match8(value, pattern, '%', '_', '!', kDefault, kBuiltinLocaleId);
+      EXPECT_EQ(compiled.Matches(value), expected) << value << " LIKE " << pattern;
+      EXPECT_EQ(copy.Matches(value), expected) << value << " LIKE " << pattern << " (copy)";
+    }
+  }
+  for (const TStrCmpOptions options : {TStrCmpOptions(kDefault), TStrCmpOptions(kDefault | scoCaseSensitive)}) {
+    const TStrCmpOptions literal = (options | scoLigatureSensitive) & ~scoAccentSensitive;
+    for (int a = 1; a < 256; ++a) {
+      for (int b = 1; b < 256; ++b) {
+        const std::string value(1, static_cast<char>(a));
+        const std::string pattern(1, static_cast<char>(b));
+        if (pattern == "%" || pattern == "_" || pattern == "!") continue;
+        const bool alike = PrefixCompare8(value, pattern, literal, kBuiltinLocaleId).Result == 0;
+        EXPECT_EQ(TTdbLikePattern<char>(pattern, '%', '_', '!', options, kBuiltinLocaleId).Matches(value), alike)
+            << a << " LIKE " << b << " options " << options;
+      }
+    }
+    for (char16_t a = 1; a < 0x300; ++a) {
+      for (char16_t b = 1; b < 0x300; ++b) {
+        const std::u16string value(1, a);
+        const std::u16string pattern(1, b);
+        if (pattern == u"%" || pattern == u"_" || pattern == u"!") continue;
+        const bool alike = PrefixCompare16(value, pattern, literal, kBuiltinLocaleId).Result == 0;
+        EXPECT_EQ(TTdbLikePattern<char16_t>(pattern, u'%', u'_', u'!', options, kBuiltinLocaleId).Matches(value), alike)
+            << int(a) << " LIKE16 " << int(b) << " options " << options;
+      }
+    }
+  }
 }
 
 // Plain LIKE over ASCII letters, one pattern character at a time with a table of every
