@@ -158,9 +158,9 @@ void TDBGrid::Synchronized(bool pageMoved) {
   UpdateScrollBar();
 }
 
-void TDBGrid::FollowDataSet(QItemSelectionModel::SelectionFlags selection) {
+void TDBGrid::FollowDataSet(QItemSelectionModel::SelectionFlags selection, int column) {
   if (FModel->rowCount() == 0 || FModel->columnCount() == 0) return;
-  const int column = std::max(FView->currentIndex().column(), 0);
+  if (column < 0) column = std::max(FView->currentIndex().column(), 0);
   FFollowing = true;
   FView->selectionModel()->setCurrentIndex(FModel->index(FModel->ActiveRow(), column), selection);
   FFollowing = false;
@@ -238,6 +238,10 @@ bool TDBGrid::HandleKey(const QKeyEvent& event) {
       if (!control) return false;
       Scroll(QAbstractSlider::SliderToMaximum);
       return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return FOptions.Tabs && TabAcrossRecords(event.key() == Qt::Key_Backtab ||
+                                               event.modifiers().testFlag(Qt::ShiftModifier));
     case Qt::Key_Delete:
       if (!control) return false;
       DeleteRecord();
@@ -254,6 +258,17 @@ bool TDBGrid::HandleKey(const QKeyEvent& event) {
     default:
       return false;
   }
+}
+
+// Tab past a record's last cell goes on at the next record's first (Shift+Tab the other way),
+// scrolling the ring at the page's edge; within a record the view moves between cells.
+bool TDBGrid::TabAcrossRecords(bool backwards) {
+  const int column = FView->currentIndex().column();
+  const int last = FModel->columnCount() - 1;
+  if (backwards ? column > 0 : column < last) return false;
+  Scroll(backwards ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+  FollowDataSet(QItemSelectionModel::ClearAndSelect, backwards ? last : 0);
+  return true;
 }
 
 // Arrow and page keys scroll as the scroll bar's buttons and groove do.

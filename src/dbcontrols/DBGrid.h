@@ -87,7 +87,9 @@ class TDBGrid : public QWidget {
   void CommitEditor();
 
   void Synchronized(bool pageMoved);
-  void FollowDataSet(QItemSelectionModel::SelectionFlags selection);
+  // Makes the active record's row current, in `column` (-1: the current column).
+  void FollowDataSet(QItemSelectionModel::SelectionFlags selection, int column = -1);
+  bool TabAcrossRecords(bool backwards);
   void UpdateScrollBar();
   void Scroll(QAbstractSlider::SliderAction action);
   void ScrollBarAction(int action);

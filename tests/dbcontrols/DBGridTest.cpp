@@ -124,6 +124,19 @@ class DBGridTest : public QObject {
     QCOMPARE(FTable->RecNo(), last + 2);
     QCOMPARE(Cell(0, 0), FQel.SortedCodes()[1]);
     QVERIFY(Cell(0, 0) != firstBefore);
+
+    // Tab moves through a record's cells, then on to the next record, scrolling at the bottom.
+    const int lastColumn = FGrid->Model().columnCount() - 1;
+    const int recNo = FTable->RecNo();
+    Key(Qt::Key_Tab);
+    QCOMPARE(FGrid->View().currentIndex(), FGrid->Model().index(last, 1));
+    Click(last, lastColumn);
+    Key(Qt::Key_Tab);
+    QCOMPARE(FTable->RecNo(), recNo + 1);
+    QCOMPARE(FGrid->View().currentIndex(), FGrid->Model().index(last, 0));
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(FTable->RecNo(), recNo);
+    QCOMPARE(FGrid->View().currentIndex(), FGrid->Model().index(last - 1, lastColumn));
   }
 
   // Typing edits, Enter posts; leaving the row posts; Esc cancels.
