@@ -201,7 +201,6 @@ void TDBGrid::RowChosen(int row) {
   FMovingFromView = false;
   // The view keeps the selection it made; the current row returns to the record reached.
   FollowDataSet(QItemSelectionModel::NoUpdate);
-  UpdateScrollBar();
 }
 
 void TDBGrid::Wheel(int notches) {

@@ -121,8 +121,6 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
       case TNavigateBtn::nbRefresh: dataSet->Refresh(); break;
     }
   });
-  // A move that changes nothing (next at the end) tells the links nothing, yet sets the flags.
-  UpdateButtons();
 }
 
 }  // namespace tdb::dbc
