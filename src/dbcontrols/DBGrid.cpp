@@ -123,6 +123,11 @@ void TDBGrid::SetDataSource(da::TDataSource* source) {
 
 QTableView& TDBGrid::View() const { return *FView; }
 
+void TDBGrid::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateScrollBar();
+}
+
 void TDBGrid::SetOptions(const TDBGridOptions& options) {
   FOptions = options;
   FModel->SetEditable(options.Editing);
@@ -166,7 +171,9 @@ void TDBGrid::FollowDataSet(QItemSelectionModel::SelectionFlags selection, int c
   FFollowing = false;
 }
 
+// A hidden grid (a window between uses) asks the dataset nothing; showing it catches up.
 void TDBGrid::UpdateScrollBar() {
+  if (!isVisible()) return;
   const QSignalBlocker blocker(FScrollBar);
   da::TDataSet* dataSet = FModel->DataSet();
   int count = 0;

@@ -74,6 +74,9 @@ class TDBGrid : public QWidget {
   // Ctrl+Delete: asks when ConfirmDelete is set, then deletes the active record.
   void DeleteRecord();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   friend class TDBGridView;
 

@@ -104,6 +104,16 @@ class DBGridTest : public QObject {
     }
   }
 
+  // A hidden grid's scroll bar waits; showing the grid brings it to the dataset's place.
+  void HiddenGridCatchesUpWhenShown() {
+    FGrid->hide();
+    FTable->MoveBy(40);
+    QCOMPARE(Bar().value(), 1);
+    FGrid->show();
+    QCOMPARE(Bar().value(), 41);
+    QCOMPARE(CurrentCell(), FQel.SortedCodes()[40]);
+  }
+
   void CurrentRowFollowsTheDataSetAndBack() {
     FTable->MoveBy(3);
     QCOMPARE(FGrid->View().currentIndex().row(), 3);
