@@ -1,11 +1,12 @@
-// TDBGrid: a data-aware grid, a QTableView over TDBGridModel with a scroll bar of its own.
+// TDBGrid: a data-aware grid: a QTableView over TDBGridModel beside a vertical scroll bar of the
+// grid's own.
 //
 // The view shows one page of the dataset's buffer ring (as many records as fit); the vertical
 // scroll bar beside it stands for the whole table: its range is the record count, its value the
 // active record's sequence number (RecNo), and moving it moves the dataset. The view's current
 // row is the dataset's active record both ways: the dataset moving moves the current row, and
 // choosing a row (mouse, arrows, page keys, wheel) moves the dataset; past the page's edges the
-// dataset scrolls its ring.
+// dataset scrolls its ring, and Tab past a record's last cell goes on at the next record.
 //
 // Editing (option Editing, a dataset that can modify): typing in a cell (or F2, a double click)
 // puts the dataset into edit state and opens the cell's editor; leaving the row or Enter posts,

@@ -7,9 +7,9 @@
 // The grid's scroll bar, not the model's row count, stands for the whole table.
 //
 // Editing: setData puts the dataset into edit state (TDataLink::Edit) and sets the field's
-// text; revert() (an editor closed with Esc) cancels an edit that changed nothing. Posting is
-// the grid's: the dataset posts when it leaves the row. Every dataset failure goes to the error
-// report; data() never throws.
+// text; revert() (an editor closed with Esc) cancels an edit that changed nothing. The model
+// never posts: the grid posts on Enter, and the dataset posts itself when it leaves the row.
+// Every dataset failure goes to the error report; data() never throws.
 //
 // Columns: the ones set with SetColumns, or, when none are set, every visible field with its
 // own title, width and alignment. A column whose field the dataset lacks shows nothing.

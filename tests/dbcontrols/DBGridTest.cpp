@@ -354,6 +354,23 @@ class DBGridTest : public QObject {
     QVERIFY(!(FGrid->Model().flags(FGrid->Model().index(0, 0)) & Qt::ItemIsEditable));
   }
 
+  // A filter that passes nothing: no rows, nothing to delete or copy; a new record is a row.
+  void EmptyListShowsNoRowsUntilAnInsert() {
+    FTable->SetFilter(u"KOD < ''");
+    FTable->SetFilteredValue(true);
+    QCOMPARE(FGrid->Model().rowCount(), 0);
+    QCOMPARE(Bar().maximum(), 0);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+    QVERIFY(FQuestions.isEmpty());
+    QCOMPARE(FGrid->SelectedRowsText(), QString());
+    FTable->Insert();
+    QCOMPARE(FGrid->Model().rowCount(), 1);
+    QCOMPARE(FGrid->Model().headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), u"*"_qs);
+    FTable->Cancel();
+    QCOMPARE(FGrid->Model().rowCount(), 0);
+  }
+
   void ClosingEmptiesTheGridAndOpeningRefillsIt() {
     FTable->Close();
     QCOMPARE(FGrid->Model().rowCount(), 0);

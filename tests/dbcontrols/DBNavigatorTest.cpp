@@ -71,6 +71,13 @@ class DBNavigatorTest : public QObject {
     QCOMPARE(Enabled(), u"0000000000"_qs);
   }
 
+  void EmptyListEnablesInsertEditAndRefresh() {
+    FTable->SetFilter(u"KOD < ''");
+    FTable->SetFilteredValue(true);
+    FTable->Open();
+    QCOMPARE(Enabled(), u"0000101001"_qs);
+  }
+
   void ReadOnlyTableEnablesOnlyMovingAndRefresh() {
     FTable->SetReadOnly(true);
     FTable->Open();
