@@ -451,7 +451,14 @@ int64_t TTdbBPlusTree::CalcItemSequenceNo(const uint8_t* key) {
   do {
     if (++leaves >= PageCount()) Corrupt("a leaf is reached twice");
     TTdbStoragePageSite& leaf = *FPages.back().Site;
-    for (int32_t k = 0; k < Count(leaf); ++k) {
+    // A leaf whose last item is smaller counts whole: only the leaf where the key falls is
+    // compared item by item.
+    const int32_t count = Count(leaf);
+    if (count > 0 && Less(KeyForCompare(leaf, true, count - 1), key)) {
+      position += count;
+      continue;
+    }
+    for (int32_t k = 0; k < count; ++k) {
       if (!Less(KeyForCompare(leaf, true, k), key)) return position;
       ++position;
     }
