@@ -245,6 +245,9 @@ void Run(uint64_t count) {
     std::printf("    SQLite NOT INDEXED %8.2f ms  count %8lld\n", scan.Seconds * 1e3, static_cast<long long>(scan.Count));
     std::printf("    ratio to SQLite %5.2f, to its full scan %5.2f (goal <= 0.5), to the floor %5.2f (goal <= 2)\n",
                 ours.Seconds / plan.Seconds, ours.Seconds / scan.Seconds, ours.Seconds / floor);
+    // Machine-readable line for scripts/bench: operation, size, engine ms, SQLite ms, goal.
+    std::printf("RESULT\tfilter %s (SQLite full scan)\t%llu\t%.3f\t%.3f\t0.5\n", condition.Engine,
+                static_cast<unsigned long long>(count), ours.Seconds * 1e3, scan.Seconds * 1e3);
   }
 
   const char* range = "KOD >= '100' And KOD < '200'";
@@ -256,6 +259,8 @@ void Run(uint64_t count) {
               ours.Found);
   std::printf("    SQLite   %8.2f ms  count %8lld  ratio %5.2f\n", plan.Seconds * 1e3, static_cast<long long>(plan.Count),
               ours.Seconds / plan.Seconds);
+  std::printf("RESULT\tfilter %s (indexed range)\t%llu\t%.3f\t%.3f\t-\n", range, static_cast<unsigned long long>(count),
+              ours.Seconds * 1e3, plan.Seconds * 1e3);
   if (engine.Sink() == 1) std::printf(" ");
 }
 

@@ -68,6 +68,9 @@ void Row(TSqliteLike& sqlite, const char* name, const std::string& value, const 
   std::printf("  %-22s value %7zu  pattern %5zu  %10.1f us  SQLite %10.1f us  ratio %6.2f%s\n", name,
               value.size(), pattern.size(), ours, theirs, ours / theirs,
               engine == reference ? "" : "  (answers differ)");
+  // Machine-readable line for scripts/bench: operation, size (the value's length), engine ms,
+  // SQLite ms, goal.
+  std::printf("RESULT\tLIKE %s\t%zu\t%.6f\t%.6f\t-\n", name, value.size(), ours / 1e3, theirs / 1e3);
 }
 
 }  // namespace

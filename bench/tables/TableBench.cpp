@@ -405,21 +405,29 @@ std::pair<TChangeKinds, TChangeKinds> AlternatingChanges(TEngineSide& engine, TT
 
 void PrintHeader() { std::printf("%-52s %11s %11s %7s  %s\n", "", "engine", "SQLite", "ratio", "goal"); }
 
-void PrintRow(const char* what, double engine, double sqlite, double scale, const char* unit, double goal) {
+void PrintRow(uint32_t count, const char* what, double engine, double sqlite, double scale, const char* unit,
+              double goal) {
   const double ratio = engine / sqlite;
   char goalText[32] = "";
   if (goal > 0) std::snprintf(goalText, sizeof goalText, "<= %.1f %s", goal, ratio <= goal ? "met" : "MISSED");
   std::printf("%-52s %9.3f %s %9.3f %s %7.2f  %s\n", what, engine * scale, unit, sqlite * scale, unit, ratio, goalText);
+  // Machine-readable line for scripts/bench: operation, size, engine ms, SQLite ms, goal.
+  char goalNumber[16] = "-";
+  if (goal > 0) std::snprintf(goalNumber, sizeof goalNumber, "%.1f", goal);
+  std::string operation(what);
+  operation.erase(0, operation.find_first_not_of(' '));
+  std::printf("RESULT\t%s\t%u\t%.3f\t%.3f\t%s\n", operation.c_str(), count, engine * 1e3, sqlite * 1e3, goalNumber);
 }
 
-void PrintChanges(const char* mode, const TChangeKinds& engine, const TChangeKinds& sqlite, double goal) {
+void PrintChanges(uint32_t count, const char* mode, const TChangeKinds& engine, const TChangeKinds& sqlite,
+                  double goal) {
   const std::pair<const char*, std::pair<const TChangeFigures*, const TChangeFigures*>> rows[] = {
       {"one record appended", {&engine.Append, &sqlite.Append}},
       {"one MEGNEV replaced", {&engine.Replace, &sqlite.Replace}},
       {"one record deleted", {&engine.Delete, &sqlite.Delete}}};
   for (const auto& [what, figures] : rows) {
     const std::string label = std::string(what) + ", " + mode + " (median)";
-    PrintRow(label.c_str(), figures.first->MedianSeconds, figures.second->MedianSeconds, 1000, "ms", goal);
+    PrintRow(count, label.c_str(), figures.first->MedianSeconds, figures.second->MedianSeconds, 1000, "ms", goal);
   }
 }
 
@@ -449,8 +457,8 @@ void RunSize(uint32_t count, int repeat) {
   Require(loaded->GetRecordCount() == static_cast<int32_t>(count), "the engine's record count");
   sqlite.CreateIndexes();
   const double sqliteLoad = sqlite.Load(records);
-  PrintRow("append all, both indexes kept in step", engineLoad.Total, sqliteLoad, 1, "s ", 0.8);
-  PrintRow("  the same without filling the record buffers", engineLoad.Total - engineLoad.Filling, sqliteLoad, 1,
+  PrintRow(count, "append all, both indexes kept in step", engineLoad.Total, sqliteLoad, 1, "s ", 0.8);
+  PrintRow(count, "  the same without filling the record buffers", engineLoad.Total - engineLoad.Filling, sqliteLoad, 1,
            "s ", 0);
 
   {
@@ -460,19 +468,19 @@ void RunSize(uint32_t count, int repeat) {
     bareSqlite.Load(records);
     const double engineBuild = engine.BuildIndexes(*bare);
     engine.CheckTable(*bare);
-    PrintRow("build both indexes after the load", engineBuild, bareSqlite.BuildIndexes(), 1, "s ", 0.7);
+    PrintRow(count, "build both indexes after the load", engineBuild, bareSqlite.BuildIndexes(), 1, "s ", 0.7);
   }
 
-  PrintRow("table check / PRAGMA integrity_check", engine.CheckTable(*loaded), sqlite.IntegrityCheck(), 1, "s ", 0);
+  PrintRow(count, "table check / PRAGMA integrity_check", engine.CheckTable(*loaded), sqlite.IntegrityCheck(), 1, "s ", 0);
 
   const auto [engineDefault, sqliteDefault] = AlternatingChanges(engine, *loaded, true, sqlite, plan);
-  PrintChanges("default", engineDefault, sqliteDefault, 1.0);
+  PrintChanges(count, "default", engineDefault, sqliteDefault, 1.0);
 
   loaded.reset();
   loaded = engine.Open("Qel.tdbt", tdbright::kNewTable | tdbright::kSecureFlush);
   sqlite.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
   const auto [engineSecure, sqliteSecure] = AlternatingChanges(engine, *loaded, false, sqlite, securePlan);
-  PrintChanges("secure", engineSecure, sqliteSecure, 1.5);
+  PrintChanges(count, "secure", engineSecure, sqliteSecure, 1.5);
   engine.CheckTable(*loaded);
 
   std::printf("fdatasync calls per secure change: append %.1f, replace %.1f, delete %.1f\n",

@@ -173,5 +173,9 @@ int main(int argc, char** argv) {
   std::printf("%-32s %10.3f %10.3f\n", "std::set (floor)", floor.Insert, floor.Find);
   std::printf("ratio to SQLite: inserts %.2fx (goal <= 1.0x), finds %.2fx (goal <= 0.5x)\n",
               engine.Insert / sqlite.Insert, engine.Find / sqlite.Find);
+  // Machine-readable lines for scripts/bench: operation, size, engine ms, SQLite ms, goal.
+  std::printf("RESULT\tB+ tree: insert random keys\t%zu\t%.3f\t%.3f\t1.0\n", count, engine.Insert * 1e3,
+              sqlite.Insert * 1e3);
+  std::printf("RESULT\tB+ tree: find every key\t%zu\t%.3f\t%.3f\t0.5\n", count, engine.Find * 1e3, sqlite.Find * 1e3);
   return 0;
 }

@@ -1,0 +1,106 @@
+// append, edit and delete: one record through the cursor's edit cycle, as the program changes
+// records: the append or edit takes the record's edit lock, the values go in as one record
+// buffer (memo and blob values after it), and the confirmation writes it and its indexes.
+#include <iostream>
+
+#include "ColumnValues.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "EngineSession.h"
+#include "ToolFailure.h"
+#include "tdbeng.h"
+
+namespace tdbtool {
+
+namespace {
+
+// Stores COLUMN=VALUE words into the record being appended or edited.
+void SetValues(TRecord& record, const std::vector<std::string>& assignments, const std::string& table) {
+  for (const std::string& assignment : assignments) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) throw UsageError("expected COLUMN=VALUE, not " + assignment);
+    const std::string name = assignment.substr(0, equals);
+    const TColumn* column = FindColumn(record.Columns(), name);
+    if (column == nullptr) throw ToolError("table " + table + " has no column " + name);
+    try {
+      record.Set(*column, std::string_view(assignment).substr(equals + 1));
+    } catch (const EValueError& error) {
+      throw ToolError(column->Name + ": " + error.what());
+    }
+  }
+}
+
+// Positions the cursor on record number `recNo`; a number the table does not have is not found.
+void GoToRecord(TOpenTable& table, int32_t recNo) {
+  const int32_t count = table.Check(TdbRltnRecordCount(table.Relation()), "Counting records");
+  if (recNo > count) throw EToolFailure(TExit::exNotFound, table.Name() + " has no record " + std::to_string(recNo));
+  table.Check(TdbTableSetRecNo(table.Cursor(), recNo), "Moving to record " + std::to_string(recNo));
+}
+
+// The rest of an append or edit cycle the cursor has begun: the values of the COLUMN=VALUE
+// words, then the confirmation; any failure cancels the cycle.
+struct TCycle {
+  int32_t (*Confirm)(int16_t);
+  int32_t (*Cancel)(int16_t);
+  std::string Step;
+};
+
+void CompleteCycle(TOpenTable& table, const TCycle& cycle, const std::vector<std::string>& assignments) {
+  try {
+    TRecord record(table);
+    record.Begin();
+    SetValues(record, assignments, table.Name());
+    record.Write();
+    table.Check(cycle.Confirm(table.Cursor()), cycle.Step);
+  } catch (...) {
+    cycle.Cancel(table.Cursor());
+    throw;
+  }
+}
+
+constexpr int32_t kMaxRecNo = 2147483647;
+
+}  // namespace
+
+int RunAppend(const TArgs& args) {
+  const TCommandLine line(args, {});
+  line.ExpectAtLeastPositionals(2, "append DIR TABLE COLUMN=VALUE ...");
+  const std::vector<std::string>& words = line.Positionals();
+  const TEngineSession session(words[0], line.Value("--password"));
+  TOpenTable table(session, words[1]);
+  table.Check(TdbTableAppend(table.Cursor()), "Appending a record");
+  CompleteCycle(table, {TdbTableAppendConfirm, TdbTableAppendCancel, "Appending a record"},
+                std::vector<std::string>(words.begin() + 2, words.end()));
+  std::cout << table.Check(TdbTableGetRecNo(table.Cursor()), "Reading the record number") << '\n';
+  return 0;
+}
+
+int RunEdit(const TArgs& args) {
+  const TCommandLine line(args, {{"--recno", true}});
+  line.ExpectAtLeastPositionals(3, "edit DIR TABLE --recno N COLUMN=VALUE ...");
+  if (!line.Has("--recno")) throw UsageError("edit needs --recno N");
+  const int32_t recNo = line.Number("--recno", 0, 1, kMaxRecNo);
+  const std::vector<std::string>& words = line.Positionals();
+  const TEngineSession session(words[0], line.Value("--password"));
+  TOpenTable table(session, words[1]);
+  GoToRecord(table, recNo);
+  const std::string step = "Editing record " + std::to_string(recNo);
+  table.Check(TdbTableEdit(table.Cursor()), step);
+  CompleteCycle(table, {TdbTableEditConfirm, TdbTableEditCancel, step},
+                std::vector<std::string>(words.begin() + 2, words.end()));
+  return 0;
+}
+
+int RunDelete(const TArgs& args) {
+  const TCommandLine line(args, {{"--recno", true}});
+  line.ExpectPositionals(2, "delete DIR TABLE --recno N");
+  if (!line.Has("--recno")) throw UsageError("delete needs --recno N");
+  const int32_t recNo = line.Number("--recno", 0, 1, kMaxRecNo);
+  const TEngineSession session(line.Positionals()[0], line.Value("--password"));
+  TOpenTable table(session, line.Positionals()[1]);
+  GoToRecord(table, recNo);
+  table.Check(TdbTableDeleteRecord(table.Cursor()), "Deleting record " + std::to_string(recNo));
+  return 0;
+}
+
+}  // namespace tdbtool

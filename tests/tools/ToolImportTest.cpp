@@ -1,0 +1,113 @@
+// import and export: round trips through the engine, and CSV files the import refuses.
+#include "ToolFixture.h"
+
+namespace tdb::test {
+namespace {
+
+class ToolImportTest : public ToolFixture {};
+
+TEST_F(ToolImportTest, TheDemoClassificationComesBackByteForByte) {
+  CreateQel();
+  const std::string csv = ReadWholeFile(VILKORA_DEMO_CSV);
+  const TToolResult imported = Run({"import", FDb, "Qel", VILKORA_DEMO_CSV});
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(imported.Out, "1402\n");
+  const TToolResult exported = Run({"export", FDb, "Qel", "--index", "KOD"});
+  ASSERT_EQ(exported.Status, 0) << exported.Err;
+  EXPECT_EQ(exported.Out, csv);
+}
+
+// Quoted commas, quotes and line breaks, letters outside Latin-1 that code page 1250 holds,
+// and an empty field that comes back empty.
+TEST_F(ToolImportTest, QuotedFieldsAndHungarianLettersSurviveTheRoundTrip) {
+  CreateQel();
+  const std::string csv =
+      "KOD,MEGNEV,MEGYS\r\n"
+      "1,\"Árvíztűrő, tükörfúrógép\",db\r\n"
+      "2,\"ŐŰ \"\"idézet\"\"\r\nkét sor\",\r\n"
+      "3,,kg\r\n";
+  ASSERT_EQ(Import("Qel", csv).Status, 0);
+  EXPECT_EQ(Run({"export", FDb, "Qel", "--index", "KOD"}).Out, csv);
+}
+
+// Every value type in its text form, NULLs of nullable columns as empty fields.
+TEST_F(ToolImportTest, EveryTypeKeepsItsTextForm) {
+  const TToolResult created =
+      Run({"create", FDb, "Mind", "--column", "I:Int16:null", "--column", "L:LongInt", "--column", "B:Boolean",
+           "--column", "F:Float", "--column", "D:Date:null", "--column", "T:Time:3", "--column", "DT:DateTime:null",
+           "--column", "W:WideString:5", "--column", "E:Enum:piros/zöld/kék:null", "--column", "G:Guid", "--column",
+           "M:Memo", "--column", "X:Blob", "--column", "Y:Int64", "--column", "BY:Byte", "--column", "WM:WideMemo"});
+  ASSERT_EQ(created.Status, 0) << created.Err;
+  const std::string csv =
+      "I,L,B,F,D,T,DT,W,E,G,M,X,Y,BY,WM\r\n"
+      "-32768,-5,True,0.1,05.06.2014,13:45:10,24.12.2014_13:45:00.000,ŐőŰ𝄞,zöld,"
+      "{01234567-89AB-CDEF-0123-456789ABCDEF},\"több\r\nsor\",0700FF10,-9223372036854775808,255,széles\r\n"
+      ",2147483647,False,1E20,,00:00:00,,,,{00000000-0000-0000-0000-000000000000},,,0,0,\r\n"
+      "7,0,False,0.00001,29.02.2016,23:59:59,01.03.2014_00:00:00.001,a,kék,"
+      "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF},x,000041,1,1,y\r\n";
+  const TToolResult imported = Import("Mind", csv);
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(imported.Out, "3\n");
+  EXPECT_EQ(Run({"export", FDb, "Mind"}).Out, csv);
+}
+
+// Each bad file stops at its bad line, names the line and column, and leaves the records of
+// the lines before it in the table.
+TEST_F(ToolImportTest, ABadLineStopsTheImportAndNamesItsPlace) {
+  struct TCase {
+    const char* What;
+    std::string Line4;
+    std::string Place;
+    std::string Why;
+  };
+  const std::vector<TCase> cases{
+      {"wrong column count", "3,három", "line 4, column 3", "2 fields where the header has 3"},
+      {"unterminated quote", "3,\"nyitva,db\r\n4,x,db\r\n", "line 4, column 2", "not terminated"},
+      {"invalid UTF-8", "3,\xC3\x28,db", "line 4, column 2", "not valid UTF-8"},
+      {"over-long text", "3,x," + std::string(11, 'm'), "line 4, column 3", "longer than the 10 characters"},
+      {"character outside the code page", "3,\xCE\xB1,db", "line 4, column 2", "code page 1250"},
+  };
+  for (const TCase& bad : cases) {
+    SCOPED_TRACE(bad.What);
+    CreateQel(std::string("T") + std::to_string(&bad - cases.data()));
+    const std::string table = std::string("T") + std::to_string(&bad - cases.data());
+    const TToolResult result = Import(table, "KOD,MEGNEV,MEGYS\r\n1,egy,db\r\n2,kettő,db\r\n" + bad.Line4 + "\r\n");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err.rfind("tdbtool: ", 0), 0u) << result.Err;
+    EXPECT_NE(result.Err.find(bad.Place), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find(bad.Why), std::string::npos) << result.Err;
+    EXPECT_EQ(Run({"list", FDb, table, "--index", "KOD"}).Out, "KOD\tMEGNEV\tMEGYS\n1\tegy\tdb\n2\tkettő\tdb\n");
+  }
+}
+
+TEST_F(ToolImportTest, AValueThatDoesNotConvertNamesItsColumn) {
+  ASSERT_EQ(Run({"create", FDb, "Szam", "--column", "N:Int16", "--column", "D:Date"}).Status, 0);
+  const struct {
+    std::string Line;
+    std::string Why;
+  } cases[] = {
+      {"12x,01.01.2000", "line 2, column 1: N: \"12x\" is not a valid number"},
+      {"70000,01.01.2000", "line 2, column 1: N: Value 70000 of type SmallInt exceeds the allowed range from -32768 to 32767"},
+      {"1,31.04.2014", "line 2, column 2: D: \"31.04.2014\" is not a valid date"},
+      {"1,", "line 2, column 2: D: \"D\" does not accept NULL values"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.Line);
+    const TToolResult result = Import("Szam", "N,D\n" + bad.Line + "\n");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_NE(result.Err.find(bad.Why), std::string::npos) << result.Err;
+  }
+  EXPECT_EQ(Run({"list", FDb, "Szam"}).Out, "N\tD\n");
+}
+
+TEST_F(ToolImportTest, AHeaderMustNameColumnsOfTheTable) {
+  CreateQel();
+  const TToolResult unknown = Import("Qel", "KOD,NEV\r\n");
+  EXPECT_EQ(unknown.Status, 1);
+  EXPECT_NE(unknown.Err.find("line 1, column 2: table Qel has no column \"NEV\""), std::string::npos) << unknown.Err;
+  const TToolResult twice = Import("Qel", "KOD,kod\r\n");
+  EXPECT_NE(twice.Err.find("line 1, column 2: column KOD is named twice"), std::string::npos) << twice.Err;
+}
+
+}  // namespace
+}  // namespace tdb::test

@@ -1,0 +1,57 @@
+// info, dump, check and repair on a small table, sound and with a damaged index.
+#include "ToolFixture.h"
+
+namespace tdb::test {
+namespace {
+
+class ToolMaintenanceTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    CreateQel();
+    FEmptyIndex = FDir.ReadFile("db/Qel!KOD.tdbi");
+    ASSERT_EQ(Import("Qel", "KOD,MEGNEV,MEGYS\r\n2,Bab,kg\r\n1,Alma,kg\r\n3,Cékla,db\r\n").Status, 0);
+  }
+
+  bool Has(const std::string& text, const std::string& line) { return text.find(line) != std::string::npos; }
+
+  std::string FEmptyIndex;  // the KOD index as it was before any record came
+};
+
+TEST_F(ToolMaintenanceTest, InfoDescribesTheTableItsColumnsAndIndexes) {
+  const TToolResult info = Run({"info", FDb, "Qel"});
+  ASSERT_EQ(info.Status, 0) << info.Err;
+  for (const char* line : {"level\t6\n", "encryption\tNone\n", "collation\tHungarian\n", "record count\t3\n",
+                           "column\tKOD\tString\t17\t\n", "column\tMEGYS\tString\t10\t\n",
+                           "index\tKOD\tKOD\t\n", "index\tINDMN\tMEGNEV\t\n"})
+    EXPECT_TRUE(Has(info.Out, line)) << line << " in\n" << info.Out;
+
+  const TToolResult dump = Run({"dump", FDb, "Qel", "--header"});
+  ASSERT_EQ(dump.Status, 0) << dump.Err;
+  EXPECT_TRUE(Has(dump.Out, "offers no raw header bytes")) << dump.Out;
+  EXPECT_TRUE(Has(dump.Out, "/db/Qel.tdbt\n")) << dump.Out;
+  EXPECT_TRUE(Has(dump.Out, "column\t1\tKOD\t1\t17\t")) << dump.Out;
+  EXPECT_EQ(Run({"dump", FDb, "Qel"}).Status, 2);
+}
+
+TEST_F(ToolMaintenanceTest, CheckReportsADamagedIndexAndRepairMendsIt) {
+  const TToolResult sound = Run({"check", FDb, "Qel"});
+  EXPECT_EQ(sound.Status, 0) << sound.Err;
+  EXPECT_EQ(sound.Out, "Qel: no findings\n");
+
+  FDir.WriteFile("db/Qel!KOD.tdbi", FEmptyIndex);
+  const TToolResult damaged = Run({"check", FDb, "Qel"});
+  EXPECT_EQ(damaged.Status, 1);
+  EXPECT_TRUE(Has(damaged.Out, "KOD")) << damaged.Out;
+  EXPECT_EQ(damaged.Err.rfind("tdbtool: table Qel has ", 0), 0u) << damaged.Err;
+
+  const TToolResult repaired = Run({"repair", FDb, "Qel"});
+  ASSERT_EQ(repaired.Status, 0) << repaired.Err;
+  EXPECT_NE(repaired.Out, "findings mended: 0\n");
+  EXPECT_EQ(Run({"check", FDb, "Qel"}).Status, 0);
+  EXPECT_EQ(Run({"list", FDb, "Qel", "--index", "KOD"}).Out,
+            "KOD\tMEGNEV\tMEGYS\n1\tAlma\tkg\n2\tBab\tkg\n3\tCékla\tdb\n");
+  EXPECT_EQ(Run({"repair", FDb, "Qel"}).Out, "findings mended: 0\n");
+}
+
+}  // namespace
+}  // namespace tdb::test
