@@ -1,4 +1,5 @@
-// Relation functions: counting records, listing, making and removing indexes, edit locks.
+// Relation functions: a summary, counting records, listing, making, rebuilding and removing
+// indexes, edit locks, the record-id counter, closing.
 #include <string>
 
 #include "TdbApiRoutes.h"
@@ -16,6 +17,8 @@ using tdb::TTdbRelationTarget;
 constexpr int32_t kNoSuchIndex = -16;
 constexpr int32_t kCannotDeleteIndex = -48;
 constexpr int32_t kIndexNotAvailable = -32;
+constexpr int32_t kInvalidAccess = -15;
+constexpr int32_t kCouldNotCloseRelation = -49;
 
 // The base table behind a relation handle, or null for the other kinds of relation.
 tdb::TTdbBaseTable* BaseTableOf(const TTdbRelationTarget& target) {
@@ -39,6 +42,18 @@ std::u16string ServingIndexName(const tdb::TTdbBaseTable& table, const std::u16s
   return name;
 }
 
+// The names of the table's indexes in index-number order, joined by ",".
+std::u16string IndexNames(const tdb::TTdbBaseTable& table) {
+  std::u16string joined;
+  for (int indexNo = 0; indexNo <= table.GetLastIndexNo(); ++indexNo) {
+    const std::u16string name = table.GetIndexName(indexNo);
+    if (name.empty()) continue;
+    if (!joined.empty()) joined += u',';
+    joined += name;
+  }
+  return joined;
+}
+
 }  // namespace
 
 extern "C" {
@@ -47,6 +62,30 @@ TDBENG_API int32_t TdbRltnGetName(int16_t RltnHdl, TTdbChar* Name, int32_t MaxLe
   return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) {
     tdb::TdbCopyText(target.Relation->GetName(), Name, MaxLen);
     return tdb::kTdbNoError;
+  });
+}
+
+// A readable summary, "key=value" entries joined by ";": Name, Level, Records, RecordSize,
+// Fields, and for a base table File and Indexes (names joined by ","). The result is the full
+// length, so a caller can size its buffer first.
+TDBENG_API int32_t TdbRltnGetInfo(int16_t RltnHdl, TTdbChar* Info, int32_t MaxLen) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    tdb::TTdbRelation& relation = *target.Relation;
+    std::u16string info = u"Name=" + relation.GetName();
+    const auto add = [&](const char* key, const std::u16string& value) {
+      info += u';' + tdb::Utf8ToUtf16(key) + u'=' + value;
+    };
+    const auto number = [](int64_t value) { return tdb::Utf8ToUtf16(std::to_string(value)); };
+    add("Level", number(relation.GetLevel()));
+    add("Records", number(relation.GetRecordCount()));
+    add("RecordSize", number(relation.GetRecordSize()));
+    add("Fields", number(relation.ColumnDefs().Count()));
+    if (const tdb::TTdbBaseTable* table = BaseTableOf(target)) {
+      add("File", tdb::Utf8ToUtf16(table->FileName()));
+      add("Indexes", IndexNames(*table));
+    }
+    tdb::TdbCopyText(info, Info, MaxLen);
+    return static_cast<int32_t>(info.size());
   });
 }
 
@@ -61,13 +100,7 @@ TDBENG_API int32_t TdbRltnGetIndexNames(int16_t RltnHdl, TTdbChar* Names, int32_
   return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) {
     // Only base tables have named indexes; another relation lists none.
     const tdb::TTdbBaseTable* table = BaseTableOf(target);
-    std::u16string joined;
-    for (int indexNo = 0; table != nullptr && indexNo <= table->GetLastIndexNo(); ++indexNo) {
-      const std::u16string name = table->GetIndexName(indexNo);
-      if (name.empty()) continue;
-      if (!joined.empty()) joined += u',';
-      joined += name;
-    }
+    const std::u16string joined = table != nullptr ? IndexNames(*table) : std::u16string();
     tdb::TdbCopyText(joined, Names, MaxLen);
     return tdb::kTdbNoError;
   });
@@ -128,6 +161,39 @@ TDBENG_API int32_t TdbRltnDeleteIndex(int16_t RltnHdl, const TTdbChar* IndexName
     const int indexNo = table->FindIndexByName(tdb::TdbArgText(IndexName));
     if (indexNo < 0) return kNoSuchIndex;
     return table->DeleteIndex(indexNo) < 0 ? kCannotDeleteIndex : tdb::kTdbNoError;
+  });
+}
+
+// Builds the table's indexes anew from its records (the named one, and with it the others: they
+// are rebuilt in one pass). -16 for an unknown name, -15 without the index right.
+TDBENG_API int32_t TdbRltnRefreshIndex(int16_t RltnHdl, const TTdbChar* IndexName) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    tdb::TTdbBaseTable* table = BaseTableOf(target);
+    if (table == nullptr) return tdb::kTdbInvalidRltnHandle;
+    if (table->FindIndexByName(tdb::TdbArgText(IndexName)) < 0) return kNoSuchIndex;
+    if ((table->Rights() & tdb::tdbright::kIndex) == 0) return kInvalidAccess;
+    return table->RegenIndex() < 0 ? tdb::kTdbEngineError : tdb::kTdbNoError;
+  });
+}
+
+// Makes the next record id one more than the largest one a record holds.
+TDBENG_API int32_t TdbRltnRecalcAutoInc(int16_t RltnHdl) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    tdb::TTdbBaseTable* table = BaseTableOf(target);
+    if (table == nullptr) return tdb::kTdbInvalidRltnHandle;
+    return table->RecalcAutoInc() < 0 ? tdb::kTdbEngineError : tdb::kTdbNoError;
+  });
+}
+
+// Closes the relation: -49 "Could not close relation" while a cursor or a relation column of
+// another table uses it.
+TDBENG_API int32_t TdbRltnClose(int16_t RltnHdl) {
+  return tdb::TdbRelationRoute(RltnHdl, [&](const TTdbRelationTarget& target) -> int32_t {
+    const auto* session = dynamic_cast<const tdb::TTdbLocalSession*>(target.Session);
+    tdb::TTdbCatalog* catalog = session != nullptr ? session->Catalog() : nullptr;
+    if (catalog == nullptr) return tdb::kTdbInvalidRltnHandle;
+    return catalog->TryCloseRelation(catalog->GetRltnIdx(RltnHdl), true, true) < 0 ? kCouldNotCloseRelation
+                                                                                  : tdb::kTdbNoError;
   });
 }
 

@@ -1,5 +1,6 @@
-// Session functions on the database's tables and transactions: finding, opening, testing and
-// listing tables, closing the unneeded ones, and the transaction over the open base tables.
+// Session functions on the database's tables and transactions: finding, opening, adding,
+// removing, renaming, testing and listing tables, closing the unneeded ones, and the
+// transaction over the open base tables.
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ int32_t InterfaceIsolationLevel(tdb::TTdbIsolationLevel level) {
   return 0;
 }
 
+constexpr int32_t kCouldNotCloseRelation = -49;
+
+int32_t CloseResult(int16_t closed) { return closed < 0 ? kCouldNotCloseRelation : tdb::kTdbNoError; }
+
 int32_t TransactionResult(int16_t result) { return result < 0 ? tdb::kTdbTransactionFailed : tdb::kTdbNoError; }
 
 }  // namespace
@@ -77,6 +82,41 @@ TDBENG_API int32_t TdbSessOpenTable(int16_t SessHdl, const TTdbChar* TableName, 
         return OpenCatalogOf(session).CalcRltnHdl(static_cast<tdb::TTdbRltnIdx>(opened));
       },
       [](const tdb::ETdbEngine&) { return tdb::kTdbCannotOpenTable; });
+}
+
+// Opens a table file given by its path (a directory or extension of its own), as
+// TdbSessOpenTable does with a table name.
+TDBENG_API int32_t TdbSessAddTable(int16_t SessHdl, const TTdbChar* TableFileName, const TTdbChar* Key,
+                                   uint16_t Rights, TTdbBool Force) {
+  return tdb::TdbLocalRoute(
+      SessHdl,
+      [&](TTdbLocalSession& session) {
+        tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
+        const int16_t opened = catalog.AddTable(tdb::TdbArgUtf8(TableFileName), tdb::TdbArgText(Key), Rights, Force != 0);
+        if (opened < 0) return OpenTableResult(opened);
+        return catalog.CalcRltnHdl(static_cast<tdb::TTdbRltnIdx>(opened));
+      },
+      [](const tdb::ETdbEngine&) { return tdb::kTdbCannotOpenTable; });
+}
+
+// Closes an open table of the session: -17 when it is not open, -49 "Could not close relation"
+// while a cursor or a relation column of another table uses it.
+TDBENG_API int32_t TdbSessRemoveTable(int16_t SessHdl, const TTdbChar* TableName) {
+  return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
+    tdb::TTdbCatalog& catalog = OpenCatalogOf(session);
+    const tdb::TTdbRltnIdx rltnIdx = catalog.FindRltnIdx(tdb::TdbStandardTableName(tdb::TdbArgUtf8(TableName)));
+    if (rltnIdx == 0) return tdb::kTdbInvalidRltnHandle;
+    return CloseResult(catalog.TryCloseRelation(rltnIdx, true, true));
+  });
+}
+
+// Gives every file of a table no cursor uses a new name; -100 with the reason as the last error.
+TDBENG_API int32_t TdbSessRenameTable(int16_t SessHdl, const TTdbChar* OldName, const TTdbChar* NewName) {
+  return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
+    OpenCatalogOf(session);
+    return session.RenameTable(tdb::TdbArgUtf8(OldName), tdb::TdbArgUtf8(NewName)) < 0 ? tdb::kTdbEngineError
+                                                                                         : tdb::kTdbNoError;
+  });
 }
 
 // The findings table is a temporary relation of the session: it goes, files and all, when the

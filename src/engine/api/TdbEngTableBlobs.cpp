@@ -1,8 +1,9 @@
 // Table functions that move memo and blob values between the caller and the cursor's record:
-// reading in two steps (size, then bytes), writing whole or in chunks.
+// reading in two steps (size, then bytes), writing whole or in chunks; wide memo text whole.
 #include <string>
 
 #include "TdbApiCursor.h"
+#include "TdbApiText.h"
 #include "tdbeng.h"
 
 namespace {
@@ -69,6 +70,27 @@ TDBENG_API int32_t TdbTableDoneSetBlob(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t {
     cursor.Accessor().DoneSetBlob();
     return tdb::kTdbNoError;
+  });
+}
+
+// Copies at most MaxLen characters of a wide memo's text; the result is the text's full length,
+// so a caller can size its buffer first. A column that is no wide memo: -100 (error 168/169).
+TDBENG_API int32_t TdbTableGetWideBlob(int16_t TableHdl, int16_t FieldNo, TTdbChar* Text, int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    std::u16string text;
+    if (cursor.Accessor().GetWideMemo(FieldNo, text) < 0) return tdb::kTdbEngineError;
+    if (Text != nullptr && MaxLen >= 0) tdb::TdbCopyText(text, Text, MaxLen);
+    return static_cast<int32_t>(text.size());
+  });
+}
+
+// Sets a wide memo of the record being edited or appended to Length characters of Text (a
+// negative Length: up to its terminator).
+TDBENG_API int32_t TdbTableSetWideBlob(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Text, int32_t Length) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    if (Text == nullptr && Length > 0) return tdb::kTdbBufferTooSmall;
+    const std::u16string text = Length < 0 ? tdb::TdbArgText(Text) : std::u16string(Text, Text + Length);
+    return cursor.Accessor().SetWideMemo(FieldNo, text) < 0 ? tdb::kTdbEngineError : tdb::kTdbNoError;
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include "TdbApiCursor.h"
 #include "TdbApiText.h"
+#include "TdbBaseTable.h"
 #include "tdbeng.h"
 
 extern "C" {
@@ -23,6 +24,31 @@ TDBENG_API int32_t TdbTableCreate(int16_t RltnHdl, const TTdbChar* Name) {
       cursor->Cursor().Open();
       return cursor;
     });
+  });
+}
+
+// A second cursor on the same relation, in the same order and on the same record (range,
+// filter and marks are the cursor's own and do not come along).
+TDBENG_API int32_t TdbTableClone(int16_t TableHdl, const TTdbChar* Name) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const int32_t clone = TdbTableCreate(static_cast<int16_t>(cursor.DFNo()), Name);
+    if (clone < 0) return clone;
+    const tdb::TTdbAccessor& accessor = cursor.Accessor();
+    auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(&cursor.Relation());
+    tdb::TTdbCursor& copy = dynamic_cast<tdb::TTdbApiCursor&>(*tdb::ApiRegistries().Cursors.Find(clone)).Cursor();
+    if (accessor.AccessType() == tdb::TTdbAccessType::tatIndex && table != nullptr)
+      copy.SetIndex(table->GetIndexName(accessor.CurrentIndexNo()), accessor.Reverse());
+    if (cursor.GetRecordNo() >= 1) copy.SetRecordNo(cursor.GetRecordNo());
+    return clone;
+  });
+}
+
+// A cursor on the table link column FieldNo refers to (opened when it is not open yet).
+TDBENG_API int32_t TdbTableCreateLinkedTable(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Name) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    tdb::TTdbRltnIdx linked = 0;
+    if (const int16_t found = cursor.LinkedRelation(FieldNo, linked); found < 0) return found;
+    return TdbTableCreate(static_cast<int16_t>(cursor.Catalog().CalcRltnHdl(linked)), Name);
   });
 }
 

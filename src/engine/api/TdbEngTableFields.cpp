@@ -1,4 +1,5 @@
-// Table functions that describe the columns of the cursor's relation.
+// Table functions that describe the columns of the cursor's relation, and the records its link
+// columns refer to.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "TdbApiCursor.h"
 #include "TdbApiText.h"
+#include "TdbBaseTable.h"
 #include "TdbColumnDef.h"
 #include "tdbeng.h"
 
@@ -17,6 +19,7 @@ constexpr int32_t kUnknownColumn = -10;
 constexpr int32_t kNoRecordIdColumn = -22;
 constexpr int32_t kWrongColumnType = -23;
 constexpr int32_t kNotInEditMode = -57;
+constexpr int kInvalidParameter = 49;  // "Parameter "%s" has an invalid value"
 
 bool HasRecordId(const tdb::TTdbCursor& cursor) { return cursor.Relation().ColumnDefs().RecordIdColumn() != nullptr; }
 
@@ -122,6 +125,57 @@ TDBENG_API int32_t TdbTableGetEnumValue(int16_t TableHdl, int16_t FieldNo, const
     const std::vector<std::u16string>& values = enumeration->ValueNames();
     const auto found = std::find(values.begin(), values.end(), tdb::TdbArgText(Text));
     return found == values.end() ? 0 : static_cast<int32_t>(found - values.begin()) + 1;
+  });
+}
+
+// The display text of the linked record (see TTdbCursor::GetLinkText).
+TDBENG_API int32_t TdbTableGetLinkInfo1(int16_t TableHdl, int16_t FieldNo, int32_t RecordId, TTdbChar* Text,
+                                        int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    std::u16string text;
+    const int16_t found = cursor.GetLinkText(FieldNo, RecordId, text);
+    if (found == 0) tdb::TdbCopyText(text, Text, MaxLen);
+    return found;
+  });
+}
+
+TDBENG_API int32_t TdbTableFindLinkedRecordId(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Text,
+                                              int32_t* MatchKind) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    int32_t matchKind = 0;
+    const int32_t recordId = cursor.FindLinkedRecordId(FieldNo, tdb::TdbArgText(Text), matchKind);
+    if (MatchKind != nullptr) *MatchKind = matchKind;
+    return recordId;
+  });
+}
+
+// The display text of the current record, as a link column of another table shows it.
+TDBENG_API int32_t TdbTableGetIdInfo(int16_t TableHdl, TTdbChar* IdInfo, int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    std::u16string text;
+    const int16_t found = cursor.GetIdInfo(text);
+    if (found == 0) tdb::TdbCopyText(text, IdInfo, MaxLen);
+    return found;
+  });
+}
+
+// The name of the base table's column behind field FieldNo; a base table's fields are its own.
+TDBENG_API int32_t TdbTableGetBaseField(int16_t TableHdl, int16_t FieldNo, TTdbChar* Name, int32_t MaxLen) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    const TTdbColumnDef* column = ColumnOf(cursor, FieldNo);
+    if (column == nullptr) return kUnknownColumn;
+    tdb::TdbCopyText(column->Name(), Name, MaxLen);
+    return tdb::kTdbNoError;
+  });
+}
+
+// The next record id handed out; at least 1.
+TDBENG_API int32_t TdbTableSetNextRecordId(int16_t TableHdl, int32_t NextRecordId) {
+  return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) -> int32_t {
+    auto* table = dynamic_cast<tdb::TTdbBaseTable*>(&cursor.Relation());
+    if (table == nullptr || !HasRecordId(cursor)) return kNoRecordIdColumn;
+    if (NextRecordId < 1) throw tdb::ETdbEngine(kInvalidParameter, {std::string("NextRecordId")});
+    return table->SetNextRecordId(NextRecordId) < 0 ? tdb::kTdbEngineError : tdb::kTdbNoError;
   });
 }
 

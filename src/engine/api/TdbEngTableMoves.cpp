@@ -4,6 +4,8 @@
 #include "TdbApiCursor.h"
 #include "TdbApiText.h"
 #include "TdbBaseTable.h"
+#include "TdbText.h"
+#include "dwPathNames.h"
 #include "tdbeng.h"
 
 namespace {
@@ -12,6 +14,15 @@ using tdb::TTdbCursor;
 
 constexpr auto kSqlSyntax = tdb::TTdbExpressionSyntax::tesVazadOZA;
 constexpr int32_t kSearchConditionInvalid = -44;
+constexpr int32_t kInvalidAccess = -15;
+constexpr int32_t kNoIndexNo = 255;
+// The names of the orders that are no index (TdbTableGetAccess).
+constexpr char kRecordOrder[] = "Nummer";
+constexpr char kBookmarkOrder[] = "Markierung";
+
+bool IsListKind(tdb::TTdbFilterKind kind) {
+  return kind == tdb::TTdbFilterKind::tfkStatic || kind == tdb::TTdbFilterKind::tfkBookmarks;
+}
 
 // A caller's record buffer must hold a whole record of the cursor.
 bool HoldsRecord(const TTdbCursor& cursor, const void* buffer, int32_t size) {
@@ -40,8 +51,8 @@ TDBENG_API int32_t TdbTableGetAccess(int16_t TableHdl, TTdbChar* AccessName, int
     const tdb::TTdbAccessor& accessor = cursor.Accessor();
     std::u16string name;
     switch (accessor.AccessType()) {
-      case tdb::TTdbAccessType::tatRecordNo: name = u"Nummer"; break;
-      case tdb::TTdbAccessType::tatBookmarks: name = u"Markierung"; break;
+      case tdb::TTdbAccessType::tatRecordNo: name = tdb::Utf8ToUtf16(kRecordOrder); break;
+      case tdb::TTdbAccessType::tatBookmarks: name = tdb::Utf8ToUtf16(kBookmarkOrder); break;
       case tdb::TTdbAccessType::tatIndex:
         if (const auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(&cursor.Relation()))
           name = table->GetIndexName(accessor.CurrentIndexNo());
@@ -50,6 +61,29 @@ TDBENG_API int32_t TdbTableGetAccess(int16_t TableHdl, TTdbChar* AccessName, int
     }
     tdb::TdbCopyText(name, AccessName, TextLen);
     return tdb::kTdbNoError;
+  });
+}
+
+// The order by the name TdbTableGetAccess gives it: "Nummer" is record order, "Markierung" the
+// order of the active record list or, when none is active, of the pending marks or static
+// filter (activated; -15 when there is neither), any other name an index in its own direction.
+TDBENG_API int32_t TdbTableSetAccess(int16_t TableHdl, const TTdbChar* AccessName) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    const std::string name = tdb::TdbArgUtf8(AccessName);
+    if (tdb::pathnames::SameNameIgnoringCase(name, kRecordOrder)) return cursor.SetIndex(u"", false);
+    if (!tdb::pathnames::SameNameIgnoringCase(name, kBookmarkOrder))
+      return cursor.SetIndex(tdb::Utf8ToUtf16(name), false);
+    if (IsListKind(cursor.ActiveFilterKind())) return tdb::kTdbNoError;
+    if (!IsListKind(cursor.UserFilterKind())) return kInvalidAccess;
+    return cursor.ActivateFilter();
+  });
+}
+
+// The index number of the current order, 255 in record or bookmark order.
+TDBENG_API int32_t TdbTableGetAccessIndex(int16_t TableHdl) {
+  return tdb::TdbTableRoute(TableHdl, [](TTdbCursor& cursor) -> int32_t {
+    const tdb::TTdbAccessor& accessor = cursor.Accessor();
+    return accessor.AccessType() == tdb::TTdbAccessType::tatIndex ? accessor.CurrentIndexNo() : kNoIndexNo;
   });
 }
 
@@ -136,6 +170,20 @@ TDBENG_API int32_t TdbTableCompareBookmarks(int16_t TableHdl, const TTdbChar* In
                                             int32_t Bookmark2) {
   return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
     return cursor.CompareRecords(tdb::TdbArgText(IndexName), Bookmark1, Bookmark2);
+  });
+}
+
+// Key search from a text: the values of the leading key parts separated by ";", under the named
+// index (the current one when the name is empty). ExactMatch set on entry asks for an exact
+// match; on return it tells whether the found key matched the given parts. The result as
+// TdbTableLocateRec2's.
+TDBENG_API int32_t TdbTableLocateRec1(int16_t TableHdl, const TTdbChar* IndexName, const TTdbChar* KeyText,
+                                      TTdbBool* ExactMatch) {
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    bool exact = ExactMatch != nullptr && *ExactMatch != 0;
+    const int32_t found = cursor.LocateRec1(tdb::TdbArgText(IndexName), tdb::TdbArgText(KeyText), exact);
+    if (ExactMatch != nullptr) *ExactMatch = found > 0 && exact ? 1 : 0;
+    return found;
   });
 }
 

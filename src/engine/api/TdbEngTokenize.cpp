@@ -1,5 +1,6 @@
 // TdbSessTokenizeSelection: checks a condition text the way a filter will compile it, so a
-// program can validate a filter before it sets one.
+// program can validate a filter before it sets one; TdbSessTokenize does so over every relation
+// of the session, TdbTableTokenize over the cursor's relation.
 //
 // Conditions are compiled where they are used, over one relation's columns, and keep no
 // portable compiled form; the tokens handed out are therefore the checked text itself:
@@ -77,6 +78,16 @@ TDBENG_API int32_t TdbSessTokenizeSelection(int16_t SessionHdl, const int16_t* T
     std::memcpy(Tokens, &length, sizeof length);
     std::memcpy(Tokens + sizeof length, text.data(), static_cast<size_t>(length));
     return tdb::kTdbNoError;
+  });
+}
+
+TDBENG_API int32_t TdbSessTokenize(int16_t SessHdl, const TTdbChar* Source, uint8_t* Tokens, int32_t BufferSize) {
+  return TdbSessTokenizeSelection(SessHdl, nullptr, 0, 0, Tokens, Source, BufferSize);
+}
+
+TDBENG_API int32_t TdbTableTokenize(int16_t TableHdl, const TTdbChar* Source, uint8_t* Tokens, int32_t BufferSize) {
+  return tdb::TdbApiCursorRoute(TableHdl, [&](tdb::TTdbApiCursor& cursor) {
+    return TdbSessTokenizeSelection(cursor.SessionHdl(), &TableHdl, 1, 0, Tokens, Source, BufferSize);
   });
 }
 

@@ -33,8 +33,12 @@
 
 namespace tdb {
 
+class TTdbCalculation;
+
 // Result codes of cursor operations.
 namespace cursorresult {
+constexpr int16_t kInvalidExpression = -7;
+constexpr int16_t kUnknownColumn = -10;
 constexpr int16_t kNoRecord = -11;         // "The record does not exist"
 constexpr int16_t kInvalidAccess = -15;    // a key range outside index order
 constexpr int16_t kNoIndex = -16;          // "The index does not exist"
@@ -44,6 +48,7 @@ constexpr int16_t kCannotWrite = -25;
 constexpr int16_t kCannotLock = -31;       // edit lock, edit right or read lock refused
 constexpr int16_t kInvalidCondition = -44; // "Search-condition is invalid"
 constexpr int16_t kWrongEditState = -57;
+constexpr int16_t kEngineError = -100;     // the reason is the last error
 constexpr int16_t kReadError = -201;       // "Error while reading from table"
 }  // namespace cursorresult
 
@@ -115,6 +120,12 @@ class TTdbCursor {
   // when none (the cursor stays), kNoIndex for an unknown index.
   int32_t LocateRec2(const std::u16string& indexName, const uint8_t* record, int indexItemCount, bool& exactMatch);
 
+  // Key search from a text under the named index (empty: the current one), with the values of
+  // the leading key parts separated by kKeyTextSeparator; as LocateRec2 otherwise
+  // (TdbCursorKeyText.cpp). kEngineError when a value does not convert.
+  static constexpr char16_t kKeyTextSeparator = u';';
+  int32_t LocateRec1(const std::u16string& indexName, const std::u16string& keyText, bool& exactMatch);
+
   // --- Filters and searching (TdbCursorFilter.cpp) ----------------------------------------
   // 0, or kInvalidCondition when the text does not compile (the reason is the last error).
   int16_t SetUserSqlFilter(const std::u16string& text, TTdbExpressionSyntax syntax, int mode, bool background);
@@ -162,6 +173,34 @@ class TTdbCursor {
   // 2 greater; kNoIndex for an unknown index or a cursor without order, kNoRecord for a
   // number that names no record (or, in bookmark order, no listed one).
   int16_t CompareRecords(const std::u16string& indexName, int32_t recordNo1, int32_t recordNo2);
+
+  // --- Links (TdbCursorLinks.cpp): the records a link column refers to ----------------------
+  // The display text of the linked table's record with that id: 0, kUnknownColumn (no such
+  // column, or no record with the id), -23 for a column that is no link, kEngineError.
+  int16_t GetLinkText(int fieldNo, int32_t recordId, std::u16string& text);
+  // The id of the linked record whose display text equals `text` (without regard to case);
+  // matchKind 2 for one exact match, 1 for several exact matches or a record whose text starts
+  // with `text` (the first of them answers), 0 and kNoRecord for none.
+  int32_t FindLinkedRecordId(int fieldNo, const std::u16string& text, int32_t& matchKind);
+
+  // The display text of the current record as a link shows it; kNoRecord, kEngineError.
+  int16_t GetIdInfo(std::u16string& text);
+  // Starts a new record whose display columns take the values of `idInfo` (separated as the
+  // display text separates them); -19 for a table whose display text is its id.
+  int16_t AppendWithIdInfo(const std::u16string& idInfo);
+  // Starts a new record whose first link column to the primary cursor's relation refers to the
+  // primary cursor's current record; -19 when there is no such column or record.
+  int16_t AppendLinked(TTdbCursor& primary);
+  // The slot of the table link column fieldNo refers to, opened when it is not open yet;
+  // kUnknownColumn, -23 for no link column; raises error 88 when it cannot be opened.
+  int16_t LinkedRelation(int fieldNo, TTdbRltnIdx& linked);
+
+  // --- Replacing (TdbCursorReplace.cpp) -----------------------------------------------------
+  // Sets column fieldNo to the value of `expression` on every row the cursor shows and answers
+  // how many it changed; without `apply` only checks the expression (0). kUnknownColumn,
+  // kInvalidExpression (a text that does not compile or whose value the column cannot take),
+  // the edit results, kCannotWrite when a value cannot be computed or stored.
+  int32_t Replace(int fieldNo, const std::u16string& expression, bool apply);
 
   // --- Editing (TdbCursorEdit.cpp) ----------------------------------------------------------
   int16_t Append();
@@ -212,6 +251,8 @@ class TTdbCursor {
   // failure kReadError.
   static int16_t NavigationResult(int32_t accessorResult);
   void ReportError(const ETdbEngine& error) const;
+  // The expression compiled and prepared for the column; raises its engine error.
+  std::unique_ptr<TTdbCalculation> CompileReplacement(int fieldNo, const std::u16string& expression) const;
   void RecordDeleted(int32_t deletedRecordNo, int32_t movedRecordNo);
   void RelationEmptied();
 

@@ -133,6 +133,10 @@ class TTdbLocalSession : public TTdbSession {
                       const std::u16string& collation, const std::u16string& password, TTdbEncryptionMethod method);
   // Removes every file of a table that no cursor uses (error 175 while one does).
   int16_t DeleteTable(const std::string& tableName, const std::u16string& key);
+  // Gives every file of a table that no cursor uses the new name (its directory and data-file
+  // extension dropped; error 58 for a name that is no plain name, 72 when a file of that name
+  // exists) (TdbLocSessRename.cpp).
+  int16_t RenameTable(const std::string& oldName, const std::string& newName);
   // Deletes every record; answers how many there were.
   int32_t EmptyTable(const std::string& tableName, const std::u16string& key);
   // The findings of the table check of an open relation (with repair: those mended).

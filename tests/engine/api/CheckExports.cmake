@@ -1,5 +1,6 @@
-# Fails unless the shared library exports functions of the flat interface and nothing else.
-# Run as: cmake -DNM=<nm> -DLIBRARY=<libtdbeng.so> -P CheckExports.cmake
+# Fails unless the shared library exports exactly the functions its public header declares:
+# nothing outside the flat interface, and no declared function without a definition.
+# Run as: cmake -DNM=<nm> -DLIBRARY=<libtdbeng.so> -DHEADER=<tdbeng.h> -P CheckExports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
@@ -17,8 +18,27 @@ foreach(line IN LISTS lines)
   endif()
   list(APPEND names ${name})
 endforeach()
-if(NOT "TdbGetVersion" IN_LIST names)
-  message(FATAL_ERROR "TdbGetVersion is not exported")
+
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "TDBENG_API[^(;]*[ *]Tdb[A-Za-z0-9]*\\(" declarations "${header}")
+set(declared "")
+foreach(declaration IN LISTS declarations)
+  string(REGEX REPLACE "^.*[ *](Tdb[A-Za-z0-9]*)\\($" "\\1" name "${declaration}")
+  list(APPEND declared ${name})
+endforeach()
+list(LENGTH declared declaredCount)
+if(declaredCount LESS 100)
+  message(FATAL_ERROR "only ${declaredCount} functions found in ${HEADER}")
 endif()
+foreach(name IN LISTS declared)
+  if(NOT name IN_LIST names)
+    message(SEND_ERROR "declared but not defined: ${name}")
+  endif()
+endforeach()
+foreach(name IN LISTS names)
+  if(NOT name IN_LIST declared)
+    message(SEND_ERROR "exported but not declared: ${name}")
+  endif()
+endforeach()
 list(LENGTH names count)
-message(STATUS "${count} exported functions, all of the flat interface")
+message(STATUS "${count} exported functions, exactly those ${HEADER} declares")

@@ -1,5 +1,6 @@
 // Table functions beyond the program's road on a real table: column descriptions, orders by
-// name, marks, record ids, enumeration values, memo transfer in chunks, locks and usage.
+// name, condition checks, marks, record ids, enumeration values, memo transfer in chunks, locks
+// and usage.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -114,6 +115,17 @@ TEST_F(TableFunctionsTest, TokenizingChecksAConditionAndHandsOutItsLengthAndText
   EXPECT_LT(code, 0);
   const int16_t invalid[] = {FTable, 200};
   EXPECT_EQ(TdbSessTokenizeSelection(FSession, invalid, 2, 0, tokens.data(), Arg("KOD = 'A'").data(), buffer), -101);
+
+  // Over every relation of the session, and over the cursor's.
+  ASSERT_EQ(TdbSessTokenize(FSession, Arg("SZIN = 2").data(), tokens.data(), buffer), 0);
+  std::memcpy(&length, tokens.data(), sizeof length);
+  EXPECT_EQ(length, 16);
+  EXPECT_EQ(TdbSessTokenize(FSession, Arg("NINCS = 1").data(), tokens.data(), buffer), -100);
+  EXPECT_EQ(TdbTableTokenize(FTable, Arg("KOD = 'A'").data(), tokens.data(), buffer), 0);
+  EXPECT_EQ(TdbTableTokenize(FTable, Arg("KOD = 'A'").data(), tokens.data(), 21), -103);
+  EXPECT_EQ(TdbTableTokenize(FTable, Arg("KOD =").data(), tokens.data(), buffer), -100);
+  EXPECT_EQ(TdbTableTokenize(0, Arg("KOD = 'A'").data(), tokens.data(), buffer), -101);
+  EXPECT_EQ(TdbSessTokenize(0, Arg("KOD = 'A'").data(), tokens.data(), buffer), -105);
 }
 
 TEST_F(TableFunctionsTest, MarksAreSetReadBackAndWalked) {

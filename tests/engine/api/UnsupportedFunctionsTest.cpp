@@ -71,6 +71,19 @@ TEST_F(UnsupportedFunctionsTest, ValidHandlesAnswerMinus19WithError187) {
   ExpectMissing(TdbTableExportToText(FTableHdl, name, nullptr), "import and export");
   ExpectMissing(TdbTableImportFromDBase(FTableHdl, name, nullptr), "import and export");
   ExpectMissing(TdbTableBatchMove(FTableHdl, FTableHdl, 0), "import and export");
+  ExpectMissing(TdbSessGetStaticLinks(FSessHdl, name, nullptr, 0), "links between tables");
+  ExpectMissing(TdbSessSetPrimaryRltn(FSessHdl, FRltnHdl), "links between tables");
+  ExpectMissing(TdbRltnIsAdlRltn(FRltnHdl), "links between tables");
+  ExpectMissing(TdbRltnGetMasterLink(FRltnHdl, nullptr, 0), "links between tables");
+  ExpectMissing(TdbTableLink(FTableHdl, FTableHdl, name, name), "links between tables");
+  ExpectMissing(TdbTableCreateRelTable(FTableHdl, nullptr, name), "links between tables");
+  ExpectMissing(TdbRltnRestructure(FRltnHdl, nullptr, 0, 6, nullptr, 0), "restructuring tables");
+  ExpectMissing(TdbSessBackupDatabase(FSessHdl, name, 0), "copying, backing up and compressing databases");
+  ExpectMissing(TdbSessCompressDatabase(FSessHdl), "copying, backing up and compressing databases");
+  ExpectMissing(TdbSessCopyStructure(FSessHdl, name, name), "copying, backing up and compressing databases");
+  // Without a handle there is no session to keep a last error.
+  EXPECT_EQ(TdbEnableBreak(1), kTdbNotInThisContext);
+  EXPECT_EQ(TdbSetProjectDir(name), kTdbNotInThisContext);
 }
 
 TEST_F(UnsupportedFunctionsTest, InvalidHandlesGetTheirKindsCodeAndLeaveNoLastError) {
@@ -80,6 +93,9 @@ TEST_F(UnsupportedFunctionsTest, InvalidHandlesGetTheirKindsCodeAndLeaveNoLastEr
     EXPECT_EQ(TdbRltnRefreshFullTextIndex(invalid, nullptr), kTdbInvalidRltnHandle);
     EXPECT_EQ(TdbTableMarkFullText(invalid, nullptr, nullptr, nullptr), kTdbInvalidTableHandle);
     EXPECT_EQ(TdbTableExportToXml(invalid, nullptr, nullptr), kTdbInvalidTableHandle);
+    EXPECT_EQ(TdbSessCheckStaticLink(invalid, nullptr, nullptr), kTdbInvalidSessionHandle);
+    EXPECT_EQ(TdbRltnGetParentRltn(invalid), kTdbInvalidRltnHandle);
+    EXPECT_EQ(TdbTableChangeRelEntry(invalid, 1, 1, 2), kTdbInvalidTableHandle);
   }
   // No statement exists, so even the lowest statement handle is invalid.
   EXPECT_EQ(TdbStmtPrepare(1), kTdbInvalidStmtHandle);
