@@ -154,8 +154,8 @@ TTdbBlobCacheEntry& TTdbDataSet::BlobEntry(uint8_t* buffer, const TTdbFieldDef& 
 // ---- Opening and closing --------------------------------------------------------------------
 
 void TTdbDataSet::InternalOpen() {
-  FTableHdl = OpenTableHandle();
   try {
+    FTableHdl = OpenTableHandle();
     FCanModify = TdbTableCanModify(FTableHdl) > 0;
     TdbTableSetOnChangeProc(FTableHdl, &TTdbDataSet::ChangeNotification);
     Database().RegisterClient(*this);
@@ -210,6 +210,7 @@ void TTdbDataSet::ChangeNotification(int16_t sessionHdl, int16_t tableHdl, int32
 
 void TTdbDataSet::RecordsMoved(int32_t deletedRecordNo, int32_t movedRecordNo) {
   if (!Active()) return;
+  const bool sequenced = IsSequenced();
   for (int32_t i = 0; i <= BufferCount(); ++i) {
     uint8_t* buffer = Buffer(i);
     const int32_t recordNo = BufferRecordNo(buffer);
@@ -217,14 +218,16 @@ void TTdbDataSet::RecordsMoved(int32_t deletedRecordNo, int32_t movedRecordNo) {
       buffer[FRecInfoOfs + 9] = 1;
     } else if (recordNo == movedRecordNo) {
       SetBufferRecordNo(buffer, deletedRecordNo);
-      if (!IsSequenced()) SetBufferSequenceNo(buffer, deletedRecordNo);
+      if (!sequenced) SetBufferSequenceNo(buffer, deletedRecordNo);
     }
   }
 }
 
+// The interface answers 0 whether or not other users changed anything, so every successful
+// refresh re-reads the buffered records (only a ring's worth).
 void TTdbDataSet::RefreshFromOthers() {
   UpdateCursorPos();
-  if (TdbTableRefresh(FTableHdl, 1) > 0) Resync(false, false);
+  if (TdbTableRefresh(FTableHdl, 1) >= 0) Resync(false, false);
 }
 
 // ---- Fetching -------------------------------------------------------------------------------
@@ -336,6 +339,13 @@ void TTdbDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
 
 void TTdbDataSet::InternalRefresh() { TdbTableRefresh(FTableHdl, 1); }
 
+bool TTdbDataSet::GetCurrentRecord(std::vector<uint8_t>& record) {
+  if (IsEmpty() || ActiveBuffer() == nullptr || GetBookmarkFlag(ActiveBuffer()) != TBookmarkFlag::bfCurrent) return false;
+  UpdateCursorPos();
+  record.assign(static_cast<size_t>(FRecordSize), 0);
+  return TdbTableGetRecord(FTableHdl, record.data(), FRecordSize) == 0;
+}
+
 // ---- Positions ------------------------------------------------------------------------------
 
 bool TTdbDataSet::IsSequenced() const { return FTableHdl > 0 && TdbTableIsSequenced(FTableHdl) == 1; }
@@ -428,29 +438,11 @@ int32_t TTdbDataSet::CompareBookmarks(const TBookmark& first, const TBookmark& s
   int32_t b = 0;
   std::memcpy(&a, first.data(), 4);
   std::memcpy(&b, second.data(), 4);
-  if (a == b) return 0;
-  if (!IsSequenced()) return a < b ? -1 : 1;
-  // The two records' places in the current order; the cursor returns to where it stood.
-  const int32_t saved = TdbTableGetRecNo(FTableHdl);
-  auto sequenceOf = [&](int32_t recordNo) {
-    CheckEngineResult(TdbTableSetRecNo(FTableHdl, recordNo), "Comparing bookmarks");
-    const int32_t sequence = TdbTableGetSequenceNo(FTableHdl);
-    CheckEngineResult(sequence, "Comparing bookmarks");
-    return sequence;
-  };
-  int32_t order = 0;
-  try {
-    const int32_t sa = sequenceOf(a);
-    const int32_t sb = sequenceOf(b);
-    order = sa < sb ? -1 : sa > sb ? 1 : 0;
-  } catch (...) {
-    TdbTableSetRecNo(FTableHdl, saved);
-    CursorPosChanged();
-    throw;
-  }
-  TdbTableSetRecNo(FTableHdl, saved);
-  CursorPosChanged();
-  return order;
+  // The engine answers 0, 1, 2 for less, equal, greater in the current index.
+  const TTdbChar currentIndex[1] = {0};
+  const int32_t answer = TdbTableCompareBookmarks(FTableHdl, currentIndex, a, b);
+  CheckEngineResult(answer, "Comparing bookmarks");
+  return answer - 1;
 }
 
 bool TTdbDataSet::BookmarkValid(const TBookmark& bookmark) {

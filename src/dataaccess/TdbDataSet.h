@@ -62,6 +62,10 @@ class TTdbDataSet : public TDataSet {
   // "6.1.8/" and the engine version as a.b.c.
   static std::u16string Version();
 
+  // Copies the active record as the engine holds it into `record` (RecordSize() bytes); false
+  // when there is no stored active record.
+  bool GetCurrentRecord(std::vector<uint8_t>& record);
+
   // The physical record number: 0 in insert state, -1 when empty.
   int32_t RecordNo();
   void SetRecordNo(int32_t value);
@@ -85,6 +89,10 @@ class TTdbDataSet : public TDataSet {
   static constexpr uint32_t kLocateCaseInsensitive = 1;
   static constexpr uint32_t kLocatePartialKey = 2;
   bool Locate(const std::u16string& keyFields, const std::vector<TFieldValue>& keyValues, uint32_t options);
+  // The values of `resultFields` (names separated by ";") of the first record with the key
+  // values; empty when there is none. The dataset's buffers stay as they are.
+  std::vector<TFieldValue> Lookup(const std::u16string& keyFields, const std::vector<TFieldValue>& keyValues,
+                                  const std::u16string& resultFields);
 
   // ---- Selections
   void AddToSelection(int32_t recordNo);
@@ -101,6 +109,11 @@ class TTdbDataSet : public TDataSet {
   bool ResolveAlways() const { return FResolveAlways; }
   void SetResolveAlways(bool value) { FResolveAlways = value; }
   TWriteFieldErrorEvent OnWriteFieldError;
+  // Asked when a link text names no single record (or always with ResolveAlways); clear
+  // `cancel` and set `recordId` to accept a record.
+  using TResolveLinkEvent = std::function<void(TTdbDataSet&, int32_t fieldNo, const std::u16string& linkInfo,
+                                               int32_t& recordId, bool& cancel)>;
+  TResolveLinkEvent OnResolveLink;
 
   // ---- Used by the database component and blob streams
   // The engine moved record b to number a after deleting record a.
@@ -111,6 +124,7 @@ class TTdbDataSet : public TDataSet {
   void LoadBlob(uint8_t* buffer, const TTdbFieldDef& def, TTdbBlobCacheEntry& entry);
   const TTdbFieldDef& DefOf(const TField& field) const;
   int16_t SessionHdl() const { return FDatabase != nullptr ? FDatabase->Handle() : 0; }
+  int32_t RecordSize() const { return FRecordSize; }
   std::u16string DecodeText8(std::string_view bytes) const override;
   std::string EncodeText8(std::u16string_view text) const override;
 
@@ -131,7 +145,6 @@ class TTdbDataSet : public TDataSet {
   std::string NameForMessages() const;
   void SetOutOfTableState(TOutOfTableState state) { FOutOfTableState = state; }
   void StoreTableLevel(int32_t level) { FTableLevel = level; }
-  int32_t RecordSize() const { return FRecordSize; }
   int32_t RecBufSize() const { return FRecBufSize; }
   void SetCanModify(bool value) { FCanModify = value; }
   TTdbDatabase* DatabaseIfFound() const { return FDatabase; }
@@ -189,6 +202,7 @@ class TTdbDataSet : public TDataSet {
   void RenumberBuffers();
   void ReleaseSlots(uint8_t* buffer);
   void HandFilterToEngine(const std::u16string& text, const std::u16string& words, uint32_t options);
+  bool ChangeFilter(const std::u16string& text, const std::u16string& words, uint32_t options);
   uint16_t FilterModeWord(uint32_t options) const;
   bool FindRecord(bool restart, bool goForward);
   void WriteRecord(const std::string& context);
@@ -198,7 +212,9 @@ class TTdbDataSet : public TDataSet {
   void SetAddressedRecordNo(int32_t value, bool sequence);
   // Field values (reading and writing the engine record).
   TFieldValue ReadColumn(const TTdbFieldDef& def, const uint8_t* record) const;
-  void WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TFieldValue& value);
+  void WriteColumn(const TTdbFieldDef& def, const TField& field, uint8_t* record, const TFieldValue& value);
+  std::u16string LinkText(const TTdbFieldDef& def, int32_t recordId) const;
+  int32_t ResolveLink(const TTdbFieldDef& def, const std::u16string& text);
   static void ChangeNotification(int16_t sessionHdl, int16_t tableHdl, int32_t deletedRecordNo, int32_t movedRecordNo);
 
   bool FCacheBlobs = true;

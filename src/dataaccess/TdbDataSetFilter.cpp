@@ -35,42 +35,36 @@ void TTdbDataSet::HandFilterToEngine(const std::u16string& text, const std::u16s
   FFilterUpdated = true;
 }
 
-void TTdbDataSet::SetFilterText(const std::u16string& text) {
-  if (Active()) {
-    CheckBrowseState();
-    if (text != FFilterW) {
-      if (Filtered()) HandFilterToEngine(text, FWordFilter, FilterOptions());
-      else FFilterUpdated = false;
-    }
+// A changed condition, word filter or option reaches the engine at once while filtering is on,
+// and at the next switch-on otherwise; an open filtered dataset then goes to its first record.
+bool TTdbDataSet::ChangeFilter(const std::u16string& text, const std::u16string& words, uint32_t options) {
+  if (!Active()) return false;
+  CheckBrowseState();
+  if (text != FFilterW || words != FWordFilter || options != FilterOptions()) {
+    if (Filtered()) HandFilterToEngine(text, words, options);
+    else FFilterUpdated = false;
   }
+  FFilteredRecordCount = -1;
+  return Filtered();
+}
+
+void TTdbDataSet::SetFilterText(const std::u16string& text) {
+  const bool restart = ChangeFilter(text, FWordFilter, FilterOptions());
   FFilterW = text;
   StoreFilterText(text);
-  FFilteredRecordCount = -1;
-  if (Active() && Filtered()) First();
+  if (restart) First();
 }
 
 void TTdbDataSet::SetWordFilter(const std::u16string& words) {
-  if (Active()) {
-    CheckBrowseState();
-    if (words != FWordFilter) {
-      if (Filtered()) HandFilterToEngine(FFilterW, words, FilterOptions());
-      else FFilterUpdated = false;
-    }
-  }
+  const bool restart = ChangeFilter(FFilterW, words, FilterOptions());
   FWordFilter = words;
-  if (Active() && Filtered()) First();
+  if (restart) First();
 }
 
 void TTdbDataSet::SetFilterOptions(uint32_t options) {
-  if (Active()) {
-    CheckBrowseState();
-    if (options != FilterOptions()) {
-      if (Filtered()) HandFilterToEngine(FFilterW, FWordFilter, options);
-      else FFilterUpdated = false;
-    }
-  }
+  const bool restart = ChangeFilter(FFilterW, FWordFilter, options);
   StoreFilterOptions(options);
-  if (Active() && Filtered()) First();
+  if (restart) First();
 }
 
 void TTdbDataSet::SetFiltered(bool value) {
@@ -275,6 +269,38 @@ bool TTdbDataSet::Locate(const std::u16string& keyFields, const std::vector<TFie
     UpdateCursorPos();
   }
   return found;
+}
+
+std::vector<TFieldValue> TTdbDataSet::Lookup(const std::u16string& keyFields, const std::vector<TFieldValue>& keyValues,
+                                             const std::u16string& resultFields) {
+  CheckBrowseState();
+  CursorPosChanged();
+  const std::u16string condition = LocateCondition(keyFields, keyValues, 0);
+  const int32_t answer = TdbTableLocateRec3(FTableHdl, EngineText(condition).data(), 5);
+  CheckEngineResult(answer, FormatMessage("Locating in dataset %s", {NameForMessages()}));
+  if (answer <= 0) return {};
+  // The found record is read into a calculation buffer, with its calculated fields.
+  std::vector<uint8_t> scratch(static_cast<size_t>(FRecBufSize), 0);
+  InitRecordBuffer(scratch.data());
+  std::vector<TFieldValue> values;
+  try {
+    FillBuffer(scratch.data());
+    const TSavedState saved = SetTempState(TDataSetState::dsCalcFields, scratch.data());
+    for (const std::u16string& name : SplitList(resultFields, u';')) {
+      try {
+        values.push_back(FieldByName(name).Value());
+      } catch (...) {
+        RestoreState(saved);
+        throw;
+      }
+    }
+    RestoreState(saved);
+  } catch (...) {
+    ReleaseSlots(scratch.data());
+    throw;
+  }
+  ReleaseSlots(scratch.data());
+  return values;
 }
 
 // ---- Selections -----------------------------------------------------------------------------

@@ -383,6 +383,18 @@ void TTdbDatabase::CloseCachedTables() {
   CheckEngine(TdbSessCloseUnneededTables(FSessionHdl), FSessionHdl, "Closing tables");
 }
 
+void TTdbDatabase::AddTable(const std::u16string& tableName) {
+  CheckConnected();
+  CheckEngine(TdbSessAddTable(FSessionHdl, EngineText(tableName).data(), EngineText(u"").data(),
+                              UsageFlags(false, kAllAccessRights, TTdbFlushMode::tfmDefault), 0),
+              FSessionHdl, "Adding table");
+}
+
+void TTdbDatabase::RemoveTable(const std::u16string& tableName) {
+  CheckConnected();
+  CheckEngine(TdbSessRemoveTable(FSessionHdl, EngineText(tableName).data()), FSessionHdl, "Removing table");
+}
+
 std::vector<std::u16string> TTdbDatabase::GetTableNames(bool systemTables) {
   if (systemTables) return {};
   const bool wasConnected = Connected();
@@ -436,6 +448,46 @@ void TTdbDatabase::Rollback() {
 
 bool TTdbDatabase::InTransaction() const {
   return Connected() && TdbSessGetIsolationLevel(FSessionHdl) > 0;
+}
+
+void TTdbDatabase::Compress() {
+  CheckConnected();
+  CheckEngine(TdbSessCompressDatabase(FSessionHdl), FSessionHdl, "Compressing database");
+}
+
+void TTdbDatabase::Backup(const std::u16string& targetLocation, TTdbDatabaseType type) {
+  CheckConnected();
+  CheckEngine(TdbSessBackupDatabase(FSessionHdl, EngineText(targetLocation).data(), static_cast<int16_t>(type)),
+              FSessionHdl, Quoted("Backing up database %s", targetLocation));
+}
+
+// Runs `work` on a temporary session on Location, which is deleted afterwards whatever happens.
+void TTdbDatabase::WithTemporarySession(const std::string& context, const std::function<int32_t(int16_t)>& work) {
+  if (Connected()) throw EDatabaseError("Cannot perform this operation on a connected database");
+  const int32_t session = TdbCreateSession(EngineText(FLocation).data());
+  if (session < 0) RaiseEngineError(0, Quoted("Establishing session \"%s\"", FLocation), session);
+  const auto handle = static_cast<int16_t>(session);
+  try {
+    CheckEngine(work(handle), handle, context);
+  } catch (...) {
+    TdbSessDelete(handle);
+    throw;
+  }
+  TdbSessDelete(handle);
+}
+
+void TTdbDatabase::CreateDatabase() {
+  WithTemporarySession(Quoted("Creating database \"%s\"", FLocation), [&](int16_t session) {
+    return TdbSessCreateDatabase(session, static_cast<int16_t>(FDatabaseType), EngineText(FLocation).data(),
+                                 static_cast<int16_t>(FManagementLevel), static_cast<int16_t>(FEncryptionMethod),
+                                 EngineText(FPassword).data());
+  });
+}
+
+void TTdbDatabase::DeleteDatabase() {
+  WithTemporarySession(Quoted("Deleting database \"%s\"", FLocation), [&](int16_t session) {
+    return TdbSessDeleteDatabase(session, EngineText(FLocation).data(), EngineText(FPassword).data());
+  });
 }
 
 // ---- Datasets -------------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class TTdbDatabase {
   int16_t OpenTable(const std::u16string& tableName, const std::u16string& key, bool exclusive,
                     TTdbAccessRights rights, TTdbFlushMode flushMode);
   void CloseCachedTables();
+  void AddTable(const std::u16string& tableName);
+  void RemoveTable(const std::u16string& tableName);
   // Table names (none with systemTables); connects for the call when not connected.
   std::vector<std::u16string> GetTableNames(bool systemTables);
   std::vector<std::u16string> CreateTableNameList() { return GetTableNames(false); }
@@ -132,6 +134,11 @@ class TTdbDatabase {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  void Compress();
+  void Backup(const std::u16string& targetLocation, TTdbDatabaseType type);
+  // Refused while connected; a temporary session on Location creates or deletes the database.
+  void CreateDatabase();
+  void DeleteDatabase();
 
   // ---- Events
   TEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
@@ -163,6 +170,7 @@ class TTdbDatabase {
   void ApplySettings();
   void OpenTableDefs();
   void SetupNetParams();
+  void WithTemporarySession(const std::string& context, const std::function<int32_t(int16_t)>& work);
   bool AskPassword(const std::u16string& tableName, std::u16string& key);
   int32_t OpenLinkedTables(int32_t rltnHdl, const std::u16string& tableName, uint16_t flags, bool force);
   static int32_t PasswordCallback(int16_t sessionHdl, const TTdbChar* tableName, TTdbChar* key, int32_t maxLen);

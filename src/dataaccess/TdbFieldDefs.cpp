@@ -1,5 +1,7 @@
 #include "TdbFieldDefs.h"
 
+#include <algorithm>
+
 #include "TdbText.h"
 
 namespace tdb::da {
@@ -100,8 +102,8 @@ void TTdbFieldDefs::Build(int16_t tableHdl, std::vector<TFieldDef>& frameworkDef
     switch (def.FDataTypeTdb) {
       case TTdbDataType::dtString:
       case TTdbDataType::dtWideString:
-        def.Size = spec.Param;
-        def.MaxLength = spec.Param;
+        def.MaxLength = std::max(spec.Param, 0);
+        def.Size = def.MaxLength;
         def.FSpec = link;
         break;
       case TTdbDataType::dtFloat:
@@ -150,6 +152,9 @@ void TTdbFieldDefs::Build(int16_t tableHdl, std::vector<TFieldDef>& frameworkDef
 }
 
 const TTdbFieldDef* TTdbFieldDefs::ByFieldNo(int32_t fieldNo) const {
+  // Columns are numbered in order, so the definition normally sits at fieldNo - 1.
+  const auto index = static_cast<size_t>(fieldNo - 1);
+  if (fieldNo >= 1 && index < FItems.size() && FItems[index].FInitialFieldNo == fieldNo) return &FItems[index];
   for (const TTdbFieldDef& def : FItems)
     if (def.FInitialFieldNo == fieldNo) return &def;
   return nullptr;

@@ -51,6 +51,18 @@ void StorePrefix(uint8_t* at, int32_t width, uint32_t length) {
   else Store<uint32_t>(at, length);
 }
 
+// Bytes a value of `type` needs in the record (0: decided by the column itself).
+int32_t ValueBytes(TTdbDataType type) {
+  switch (type) {
+    case TTdbDataType::dtSmallInt: case TTdbDataType::dtTime: return 2;
+    case TTdbDataType::dtInteger: case TTdbDataType::dtAutoInc: case TTdbDataType::dtDate:
+    case TTdbDataType::dtLink: return 4;
+    case TTdbDataType::dtLargeInt: case TTdbDataType::dtFloat: case TTdbDataType::dtDateTime: return 8;
+    case TTdbDataType::dtGuid: return 16;
+    default: return 1;
+  }
+}
+
 std::string ValueRangeMessage(const TField& field) {
   return "Value out of range for field '" + ToUtf8(field.DisplayName()) + "'";
 }
@@ -201,7 +213,7 @@ TFieldValue TTdbDataSet::ReadColumn(const TTdbFieldDef& def, const uint8_t* reco
       if (!fits(4)) return {};
       const int32_t id = Load<int32_t>(at);
       if (id <= 0) return {};
-      return FromUtf8("(" + std::to_string(id) + ")");
+      return LinkText(def, id);
     }
     case TTdbDataType::dtGuid:
       return fits(16) ? TFieldValue{GuidText(at)} : TFieldValue{};
@@ -214,12 +226,11 @@ TFieldValue TTdbDataSet::ReadColumn(const TTdbFieldDef& def, const uint8_t* reco
   }
 }
 
-void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TFieldValue& value) {
+void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, const TField& field, uint8_t* record, const TFieldValue& value) {
   TColumnBytes bytes;
   if (!LocateColumn(def, FRecordSize, FTableLevel, bytes)) throw EDatabaseError("FieldDef does not exist.");
   uint8_t* at = record + bytes.ValueOffset;
   const int32_t size = bytes.ValueSize;
-  const TField* field = FindField(def.Name);
   auto setIndicator = [&](bool present) {
     if (bytes.IndicatorOffset >= 0) record[bytes.IndicatorOffset] = present ? 1 : 0;
   };
@@ -228,14 +239,19 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
     setIndicator(false);
     return;
   }
+  // A column narrower than its type (a damaged definition) takes no value.
+  const bool textType = def.FDataTypeTdb == TTdbDataType::dtString || def.FDataTypeTdb == TTdbDataType::dtWideString;
+  const int32_t width = textType ? PrefixWidth(size, def.MaxLength, def.FDataTypeTdb == TTdbDataType::dtString ? 1 : 2) : 0;
+  if (size < ValueBytes(def.FDataTypeTdb) || (textType && width == 0) ||
+      (def.FDataTypeTdb == TTdbDataType::dtTime && size != 2 && size < 4))
+    throw EDatabaseError("Field '" + ToUtf8(field.DisplayName()) + "' cannot be modified");
   auto integer = [&](int64_t low, int64_t high) {
     const int64_t number = std::get<int64_t>(value);
-    if (number < low || number > high) throw EDatabaseError(ValueRangeMessage(*field));
+    if (number < low || number > high) throw EDatabaseError(ValueRangeMessage(field));
     return number;
   };
   switch (def.FDataTypeTdb) {
     case TTdbDataType::dtString: {
-      const int32_t width = PrefixWidth(size, def.MaxLength, 1);
       std::string text = EncodeText8(std::get<std::u16string>(value));
       text.resize(std::min(text.size(), static_cast<size_t>(def.MaxLength)));
       std::memset(at, 0, static_cast<size_t>(size));
@@ -244,7 +260,6 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
       break;
     }
     case TTdbDataType::dtWideString: {
-      const int32_t width = PrefixWidth(size, def.MaxLength, 2);
       const std::u16string& text = std::get<std::u16string>(value);
       const size_t length = std::min(text.size(), static_cast<size_t>(def.MaxLength));
       std::memset(at, 0, static_cast<size_t>(size));
@@ -273,7 +288,7 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
       break;
     case TTdbDataType::dtDate: {
       const int32_t packed = DaysToPacked(std::get<int64_t>(value));
-      if (packed == 0) throw EDatabaseError(ValueRangeMessage(*field));
+      if (packed == 0) throw EDatabaseError(ValueRangeMessage(field));
       Store(at, packed);
       break;
     }
@@ -283,7 +298,7 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
         throw EDatabaseError("This precision is not allowed for a ZorudIV time field");
       const int64_t unit = kUnits[def.Precision];
       const int64_t milliseconds = std::get<int64_t>(value);
-      if (milliseconds < 0 || milliseconds >= kMillisecondsPerDay) throw EDatabaseError(ValueRangeMessage(*field));
+      if (milliseconds < 0 || milliseconds >= kMillisecondsPerDay) throw EDatabaseError(ValueRangeMessage(field));
       const int64_t ticks = (milliseconds * 10000 + unit / 2) / unit * unit % kTicksPerDay;
       if (size == 2) Store(at, static_cast<int16_t>(ticks / 600000000));
       else Store(at, static_cast<int32_t>(ticks / 10000));
@@ -291,10 +306,10 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
     }
     case TTdbDataType::dtDateTime: {
       const double real = std::round(std::get<double>(value));
-      if (!std::isfinite(real) || real < 0 || real > 4.0e14) throw EDatabaseError(ValueRangeMessage(*field));
+      if (!std::isfinite(real) || real < 0 || real > 4.0e14) throw EDatabaseError(ValueRangeMessage(field));
       const auto total = static_cast<int64_t>(real);
       const int32_t packed = DaysToPacked(total / kMillisecondsPerDay);
-      if (packed == 0) throw EDatabaseError(ValueRangeMessage(*field));
+      if (packed == 0) throw EDatabaseError(ValueRangeMessage(field));
       Store(at, packed);
       Store(at + 4, static_cast<int32_t>(total % kMillisecondsPerDay));
       break;
@@ -311,6 +326,16 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
       at[0] = static_cast<uint8_t>(ordinal);
       break;
     }
+    case TTdbDataType::dtLink: {
+      const std::u16string& text = std::get<std::u16string>(value);
+      if (text.empty()) {
+        std::memset(at, 0, static_cast<size_t>(size));
+        setIndicator(false);
+        return;
+      }
+      Store(at, ResolveLink(def, text));
+      break;
+    }
     case TTdbDataType::dtGuid: {
       const std::u16string& text = std::get<std::u16string>(value);
       if (text.empty()) {
@@ -318,13 +343,42 @@ void TTdbDataSet::WriteColumn(const TTdbFieldDef& def, uint8_t* record, const TF
         setIndicator(false);
         return;
       }
-      if (size < 16 || !ParseGuid(text, at)) throw EConvertError("'" + ToUtf8(text) + "' is not a valid GUID");
+      if (!ParseGuid(text, at)) throw EConvertError("'" + ToUtf8(text) + "' is not a valid GUID");
       break;
     }
     default:
-      throw EDatabaseError("Field '" + ToUtf8(field->DisplayName()) + "' cannot be modified");
+      throw EDatabaseError("Field '" + ToUtf8(field.DisplayName()) + "' cannot be modified");
   }
   setIndicator(true);
+}
+
+// The display text of the linked record; "(id)" when the record is gone.
+std::u16string TTdbDataSet::LinkText(const TTdbFieldDef& def, int32_t recordId) const {
+  constexpr int32_t kNoLinkedRecord = -10;
+  int32_t answer = 0;
+  const std::u16string text = ReadEngineText(255, [&](TTdbChar* buffer, int32_t maxLen) {
+    return TdbTableGetLinkInfo1(FTableHdl, def.FInitialFieldNo, recordId, buffer, maxLen);
+  }, &answer);
+  if (answer == kNoLinkedRecord) return FromUtf8("(" + std::to_string(recordId) + ")");
+  CheckEngineResult(answer, "Reading Data");
+  return text;
+}
+
+// The record id a typed link text names; the OnResolveLink handler decides unclear cases.
+int32_t TTdbDataSet::ResolveLink(const TTdbFieldDef& def, const std::u16string& text) {
+  constexpr int32_t kNoRecord = -11;
+  constexpr int32_t kUniqueMatch = 2;
+  int32_t matchKind = 0;
+  int32_t recordId = TdbTableFindLinkedRecordId(FTableHdl, def.FInitialFieldNo, EngineText(text).data(), &matchKind);
+  if (recordId < 0 && recordId != kNoRecord) RaiseEngine(recordId, "Finding linked record");
+  if (recordId < 0) matchKind = 0;
+  if (matchKind < kUniqueMatch || FResolveAlways) {
+    bool cancel = true;
+    if (OnResolveLink) OnResolveLink(*this, def.FInitialFieldNo, text, recordId, cancel);
+    if (cancel)
+      throw EConvertError("\"" + ToUtf8(text) + "\" is no valid entry for field \"" + ToUtf8(def.Name) + "\"");
+  }
+  return recordId;
 }
 
 TFieldValue TTdbDataSet::GetFieldData(const TField& field) {
@@ -364,7 +418,7 @@ void TTdbDataSet::SetFieldData(TField& field, const TFieldValue& value) {
       throw EDatabaseError("Field '" + name + "' cannot be modified");
     if (field.OnValidate) field.OnValidate(field);
     try {
-      WriteColumn(DefOf(field), buffer, value);
+      WriteColumn(DefOf(field), field, buffer, value);
     } catch (const std::exception& error) {
       if (!OnWriteFieldError) throw;
       TDataAction action = TDataAction::daFail;

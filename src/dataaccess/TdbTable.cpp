@@ -79,12 +79,14 @@ int16_t TTdbTable::OpenTableHandle() {
 }
 
 void TTdbTable::AfterCursorOpen() {
+  ReadTableInfo();
   SetCanModify(GetCanModify() && !FReadOnly);
   for (auto& buffer : FKeyBuffers) {
     buffer.assign(static_cast<size_t>(RecBufSize()), 0);
     InitRecordBuffer(buffer.data());
   }
   RefreshIndexDefs();
+  RefreshCheckConstraints();
   if (!FIndexFieldNames.empty()) ApplyIndexFieldNames();
   else if (!FIndexName.empty()) ApplyIndexName();
   InternalFirst();
@@ -131,6 +133,25 @@ void TTdbTable::RefreshIndexDefs() {
     if (answer == 2) def.Options |= static_cast<uint32_t>(TIndexOption::ixPrimary) | static_cast<uint32_t>(TIndexOption::ixUnique);
     else if (answer == 1) def.Options |= static_cast<uint32_t>(TIndexOption::ixUnique);
     FIndexDefs.push_back(std::move(def));
+  }
+}
+
+void TTdbTable::ReadTableInfo() {
+  TTdbTableInfo info{};
+  if (TdbRltnGetTableInfo(FRltnHdl, &info) < 0) return;
+  FCollation = FromEngine(info.Language, 41);
+  if (info.EncryptionMethod <= static_cast<uint8_t>(TTdbEncryptionMethod::temRijndael))
+    FEncryptionMethod = static_cast<TTdbEncryptionMethod>(info.EncryptionMethod);
+  FCapacity = info.Capacity;
+}
+
+void TTdbTable::RefreshCheckConstraints() {
+  FCheckConstraints.clear();
+  const int32_t count = TdbRltnGetCheckCount(FRltnHdl);
+  for (int32_t i = 0; i < count; ++i) {
+    TTdbCheckSpec spec{};
+    if (TdbRltnGetCheckSpec(FRltnHdl, i, &spec) < 0) continue;
+    FCheckConstraints.push_back({FromEngine(spec.Name, 41), FromEngine(spec.SearchCondition, 256)});
   }
 }
 

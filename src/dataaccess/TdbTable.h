@@ -17,6 +17,11 @@ namespace tdb::da {
 enum class TKeyIndex { kiLookup, kiRangeStart, kiRangeEnd };
 enum class TIndexOption { ixPrimary = 1, ixUnique = 2, ixExpression = 4 };
 
+struct TTdbCheckConstraint {
+  std::u16string Name;
+  std::u16string Condition;
+};
+
 struct TTdbIndexDef {
   std::u16string Name;
   std::u16string Fields;            // field names separated by ";"
@@ -46,6 +51,10 @@ class TTdbTable : public TTdbDataSet {
   const std::u16string& FulltextIndexName() const { return FFulltextIndexName; }
   void SetFulltextIndexName(std::u16string name) { FFulltextIndexName = std::move(name); }
   int16_t RltnHdl() const { return FRltnHdl; }
+  // Read from the engine at open.
+  const std::u16string& Collation() const { return FCollation; }
+  TTdbEncryptionMethod EncryptionMethod() const { return FEncryptionMethod; }
+  int32_t Capacity() const { return FCapacity; }
 
   // ---- Indexes
   const std::u16string& IndexName() const { return FIndexName; }
@@ -54,6 +63,7 @@ class TTdbTable : public TTdbDataSet {
   void SetIndexFieldNames(const std::u16string& names);
   const std::vector<TTdbIndexDef>& IndexDefs() const { return FIndexDefs; }
   std::vector<std::u16string> GetIndexNames();
+  const std::vector<TTdbCheckConstraint>& CheckConstraints() const { return FCheckConstraints; }
   // The fields key values go into, in key order.
   std::vector<TField*> IndexFields();
 
@@ -88,6 +98,8 @@ class TTdbTable : public TTdbDataSet {
   void ApplyIndexFieldNames();
   void StayOnRecordAfterOrderChange();
   void RefreshIndexDefs();
+  void RefreshCheckConstraints();
+  void ReadTableInfo();
   void EditKeyBuffer(TKeyIndex index, bool clear);
   void SetKeyFields(TKeyIndex index, const std::vector<TFieldValue>& values);
   void EndKeyEditing();
@@ -104,6 +116,10 @@ class TTdbTable : public TTdbDataSet {
   std::u16string FIndexName;
   std::u16string FIndexFieldNames;
   std::vector<TTdbIndexDef> FIndexDefs;
+  std::vector<TTdbCheckConstraint> FCheckConstraints;
+  std::u16string FCollation;
+  TTdbEncryptionMethod FEncryptionMethod = TTdbEncryptionMethod::temDefault;
+  int32_t FCapacity = 10000000;
   std::u16string FFulltextIndexName;
   TTdbFlushMode FFlushMode = TTdbFlushMode::tfmDefault;
   TTdbTableOpenMode FOpenMode = TTdbTableOpenMode::tomDefault;

@@ -16,13 +16,15 @@ std::vector<TTdbChar> Arg(std::u16string_view text) {
 
 }  // namespace
 
-TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options) {
+TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options,
+                     std::u16string_view link) {
   TTdbFieldSpec spec;
   std::memset(&spec, 0, sizeof spec);
   std::copy(name.begin(), name.end(), spec.Name);
   spec.FldType = type;
   spec.Param = param;
   spec.Options = options;
+  std::copy(link.begin(), link.end(), spec.SelectOrLink);
   return spec;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DataLink.h"
 #include "TdbTable.h"
 #include "TempDir.h"
 #include "tdbeng.h"
@@ -21,8 +22,9 @@ struct TQelRecord {
   std::u16string Megys;
 };
 
-// A column for TdbSessCreateTable.
-TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options = 0x20);
+// A column for TdbSessCreateTable; `link` is its value list, linked table or shown columns.
+TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options = 0x20,
+                     std::u16string_view link = {});
 
 // Creates a table with `columns` in `directory` and the given indexes ("name=spec", "!" before
 // the name for a unique one).
@@ -31,6 +33,17 @@ void CreateTable(const std::string& directory, std::u16string_view name, const s
 
 // The i-th of `count` sample records: codes "K0000".."K9999" in order, names in another order.
 TQelRecord SampleRecord(int i);
+
+// A data link that counts what it hears.
+class TCountingLink : public TDataLink {
+ public:
+  int Changes = 0;
+  int Scrolls = 0;
+
+ protected:
+  void DataSetChanged() override { ++Changes; }
+  void DataSetScrolled(int32_t) override { ++Scrolls; }
+};
 
 class DataAccessTest : public ::testing::Test {
  protected:

@@ -50,22 +50,12 @@ TEST_F(DataSetTest, FetchesForwardAndBackwardInIndexOrder) {
 
 // A link asking for ten buffers sees a window of ten consecutive records that follows the
 // active record through the ring.
-class TWindowLink : public TDataLink {
- public:
-  int Changes = 0;
-  int Scrolls = 0;
-
- protected:
-  void DataSetChanged() override { ++Changes; }
-  void DataSetScrolled(int32_t) override { ++Scrolls; }
-};
-
 TEST_F(DataSetTest, TheRingHoldsWhatTheLinksAskForAndFollowsTheActiveRecord) {
   MakeQel(40);
   auto table = NewTable();
   TDataSource source;
   source.SetDataSet(table.get());
-  TWindowLink link;
+  TCountingLink link;
   link.SetBufferCount(10);
   link.SetDataSource(&source);
   table->Open();
@@ -93,7 +83,7 @@ TEST_F(DataSetTest, DisabledControlsHearOneChangeWhenEnabledAgain) {
   auto table = NewTable();
   TDataSource source;
   source.SetDataSet(table.get());
-  TWindowLink link;
+  TCountingLink link;
   link.SetDataSource(&source);
   table->Open();
   const int before = link.Changes + link.Scrolls;
@@ -125,6 +115,9 @@ TEST_F(DataSetTest, BookmarksReturnToTheirRecord) {
   EXPECT_EQ(table->CompareBookmarks(last, mark), 1);
   EXPECT_EQ(table->CompareBookmarks(mark, mark), 0);
   EXPECT_EQ(Kod(*table), u"K0007");
+  // In name order K0019 ("g...") comes before K0007 ("s...").
+  table->SetIndexName(u"INDMN");
+  EXPECT_EQ(table->CompareBookmarks(mark, last), 1);
   // Record number 0 and numbers beyond the table name no record.
   EXPECT_FALSE(table->BookmarkValid({0, 0, 0, 0}));
   EXPECT_FALSE(table->BookmarkValid({21, 0, 0, 0}));

@@ -133,6 +133,17 @@ TEST_F(EditingTest, DeleteRemovesTheRecordAndTheLastLeavesAnEmptyTable) {
   EXPECT_EQ(table->RecordNo(), -1);
 }
 
+TEST_F(EditingTest, ADeclinedConfirmationAbortsTheDeleteSilently) {
+  MakeQel(3);
+  auto table = NewTable();
+  table->Open();
+  table->BeforeDelete = [](TDataSet&) { Abort(); };
+  EXPECT_THROW(table->Delete(), EAbort);
+  EXPECT_EQ(table->RecordCount(), 3);
+  EXPECT_EQ(Kod(*table), u"K0000");
+  EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+}
+
 TEST_F(EditingTest, AUniqueIndexRefusesAPostAndTheRecordStaysInInsertState) {
   MakeQel(3);
   auto table = NewTable();

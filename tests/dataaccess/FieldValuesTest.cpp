@@ -9,9 +9,7 @@ namespace {
 class FieldValuesTest : public DataAccessTest {
  protected:
   void SetUp() override {
-    TTdbFieldSpec enumeration = Column(u"FELSOROLT", 8, 0);
-    const std::u16string values = u"kicsi,közepes,nagy";
-    std::copy(values.begin(), values.end(), enumeration.SelectOrLink);
+    const TTdbFieldSpec enumeration = Column(u"FELSOROLT", 8, 0, 0x20, u"kicsi,közepes,nagy");
     CreateTable(FDir.Path(), u"Minden",
                 {Column(u"ID", 16, 0, 0x00), Column(u"SZOVEG", 1, 20), Column(u"SZELES", 18, 20),
                  Column(u"KIS", 2, 0), Column(u"BAJT", 4, 0), Column(u"LOGIKAI", 5, 0), Column(u"VALOS", 3, 0),
@@ -161,6 +159,57 @@ TEST_F(FieldValuesTest, CalculatedFieldsAreComputedPerRecord) {
   FTable->Next();
   EXPECT_EQ(F(u"DUPLA").AsInteger(), 10);
   EXPECT_THROW(F(u"DUPLA").SetAsInteger(1), EDatabaseError);
+}
+
+// Varos.ORSZAG links to Orszag, whose record id shows its NEV.
+class LinkValuesTest : public DataAccessTest {
+ protected:
+  void SetUp() override {
+    CreateTable(FDir.Path(), u"Orszag", {Column(u"ID", 9, 1, 0x00, u"NEV"), Column(u"NEV", 18, 20)}, {});
+    CreateTable(FDir.Path(), u"Varos", {Column(u"NEV", 18, 20), Column(u"ORSZAG", 10, 0, 0x20, u"Orszag")}, {});
+    FDatabase = std::make_unique<TTdbDatabase>(nullptr, u"TdbDatabase1");
+    FDatabase->SetLocation(FromUtf8(FDir.Path()));
+    TTdbTable countries;
+    countries.SetDatabaseName(u"TdbDatabase1");
+    countries.SetTableName(u"Orszag");
+    countries.Open();
+    for (const char16_t* name : {u"Hungary", u"Malta", u"Mali"}) countries.AppendRecord({TFieldValue{}, std::u16string(name)});
+    FTowns.SetDatabaseName(u"TdbDatabase1");
+    FTowns.SetTableName(u"Varos");
+    FTowns.Open();
+  }
+
+  TTdbTable FTowns;
+};
+
+TEST_F(LinkValuesTest, ALinkIsWrittenByTheLinkedRecordsTextAndReadAsIt) {
+  FTowns.Append();
+  FTowns.FieldByName(u"NEV").SetAsString(u"Pécs");
+  FTowns.FieldByName(u"ORSZAG").SetAsString(u"hungary");
+  FTowns.Post();
+  EXPECT_EQ(FTowns.FieldByName(u"ORSZAG").AsString(), u"Hungary");
+  FTowns.Edit();
+  FTowns.FieldByName(u"ORSZAG").Clear();
+  EXPECT_TRUE(FTowns.FieldByName(u"ORSZAG").IsNull());
+  FTowns.Cancel();
+}
+
+TEST_F(LinkValuesTest, AnUnclearTextIsResolvedByTheHandlerOrRefused) {
+  FTowns.Append();
+  try {
+    FTowns.FieldByName(u"ORSZAG").SetAsString(u"Mal");
+    FAIL() << "a partial link text was taken";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "\"Mal\" is no valid entry for field \"ORSZAG\"");
+  }
+  FTowns.OnResolveLink = [](TTdbDataSet&, int32_t, const std::u16string& text, int32_t& recordId, bool& cancel) {
+    cancel = text != u"Mal";
+    recordId = 3;
+  };
+  FTowns.FieldByName(u"ORSZAG").SetAsString(u"Mal");
+  EXPECT_EQ(FTowns.FieldByName(u"ORSZAG").AsString(), u"Mali");
+  EXPECT_THROW(FTowns.FieldByName(u"ORSZAG").SetAsString(u"Chile"), EConvertError);
+  FTowns.Cancel();
 }
 
 }  // namespace

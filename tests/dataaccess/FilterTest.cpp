@@ -104,6 +104,14 @@ TEST_F(FilterTest, LocateFindsByFieldValues) {
   EXPECT_EQ(Kod(*table), u"K0017");
   EXPECT_FALSE(table->Locate(u"KOD", {std::u16string(u"X")}, 0));
   EXPECT_EQ(Kod(*table), u"K0017");
+  EXPECT_TRUE(table->Locate(u"KOD;MEGYS", {std::u16string(u"K002"), std::u16string(u"db")},
+                            TTdbDataSet::kLocatePartialKey));
+  EXPECT_EQ(Kod(*table), u"K0020");
+  const std::vector<TFieldValue> found = table->Lookup(u"KOD", {std::u16string(u"K0003")}, u"MEGNEV;MEGYS");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(std::get<std::u16string>(found[0]), SampleRecord(3).Megnev);
+  EXPECT_EQ(Kod(*table), u"K0020");
+  EXPECT_TRUE(table->Lookup(u"KOD", {std::u16string(u"nincs")}, u"MEGNEV").empty());
 }
 
 }  // namespace

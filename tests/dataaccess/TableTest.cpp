@@ -9,14 +9,6 @@ namespace {
 
 using TableTest = DataAccessTest;
 
-class TCountingLink : public TDataLink {
- public:
-  int Changes = 0;
-
- protected:
-  void DataSetChanged() override { ++Changes; }
-};
-
 TEST_F(TableTest, SwitchingTheIndexKeepsTheCurrentRecord) {
   MakeQel(40);
   auto table = NewTable();
@@ -75,6 +67,16 @@ TEST_F(TableTest, IndexDefinitionsComeFromTheEngine) {
     EXPECT_EQ(def.Fields, def.Name == u"KOD" ? u"KOD" : u"MEGNEV");
     EXPECT_EQ((def.Options & static_cast<uint32_t>(TIndexOption::ixUnique)) != 0, def.Name == u"KOD");
   }
+}
+
+TEST_F(TableTest, TableInformationIsReadAtOpen) {
+  MakeQel(1);
+  auto table = NewTable();
+  table->Open();
+  EXPECT_EQ(table->EncryptionMethod(), TTdbEncryptionMethod::temNone);
+  EXPECT_GT(table->Capacity(), 0);
+  EXPECT_EQ(table->TableLevel(), 6);
+  EXPECT_TRUE(table->CheckConstraints().empty());
 }
 
 TEST_F(TableTest, FindNearestLandsOnTheFirstKeyNotBelowTheText) {

@@ -390,19 +390,8 @@ void TDataSet::BeginInsertAppend() {
   DoBeforeScroll();
 }
 
-void TDataSet::Insert() {
-  BeginInsertAppend();
-  UpdateCursorPos();
-  // The spare buffer takes the active record's place; a full ring drops its last record.
-  if (FRecordCount == 0) {
-    FActiveRecord = 0;
-  } else {
-    std::rotate(FBuffers.begin() + FActiveRecord, FBuffers.begin() + FRecordCount,
-                FBuffers.begin() + FRecordCount + 1);
-  }
-  if (FRecordCount < FBufferCount) ++FRecordCount;
-  FEOF = false;
-  FBOF = false;
+// The active buffer, placed by Insert or Append, becomes the new record.
+void TDataSet::StartNewRecord() {
   uint8_t* buffer = ActiveBuffer();
   InternalInitRecord(buffer);
   ClearCalcFields(buffer);
@@ -422,6 +411,22 @@ void TDataSet::Insert() {
   DoAfterScroll();
 }
 
+void TDataSet::Insert() {
+  BeginInsertAppend();
+  UpdateCursorPos();
+  // The spare buffer takes the active record's place; a full ring drops its last record.
+  if (FRecordCount == 0) {
+    FActiveRecord = 0;
+  } else {
+    std::rotate(FBuffers.begin() + FActiveRecord, FBuffers.begin() + FRecordCount,
+                FBuffers.begin() + FRecordCount + 1);
+  }
+  if (FRecordCount < FBufferCount) ++FRecordCount;
+  FEOF = false;
+  FBOF = false;
+  StartNewRecord();
+}
+
 void TDataSet::Append() {
   BeginInsertAppend();
   ClearBuffers();
@@ -433,23 +438,7 @@ void TDataSet::Append() {
   FActiveRecord = FRecordCount - 1;
   FBOF = false;
   FEOF = true;
-  uint8_t* buffer = ActiveBuffer();
-  InternalInitRecord(buffer);
-  ClearCalcFields(buffer);
-  try {
-    InternalInsert();
-  } catch (...) {
-    Resync(false, false);
-    throw;
-  }
-  SetBookmarkFlag(buffer, TBookmarkFlag::bfInserted);
-  CursorPosChanged();
-  SetState(TDataSetState::dsInsert);
-  Run(OnNewRecord);
-  FModified = false;
-  DataEvent(TDataEvent::deDataSetChange);
-  Run(AfterInsert);
-  DoAfterScroll();
+  StartNewRecord();
 }
 
 void TDataSet::CheckRequiredFields() {

@@ -277,6 +277,7 @@ class TDataSet {
   void AddRecord(const std::vector<TFieldValue>& values, bool append);
   void CheckRequiredFields();
   void BeginInsertAppend();
+  void StartNewRecord();
 
   std::u16string FName;
   TDataSetState FState = TDataSetState::dsInactive;
