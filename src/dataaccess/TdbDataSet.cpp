@@ -313,21 +313,14 @@ bool TTdbDataSet::AcceptedByEventFilter(uint8_t* buffer) {
 
 void TTdbDataSet::InternalSetToRecord(int32_t index) {
   const int32_t wanted = BufferRecordNo(Buffer(index));
-  if (TdbTableGetRecNo(FTableHdl) == wanted) return;
-  if (wanted == 0) {
-    TdbTableSetRecNo(FTableHdl, 0);
-  } else {
-    // A relative move keeps the cursor's place in the current order (and is cheap); it is only
-    // tried when the buffer the cursor stands on is known.
-    bool arrived = false;
-    if (CurrentRecord() >= 0) {
-      const int32_t distance = index - CurrentRecord();
-      arrived = TdbTableMoveBy(FTableHdl, distance) >= 0 && TdbTableGetRecNo(FTableHdl) == wanted;
-    }
-    if (!arrived) TdbTableSetRecNo(FTableHdl, wanted);
-  }
-  FOutOfTableState =
-      TdbTableGetRecNo(FTableHdl) == wanted ? TOutOfTableState::ootNone : TOutOfTableState::ootEOT;
+  int32_t at = TdbTableGetRecNo(FTableHdl);
+  if (at == wanted) return;
+  // A relative move keeps the cursor's place in the current order (and is cheap); it is only
+  // tried when the buffer the cursor stands on is known. Setting the record number answers it.
+  if (wanted != 0 && CurrentRecord() >= 0 && TdbTableMoveBy(FTableHdl, index - CurrentRecord()) >= 0)
+    at = TdbTableGetRecNo(FTableHdl);
+  if (at != wanted) at = TdbTableSetRecNo(FTableHdl, wanted);
+  FOutOfTableState = at == wanted ? TOutOfTableState::ootNone : TOutOfTableState::ootEOT;
 }
 
 void TTdbDataSet::InternalGotoBookmark(const TBookmark& bookmark) {

@@ -178,7 +178,7 @@ std::u16string TTdbDataSet::LocateCondition(const std::u16string& keyFields, con
       continue;
     }
     const TTdbDataType type = field.FieldNo() >= 1 ? DefOf(field).FDataTypeTdb : DataTypeOfField(field.DataType());
-    const std::u16string text = field.FormatValue(value, true);
+    const std::u16string text = field.FormatValue(value);
     if (type == TTdbDataType::dtEnum) {
       condition += u" " + names[i] + u" = '" + text + u"'";
       continue;

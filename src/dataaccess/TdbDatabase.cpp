@@ -6,6 +6,7 @@
 #include "EZorudIVError.h"
 #include "Field.h"
 #include "TdbDataSet.h"
+#include "TdbTable.h"
 #include "TdbText.h"
 
 namespace tdb::da {
@@ -320,22 +321,23 @@ uint16_t TTdbDatabase::UsageFlags(bool exclusive, TTdbAccessRights rights, TTdbF
 
 int32_t TTdbDatabase::OpenTableIntoCatalogue(const std::u16string& tableName, std::u16string key, uint16_t flags,
                                              bool force) {
+  // A relation already in the catalogue had its linked tables opened with it; scanning it again
+  // would also end a temporary relation, which lives only as long as its cursors.
   int32_t result = TdbSessFindRltnHdl(FSessionHdl, EngineText(tableName).data());
-  if (result <= 0) {
-    bool closedUnneeded = false;
-    for (;;) {
-      result = TdbSessOpenTable(FSessionHdl, EngineText(tableName).data(), EngineText(key).data(), flags, 1, force);
-      if (result == kTooManyTables && !closedUnneeded) {
-        closedUnneeded = true;
-        TdbSessCloseUnneededTables(FSessionHdl);
-        continue;
-      }
-      if (result == kWrongPassword) {
-        key.clear();
-        if (AskPassword(tableName, key)) continue;
-      }
-      break;
+  if (result > 0) return result;
+  bool closedUnneeded = false;
+  for (;;) {
+    result = TdbSessOpenTable(FSessionHdl, EngineText(tableName).data(), EngineText(key).data(), flags, 1, force);
+    if (result == kTooManyTables && !closedUnneeded) {
+      closedUnneeded = true;
+      TdbSessCloseUnneededTables(FSessionHdl);
+      continue;
     }
+    if (result == kWrongPassword) {
+      key.clear();
+      if (AskPassword(tableName, key)) continue;
+    }
+    break;
   }
   if (result > 0) {
     const int32_t linked = OpenLinkedTables(result, tableName, flags, force);
@@ -459,6 +461,21 @@ void TTdbDatabase::Backup(const std::u16string& targetLocation, TTdbDatabaseType
   CheckConnected();
   CheckEngine(TdbSessBackupDatabase(FSessionHdl, EngineText(targetLocation).data(), static_cast<int16_t>(type)),
               FSessionHdl, Quoted("Backing up database %s", targetLocation));
+}
+
+void TTdbDatabase::Check(TTdbTable* checkTable, TTdbTable& resultTable) {
+  CheckConnected();
+  resultTable.Close();
+  const int16_t rltnHdl = checkTable != nullptr ? checkTable->RltnHdl() : 0;
+  const int32_t findings = TdbSessCheckTable(FSessionHdl, rltnHdl, nullptr);
+  if (findings <= 0) RaiseEngineError(FSessionHdl, "Checking database", findings);
+  const std::u16string name = ReadEngineText(255, [&](TTdbChar* text, int32_t maxLen) {
+    return TdbRltnGetName(static_cast<int16_t>(findings), text, maxLen);
+  });
+  resultTable.SetDatabaseName(FDatabaseName);
+  resultTable.SetTableName(name);
+  resultTable.SetIndexName(u"");
+  resultTable.Open();
 }
 
 // Runs `work` on a temporary session on Location, which is deleted afterwards whatever happens.

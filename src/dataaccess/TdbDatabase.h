@@ -23,6 +23,7 @@
 namespace tdb::da {
 
 class TTdbDataSet;
+class TTdbTable;
 
 enum class TTdbDatabaseType { dbtDirectory, dbtSingleFile };
 enum class TTdbFlushMode { tfmDefault, tfmSecure, tfmFast };
@@ -136,6 +137,9 @@ class TTdbDatabase {
   bool InTransaction() const;
   void Compress();
   void Backup(const std::u16string& targetLocation, TTdbDatabaseType type);
+  // Checks `checkTable` (every open table when null) and opens `resultTable` on the findings,
+  // one row each.
+  void Check(TTdbTable* checkTable, TTdbTable& resultTable);
   // Refused while connected; a temporary session on Location creates or deletes the database.
   void CreateDatabase();
   void DeleteDatabase();

@@ -124,6 +124,19 @@ TEST_F(DataSetTest, BookmarksReturnToTheirRecord) {
   EXPECT_TRUE(table->BookmarkValid({20, 0, 0, 0}));
 }
 
+TEST_F(DataSetTest, TheCurrentRecordComesAsTheEngineHoldsIt) {
+  MakeQel(3);
+  auto table = NewTable();
+  table->Open();
+  table->Last();
+  std::vector<uint8_t> record;
+  ASSERT_TRUE(table->GetCurrentRecord(record));
+  EXPECT_EQ(static_cast<int32_t>(record.size()), table->RecordSize());
+  table->Insert();
+  EXPECT_FALSE(table->GetCurrentRecord(record)) << "a new record is not stored yet";
+  table->Cancel();
+}
+
 TEST_F(DataSetTest, RecordNoAndSequenceNumbersGoBothWays) {
   MakeQel(20);
   auto table = NewTable(u"Table1", u"INDMN");

@@ -170,6 +170,17 @@ TEST_F(DatabaseTest, ADatabaseIsCreatedAndDeletedThroughATemporarySession) {
   EXPECT_THROW(database.Open(), EZorudIVError);
 }
 
+TEST_F(DatabaseTest, CheckingASoundTableFindsNothing) {
+  MakeQel(20);
+  auto table = NewTable();
+  table->Open();
+  TTdbTable findings;
+  FDatabase->Check(table.get(), findings);
+  EXPECT_TRUE(findings.Active());
+  EXPECT_EQ(findings.RecordCount(), 0);
+  EXPECT_NE(findings.FindField(u"Finding"), nullptr);
+}
+
 TEST_F(DatabaseTest, TableDefsAreOpenedAtConnect) {
   MakeQel(0);
   FDatabase->AddTableDef(u"Qel");

@@ -80,6 +80,32 @@ TEST_F(FilterTest, TheEventFilterSkipsRecordsAndCountsThem) {
   EXPECT_EQ(Kod(*table), u"K0018");
 }
 
+TEST_F(FilterTest, CountingUnderAnEventFilterThatRejectsAllKeepsThePlace) {
+  MakeQel(10);
+  auto table = NewTable();
+  table->Open();
+  table->MoveBy(4);
+  table->SetOnFilterRecordValue([](TDataSet&, bool& accept) { accept = false; });
+  // Without Filtered the handler decides nothing.
+  EXPECT_EQ(table->RecordCount(), 10);
+  EXPECT_EQ(Kod(*table), u"K0004");
+  table->SetFilteredValue(true);
+  EXPECT_TRUE(table->IsEmpty());
+  EXPECT_EQ(table->RecordCount(), 0);
+  table->SetFilteredValue(false);
+  EXPECT_EQ(Kod(*table), u"K0000");
+  table->MoveBy(6);
+  table->SetOnFilterRecordValue([](TDataSet& dataSet, bool& accept) {
+    accept = dataSet.FieldByName(u"KOD").AsString() == u"K0009";
+  });
+  table->SetFilteredValue(true);
+  EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_EQ(Kod(*table), u"K0009");
+  table->Next();
+  EXPECT_TRUE(table->Eof());
+  EXPECT_EQ(Kod(*table), u"K0009");
+}
+
 TEST_F(FilterTest, FindingStepsThroughTheMatchesWithoutFiltering) {
   MakeQel(30);
   auto table = NewTable();

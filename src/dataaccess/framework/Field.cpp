@@ -215,7 +215,7 @@ TFieldValue TField::Convert(const TFieldValue& value) const {
   if (tdb::da::IsNull(value)) return value;
   if (IsTextType(FDataType) || IsBlob()) {
     if (std::holds_alternative<std::u16string>(value)) return value;
-    return FormatValue(value, true);
+    return FormatValue(value);
   }
   if (const auto* textValue = std::get_if<std::u16string>(&value)) {
     const std::string text = Trimmed(*textValue);
@@ -279,12 +279,11 @@ TFieldValue TField::Convert(const TFieldValue& value) const {
   if (FDataType == TFieldType::ftFloat || FDataType == TFieldType::ftDateTime) return real;
   if (FDataType == TFieldType::ftBoolean) return real != 0;
   if (!std::isfinite(real) || real != std::trunc(real) || std::fabs(real) > 9.2e18)
-    throw EConvertError("'" + ToUtf8(FormatValue(real, true)) + "' is not a valid integer value");
+    throw EConvertError("'" + ToUtf8(FormatValue(real)) + "' is not a valid integer value");
   return static_cast<int64_t>(real);
 }
 
-std::u16string TField::FormatValue(const TFieldValue& value, bool forEditing) const {
-  (void)forEditing;
+std::u16string TField::FormatValue(const TFieldValue& value) const {
   if (tdb::da::IsNull(value)) return {};
   if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
   if (const auto* flag = std::get_if<bool>(&value)) return *flag ? u"True" : u"False";
@@ -315,7 +314,7 @@ std::u16string TField::AsString() const {
     }
     return std::u16string(bytes.begin(), bytes.end());
   }
-  return FormatValue(Value(), true);
+  return FormatValue(Value());
 }
 
 void TField::SetAsString(const std::u16string& text) {
@@ -400,9 +399,9 @@ std::u16string TField::DisplayText() const {
     const size_t lineEnd = text.find_first_of(u"\r\n");
     return lineEnd == std::u16string::npos ? text : text.substr(0, lineEnd);
   }
-  return FormatValue(Value(), false);
+  return FormatValue(Value());
 }
 
-std::u16string TField::Text() const { return IsBlob() ? AsString() : FormatValue(Value(), true); }
+std::u16string TField::Text() const { return IsBlob() ? AsString() : FormatValue(Value()); }
 
 }  // namespace tdb::da

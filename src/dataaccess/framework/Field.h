@@ -94,7 +94,8 @@ class TField {
 
   // A value converted to this field's type (EConvertError when it does not fit).
   TFieldValue Convert(const TFieldValue& value) const;
-  std::u16string FormatValue(const TFieldValue& value, bool forEditing) const;
+  // The text of a value of this field's type (empty for null).
+  std::u16string FormatValue(const TFieldValue& value) const;
 
  private:
   TDataSet& FDataSet;
