@@ -458,7 +458,7 @@ void RunSize(uint32_t count, int repeat) {
   sqlite.CreateIndexes();
   const double sqliteLoad = sqlite.Load(records);
   PrintRow(count, "append all, both indexes kept in step", engineLoad.Total, sqliteLoad, 1, "s ", 0.8);
-  PrintRow(count, "  the same without filling the record buffers", engineLoad.Total - engineLoad.Filling, sqliteLoad, 1,
+  PrintRow(count, "  append all without filling the record buffers", engineLoad.Total - engineLoad.Filling, sqliteLoad, 1,
            "s ", 0);
 
   {

@@ -39,6 +39,7 @@ TEST_F(ToolCommandsTest, FindLandsWhereTheTableComponentWould) {
       {{"--index", "KOD", "2"}, 0, "20\tÁsó\tdb\n"},            // nearest: the first key not smaller
       {{"--index", "KOD", "9"}, 0, "40\tCukor\tkg\n"},          // beyond every key: the last row
       {{"--index", "INDMN", "Cu"}, 0, "40\tCukor\tkg\n"},
+      {{"--index", "KOD", "2" + std::string(30, '0')}, 0, "30\tZsák\tdb\n"},  // cut to KOD's 17 characters
       {{"--index", "KOD", "20", "--exact"}, 0, "20\tÁsó\tdb\n"},
       {{"--index", "KOD", "2", "--exact"}, 3, ""},
   };

@@ -31,6 +31,15 @@ std::vector<const TColumn*> IndexColumns(const TOpenTable& table, const TRecord&
   return columns;
 }
 
+// Like the table component's key search, a text key longer than its column is cut to the
+// column's length.
+std::string CutToColumn(const TColumn& column, const std::string& key) {
+  const std::string type = TypeName(column.Type);
+  if (type != "String" && type != "WideString") return key;
+  const std::u16string text = Utf16Argument(key, "the key");
+  return EncodeUtf8(std::u16string_view(text).substr(0, static_cast<size_t>(column.Param)));
+}
+
 }  // namespace
 
 int RunList(const TArgs& args) {
@@ -72,7 +81,7 @@ int RunFind(const TArgs& args) {
   record.Clear();
   for (size_t i = 0; i < keys.size(); ++i) {
     try {
-      record.Set(*levels[i], keys[i]);
+      record.Set(*levels[i], CutToColumn(*levels[i], keys[i]));
     } catch (const EValueError& error) {
       throw ToolError("key " + std::to_string(i + 1) + " (" + levels[i]->Name + "): " + error.what());
     }

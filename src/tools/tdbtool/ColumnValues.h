@@ -25,22 +25,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CodePage.h"
+#include "ValueText.h"
 
 namespace tdbtool {
 
 class TOpenTable;
-
-// A value text that does not fit its column.
-class EValueError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct TColumn {
   int16_t No = 0;                  // 1-based

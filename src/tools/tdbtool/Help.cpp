@@ -31,7 +31,8 @@ Text is UTF-8 in and out. Every command takes --password TEXT for a protected ta
       the sequence number of the first row shown.
   find DIR TABLE --index NAME KEY... [--exact]
       The row a nearest search lands on (the first whose key is not smaller; the last row
-      when there is none); with --exact the row with that key, or exit status 3.
+      when there is none); with --exact the row with that key, or exit status 3. KEY values
+      fill the index's levels in order; a text longer than its column is cut.
   filter DIR TABLE CONDITION [--index NAME] [--incremental] [--count]
       The rows that pass the condition, as list prints them; --count prints the engine's
       row count only (-1 when it cannot count an incremental filter cheaply).
