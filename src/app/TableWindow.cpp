@@ -1,10 +1,14 @@
 #include "TableWindow.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "Application.h"
+#include "DBGrid.h"
 #include "Forms.h"
 #include "SearchBox.h"
 #include "WindowControls.h"
@@ -56,6 +60,34 @@ QPushButton* TTableWindow::MakeBitBtn1(QWidget* parent, const QRect& geometry) {
 
 void TTableWindow::MakeSeparator(QWidget* parent, const char* name, int left, int height) {
   MakePanel(parent, name, QRect(left, 0, 3, height));
+}
+
+void TTableWindow::MakeGrid(int top, const tdb::dbc::TDBGridOptions& options, int nameWidth) {
+  using tdb::dbc::TDBGridColumn;
+  QFrame* panel = MakePanel(this, "Panel2", QRect(0, top, width(), height() - top));
+  FDBGrid1 = new tdb::dbc::TDBGrid(panel);
+  FDBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  FDBGrid1->setAccessibleName(QStringLiteral("Adatok"));
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(FDBGrid1);
+  FDBGrid1->SetOptions(options);
+  FDBGrid1->SetErrorReport([](QWidget*, const std::exception& error) { ShowException(error); });
+  const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+  const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+  FDBGrid1->SetColumns({
+      TDBGridColumn{QStringLiteral("KOD"), QStringLiteral("Kód"), 100, {}, centred},
+      TDBGridColumn{QStringLiteral("MEGNEV"), QStringLiteral("Megnevezés"), nameWidth, left, left},
+      TDBGridColumn{QStringLiteral("MEGYS"), QStringLiteral("M. egys."), 60, centred, centred},
+  });
+  SetTextColour(&FDBGrid1->View(), kBlue);
+  QHeaderView* titles = FDBGrid1->View().horizontalHeader();
+  SetTextColour(titles, kNavy);
+  QPalette palette = titles->palette();
+  palette.setColor(QPalette::ButtonText, kNavy);
+  titles->setPalette(palette);
+  SetFont(titles, {}, 0, true);
+  FDBGrid1->SetDataSource(&FForms.Form1->DataSource1);
 }
 
 void TTableWindow::ShowRecordCount() {

@@ -14,6 +14,10 @@ class QToolButton;
 namespace tdb::da {
 class TTdbTable;
 }
+namespace tdb::dbc {
+class TDBGrid;
+struct TDBGridOptions;
+}
 
 namespace vilkora {
 
@@ -28,6 +32,7 @@ class TTableWindow : public QDialog {
 
   TSearchBox* Edit1() const { return FEdit1; }
   QLabel* Label2() const { return FLabel2; }
+  tdb::dbc::TDBGrid* DBGrid1() const { return FDBGrid1; }
 
  protected:
   TTableWindow(TForms& forms, const char* name, const QString& caption, const QSize& clientSize);
@@ -42,6 +47,9 @@ class TTableWindow : public QDialog {
   QPushButton* MakeBitBtn1(QWidget* parent, const QRect& geometry);
   // A 3-pixel separator panel.
   void MakeSeparator(QWidget* parent, const char* name, int left, int height);
+  // The grid on Form1.DataSource1 in the lower panel (Panel2): blue text, bold navy titles,
+  // the columns "Kód" (100), "Megnevezés" (nameWidth) and "M. egys." (60, centred).
+  void MakeGrid(int top, const tdb::dbc::TDBGridOptions& options, int nameWidth);
 
   void showEvent(QShowEvent* event) override;
 
@@ -50,6 +58,7 @@ class TTableWindow : public QDialog {
  private:
   TSearchBox* FEdit1 = nullptr;
   QLabel* FLabel2 = nullptr;
+  tdb::dbc::TDBGrid* FDBGrid1 = nullptr;
 };
 
 }  // namespace vilkora

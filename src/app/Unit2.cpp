@@ -3,6 +3,10 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include "Application.h"
+#include "DBGrid.h"
+#include "DBNavigator.h"
+#include "Forms.h"
 #include "SearchBox.h"
 #include "WindowControls.h"
 
@@ -17,6 +21,22 @@ constexpr int kPanelHeight = 41;
 TForm2::TForm2(TForms& forms)
     : TTableWindow(forms, "Form2", QStringLiteral(" Adatok Karbantartása:"), QSize(761, 295)) {
   QFrame* top = MakePanel(this, "Panel1", QRect(0, 0, 761, kPanelHeight));
+  auto* navigator = new tdb::dbc::TDBNavigator(top);
+  navigator->setObjectName(QStringLiteral("DBNavigator1"));
+  navigator->setGeometry(4, 8, 240, 25);
+  // The table's BeforeDelete asks; the navigator's own question would be a second one.
+  navigator->SetConfirmDelete(false);
+  navigator->SetHints({QStringLiteral("Első rekord|Első rekord !"),
+                       QStringLiteral("Előző rekord|Előző rekord !"),
+                       QStringLiteral("Következő rekord|Következő rekord !"),
+                       QStringLiteral("Utolsó rekord|Utolsó rekord !"),
+                       QStringLiteral("Új rekord|Új rekord !"),
+                       QStringLiteral("Rekord törlése|Rekord törlése !"),
+                       QStringLiteral("Rekord szerkesztése|Rekord szerkesztése !"),
+                       QStringLiteral("Rekord tárolása|Rekord tárolása !"),
+                       QStringLiteral("Elvetés|Elvetés !"), QStringLiteral("Frissítés|Frissítés !")});
+  navigator->SetErrorReport([](QWidget*, const std::exception& error) { ShowException(error); });
+  navigator->SetDataSource(&FForms.Form1->DataSource1);
   MakeSeparator(top, "Panel3", 250, kPanelHeight);
   MakeFilterButton(top, QStringLiteral("Szűrés|Megjelenített adatok körének szűrése !"),
                    QRect(258, 8, 25, 25));
@@ -25,6 +45,7 @@ TForm2::TForm2(TForms& forms)
   MakeSeparator(top, "Panel5", 441, kPanelHeight);
   MakeSearchBox(top, QRect(449, 10, 196, 21), kTeal);
   connect(MakeBitBtn1(top, QRect(655, 6, 98, 30)), &QPushButton::clicked, this, &QDialog::reject);
+  MakeGrid(kPanelHeight, tdb::dbc::TDBGridOptions{}, 600);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

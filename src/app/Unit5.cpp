@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "Application.h"
+#include "DBGrid.h"
 #include "Forms.h"
 #include "SearchBox.h"
 #include "TdbTable.h"
@@ -27,6 +28,9 @@ TForm5::TForm5(TForms& forms)
   MakeCountLabels(top, QPoint(420, 4), 150);
   connect(MakeBitBtn1(top, QRect(646, 6, 98, 30)), &QPushButton::clicked, this,
           &TForm5::BitBtn1Click);
+  tdb::dbc::TDBGridOptions options;
+  options.Editing = false;
+  MakeGrid(41, options, 590);
 }
 
 void TForm5::showEvent(QShowEvent* event) {

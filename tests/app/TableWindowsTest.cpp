@@ -1,13 +1,19 @@
 // The maintenance window (Form2) and the search window (Form5) on the demo table: texts, the
 // incremental search by code and by name, the context menu with the index and the box length,
-// the opening order of effects, Enter, "Befejezés", the search error message and the counts.
+// the opening order of effects, Enter, "Befejezés", the search error message, the grids and
+// editing through the maintenance window's navigator with the count after each step.
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
+#include <QToolButton>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "DBGrid.h"
+#include "DBNavigator.h"
 #include "QelTable.h"
 #include "SearchBox.h"
 
@@ -77,6 +83,113 @@ class TableWindowsTest : public QObject {
     QCOMPARE(form5->findChild<QToolButton*>("SpeedButton2")->toolTip(), QStringLiteral("Nyomtatás"));
     QCOMPARE(form5->findChild<QToolButton*>("SpeedButton2")->statusTip(),
              QStringLiteral("Kiválasztott rekord adatainak nyomtatása !"));
+  }
+
+  void GridsHaveTheirColumns_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("nameWidth");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("Form2") << "Form2" << 600 << true;
+    QTest::newRow("Form5") << "Form5" << 590 << false;
+  }
+  void GridsHaveTheirColumns() {
+    QFETCH(QString, window);
+    QFETCH(int, nameWidth);
+    QFETCH(bool, editing);
+    tdb::dbc::TDBGrid* grid = Shown(window)->DBGrid1();
+    QCOMPARE(grid->DataSource(), &FProgram->Forms.Form1->DataSource1);
+    QCOMPARE(grid->Options().Editing, editing);
+    QVERIFY(grid->Options().Titles && grid->Options().Indicator && grid->Options().ConfirmDelete);
+    const QAbstractItemModel& model = grid->Model();
+    QStringList titles;
+    for (int column = 0; column < model.columnCount(); ++column)
+      titles << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(titles, (QStringList{"Kód", "Megnevezés", "M. egys."}));
+    const QHeaderView* header = grid->View().horizontalHeader();
+    QCOMPARE(header->sectionSize(0), 100);
+    QCOMPARE(header->sectionSize(1), nameWidth);
+    QCOMPARE(header->sectionSize(2), 60);
+    const auto alignment = [&](int column, int role) {
+      const QVariant value = role == Qt::DisplayRole ? model.data(model.index(0, column), Qt::TextAlignmentRole)
+                                                     : model.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+      return Qt::Alignment(value.toInt()) & Qt::AlignHorizontal_Mask;
+    };
+    QCOMPARE(alignment(0, -1), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(alignment(2, -1), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(alignment(2, Qt::DisplayRole), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(alignment(1, Qt::DisplayRole), Qt::Alignment(Qt::AlignLeft));
+    QCOMPARE(model.data(model.index(0, 0), Qt::DisplayRole).toString(), DemoCodes().first());
+  }
+
+  // The grid's selected row follows the search.
+  void GridShowsTheFoundRow() {
+    TTableWindow* form5 = Shown("Form5");
+    form5->Edit1()->setText(QStringLiteral("25"));
+    const QString found = FProgram->Kod();
+    const QTableView& view = form5->DBGrid1()->View();
+    QTRY_COMPARE(view.model()->data(view.currentIndex().siblingAtColumn(0)).toString(), found);
+  }
+
+  // Inserting and posting, cancelling, and deleting with No and with Yes through the
+  // navigator; the count label after each.
+  void NavigatorEditsAndCountFollows() {
+    using tdb::dbc::TNavigateBtn;
+    TTableWindow* form2 = Shown("Form2");
+    auto* navigator = form2->findChild<tdb::dbc::TDBNavigator*>("DBNavigator1");
+    QVERIFY(!navigator->ConfirmDelete());
+    QCOMPARE(navigator->Button(TNavigateBtn::nbInsert).toolTip(), QStringLiteral("Új rekord"));
+    QCOMPARE(navigator->Button(TNavigateBtn::nbRefresh).statusTip(), QStringLiteral("Frissítés !"));
+    auto& table = FProgram->Table();
+
+    navigator->BtnClick(TNavigateBtn::nbInsert);
+    table.FieldByName(u"KOD").SetAsString(u"00000001");
+    table.FieldByName(u"MEGNEV").SetAsString(u"Próba termék");
+    table.FieldByName(u"MEGYS").SetAsString(u"db");
+    navigator->BtnClick(TNavigateBtn::nbPost);
+    QCOMPARE(form2->Label2()->text(), QStringLiteral("1403"));
+
+    navigator->BtnClick(TNavigateBtn::nbEdit);
+    table.FieldByName(u"MEGNEV").SetAsString(u"Elvetett név");
+    navigator->BtnClick(TNavigateBtn::nbCancel);
+    QCOMPARE(FProgram->Megnev(), QStringLiteral("Próba termék"));
+    QCOMPARE(form2->Label2()->text(), QStringLiteral("1403"));
+
+    {
+      TModalAnswerer answerer{QMessageBox::No};
+      navigator->BtnClick(TNavigateBtn::nbDelete);
+      QCOMPARE(answerer.Seen.size(), size_t{1});  // the table's question only, and silence on No
+      QCOMPARE(answerer.Seen[0].Text, QStringLiteral("Biztosan törölhető ?"));
+      QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Törlés jóváhagyás:"));
+      QCOMPARE(answerer.Seen[0].ButtonTexts, (QStringList{QStringLiteral("&Igen"), QStringLiteral("&Nem")}));
+    }
+    QCOMPARE(FProgram->Kod(), QStringLiteral("00000001"));
+    QCOMPARE(table.RecordCount(), 1403);
+    {
+      TModalAnswerer answerer{QMessageBox::Yes};
+      navigator->BtnClick(TNavigateBtn::nbDelete);
+      QCOMPARE(answerer.Seen.size(), size_t{1});
+    }
+    QCOMPARE(table.RecordCount(), 1402);
+    QCOMPARE(form2->Label2()->text(), QStringLiteral("1402"));
+    QVERIFY(FProgram->Kod() != QStringLiteral("00000001"));
+  }
+
+  // Under a filter the count after a post is the filtered count; the search window's label is
+  // not touched by a post.
+  void CountUnderFilterAfterPost() {
+    auto& table = FProgram->Table();
+    TTableWindow* form5 = Shown("Form5");
+    form5->hide();
+    table.SetFilter(u"KOD < '0102'");
+    table.SetFilteredValue(true);
+    const int filtered = table.RecordCount();
+    TTableWindow* form2 = Shown("Form2");
+    QCOMPARE(form2->Label2()->text(), QString::number(filtered));
+    table.Append();
+    table.FieldByName(u"KOD").SetAsString(u"01019999");
+    table.Post();
+    QCOMPARE(form2->Label2()->text(), QString::number(filtered + 1));
+    QCOMPARE(form5->Label2()->text(), QStringLiteral("1402"));
   }
 
   // Typed code prefixes find the first code not smaller; text past the last key the last
