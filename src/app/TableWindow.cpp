@@ -67,7 +67,9 @@ void TTableWindow::MakeGrid(int top, const tdb::dbc::TDBGridOptions& options, in
   QFrame* panel = MakePanel(this, "Panel2", QRect(0, top, width(), height() - top));
   FDBGrid1 = new tdb::dbc::TDBGrid(panel);
   FDBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  // The grid has no caption; screen readers name it and its table view "Adatok".
   FDBGrid1->setAccessibleName(QStringLiteral("Adatok"));
+  FDBGrid1->View().setAccessibleName(FDBGrid1->accessibleName());
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(FDBGrid1);
