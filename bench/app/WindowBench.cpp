@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "ClassificationGenerator.h"
 #include "DBGrid.h"
 #include "Forms.h"
+#include "QelTable.h"
 #include "SearchBox.h"
 
 namespace {
@@ -59,18 +59,6 @@ TFigures Measure(int repeats, const std::function<void(int)>& prepare, const std
 void Print(const char* what, const TFigures& figures, bool framed = true) {
   std::printf("%-52s median %8.3f ms   p99 %8.3f ms   %s\n", what, figures.Median, figures.P99,
               !framed ? "" : figures.P99 < kFrameMs ? "within a frame" : "OVER A FRAME");
-}
-
-bool MakeTable(const QString& directory) {
-  QProcess tool;
-  tool.start(QStringLiteral(VILKORA_TDBTOOL),
-             {QStringLiteral("create"), directory, QStringLiteral("Qel"), QStringLiteral("--level"),
-              QStringLiteral("6"), QStringLiteral("--collation"), QStringLiteral("Hungarian"),
-              QStringLiteral("--column"), QStringLiteral("KOD:String:17"), QStringLiteral("--column"),
-              QStringLiteral("MEGNEV:String:250"), QStringLiteral("--column"),
-              QStringLiteral("MEGYS:String:10"), QStringLiteral("--index"), QStringLiteral("KOD:KOD"),
-              QStringLiteral("--index"), QStringLiteral("INDMN:MEGNEV")});
-  return tool.waitForFinished(60000) && tool.exitCode() == 0;
 }
 
 void Fill(tdb::da::TTdbTable& table, const tdb::bench::TClassificationGenerator& generator, int count) {
@@ -113,7 +101,7 @@ int main(int argc, char** argv) {
   }
 
   QTemporaryDir directory;
-  if (!MakeTable(directory.path())) {
+  if (!vilkora::test::MakeQelTable(directory.path(), false)) {
     std::fputs("bench_app: the table could not be made\n", stderr);
     return 1;
   }

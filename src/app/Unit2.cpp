@@ -24,17 +24,9 @@ TForm2::TForm2(TForms& forms)
   auto* navigator = new tdb::dbc::TDBNavigator(top);
   navigator->setObjectName(QStringLiteral("DBNavigator1"));
   navigator->setGeometry(4, 8, 240, 25);
-  // The table's BeforeDelete asks; the navigator's own question would be a second one.
+  // The table's BeforeDelete asks; the navigator's own question would be a second one. The
+  // navigator's default hints are this window's ("Első rekord|Első rekord !" ...).
   navigator->SetConfirmDelete(false);
-  navigator->SetHints({QStringLiteral("Első rekord|Első rekord !"),
-                       QStringLiteral("Előző rekord|Előző rekord !"),
-                       QStringLiteral("Következő rekord|Következő rekord !"),
-                       QStringLiteral("Utolsó rekord|Utolsó rekord !"),
-                       QStringLiteral("Új rekord|Új rekord !"),
-                       QStringLiteral("Rekord törlése|Rekord törlése !"),
-                       QStringLiteral("Rekord szerkesztése|Rekord szerkesztése !"),
-                       QStringLiteral("Rekord tárolása|Rekord tárolása !"),
-                       QStringLiteral("Elvetés|Elvetés !"), QStringLiteral("Frissítés|Frissítés !")});
   navigator->SetErrorReport([](QWidget*, const std::exception& error) { ShowException(error); });
   navigator->SetDataSource(&FForms.Form1->DataSource1);
   MakeSeparator(top, "Panel3", 250, kPanelHeight);
