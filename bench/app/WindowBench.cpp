@@ -1,5 +1,7 @@
 // The search window and the filter builder on a large classification table, on Qt's offscreen
 // platform, against the frame budget of 16 ms. Prints the median and the 99th percentile of:
+//   - the table component's FindNearest alone for the same texts (no window shown), so that the
+//     keystroke's cost splits into the search and what the grid asks afterwards;
 //   - one keystroke in the search window's box (the box's text grows by one character: the
 //     table's FindNearest, then the grid repainted on the found row), by code and by name; the
 //     prefixes are taken from random records, one to all of their characters;
@@ -115,6 +117,17 @@ int main(int argc, char** argv) {
   Fill(table, generator, count);
   std::printf("%d records through Form1.Table1 in %.1f s\n", count,
               std::chrono::duration<double>(Clock::now() - filling).count());
+
+  for (const bool names : {false, true}) {
+    table.SetIndexName(names ? u"INDMN" : u"KOD");
+    const std::vector<QString> prefixes = Prefixes(generator, count, repeats, names);
+    int next = 0;
+    Print(names ? "table alone: FindNearest, by name" : "table alone: FindNearest, by code",
+          Measure(repeats, [](int) {}, [&] {
+            table.FindNearest({prefixes[static_cast<size_t>(next++)].toStdU16String()});
+          }));
+  }
+  table.SetIndexName(u"KOD");
 
   vilkora::TForm5& form5 = *forms.Form5;
   form5.show();
