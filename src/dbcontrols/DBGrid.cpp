@@ -26,9 +26,13 @@ constexpr int kRowPadding = 6;  // pixels above and below a row's line of text
 }  // namespace
 
 // The table view of the grid: it hands keys, row choices, editing and its size to the grid.
+// Qt deletes the view in ~QWidget, after ~TDBGrid: the grid detaches itself first, and the events
+// of the view's own end (a focus leaving it) reach no grid.
 class TDBGridView : public QTableView {
  public:
-  explicit TDBGridView(TDBGrid& grid) : QTableView(&grid), FGrid(grid) {}
+  explicit TDBGridView(TDBGrid& grid) : QTableView(&grid), FGrid(&grid) {}
+
+  void Detach() { FGrid = nullptr; }
 
   // Writes an open editor's text into the model and closes it.
   void CommitAndCloseEditor() {
@@ -40,7 +44,7 @@ class TDBGridView : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (FGrid.HandleKey(*event)) event->accept();
+    if (FGrid != nullptr && FGrid->HandleKey(*event)) event->accept();
     else QTableView::keyPressEvent(event);
   }
 
@@ -49,36 +53,36 @@ class TDBGridView : public QTableView {
     const bool opensEditor = index.isValid() && (model()->flags(index) & Qt::ItemIsEditable) &&
                              state() != EditingState && indexWidget(index) == nullptr &&
                              trigger != SelectedClicked && (trigger == AllEditTriggers || (editTriggers() & trigger));
-    if (opensEditor && !FGrid.BeginEditing()) return false;
+    if (opensEditor && (FGrid == nullptr || !FGrid->BeginEditing())) return false;
     return QTableView::edit(index, trigger, event);
   }
 
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
     QTableView::currentChanged(current, previous);
-    if (current.isValid()) FGrid.RowChosen(current.row());
+    if (FGrid != nullptr && current.isValid()) FGrid->RowChosen(current.row());
   }
 
   void wheelEvent(QWheelEvent* event) override {
     FWheelDelta += event->angleDelta().y();
     const int notches = FWheelDelta / kWheelNotch;
     FWheelDelta -= notches * kWheelNotch;
-    if (notches != 0) FGrid.Wheel(-notches);
+    if (FGrid != nullptr && notches != 0) FGrid->Wheel(-notches);
     event->accept();
   }
 
   // Also called for the viewport's resizes (a horizontal scroll bar coming or going).
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
-    FGrid.ViewResized();
+    if (FGrid != nullptr) FGrid->ViewResized();
   }
 
   void focusOutEvent(QFocusEvent* event) override {
     QTableView::focusOutEvent(event);
-    FGrid.FocusLeft();
+    if (FGrid != nullptr) FGrid->FocusLeft();
   }
 
  private:
-  TDBGrid& FGrid;
+  TDBGrid* FGrid;
   int FWheelDelta = 0;
 };
 
@@ -114,7 +118,10 @@ TDBGrid::TDBGrid(QWidget* parent)
 }
 
 // Detached while the view still stands, so the last notifications find everything alive.
-TDBGrid::~TDBGrid() { FModel->SetDataSource(nullptr); }
+TDBGrid::~TDBGrid() {
+  FModel->SetDataSource(nullptr);
+  FView->Detach();
+}
 
 void TDBGrid::SetDataSource(da::TDataSource* source) {
   FModel->SetDataSource(source);

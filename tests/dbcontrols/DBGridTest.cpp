@@ -335,10 +335,7 @@ class DBGridTest : public QObject {
     QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 0);
     QVERIFY(cell != nullptr);
     QCOMPARE(cell->text(QAccessible::Name), FQel.SortedCodes()[0]);
-    QStringList titles;
-    for (QAccessibleInterface* header : table->tableInterface()->cellAt(0, 1)->tableCellInterface()->columnHeaderCells())
-      titles << header->text(QAccessible::Name);
-    QCOMPARE(titles, QStringList{u"Megnevezés"_qs});
+    QCOMPARE(table->tableInterface()->columnDescription(1), u"Megnevezés"_qs);
   }
 
   // A column naming a field the dataset lacks stays empty instead of failing.
