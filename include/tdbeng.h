@@ -181,8 +181,13 @@ TDBENG_API int32_t TdbCreateSession(const TTdbChar* Location);
 TDBENG_API int32_t TdbGetVersion(void);
 TDBENG_API int32_t TdbGetDefaultTableLevel(void);
 TDBENG_API int32_t TdbGetErrorMsg(int32_t TdbError, TTdbChar* ErrorMsg, int32_t MaxLen);
+/* 0 for a well-formed index description (levels or a parenthesised expression), -18 when not;
+ * its columns are not looked up. */
 TDBENG_API int32_t TdbCheckIndexDescription(const TTdbChar* IndexDesc);
+/* "Version=..;Items=..;KeySize=..;Unique=0|1;Columns=2,-3" (or ";Expression=<text>") of an
+ * index file; the result is the full length. -16 missing file, -32 no readable index file. */
 TDBENG_API int32_t TdbIndexGetInfo(const TTdbChar* IndexFileName, TTdbChar* Info, int32_t MaxLen);
+/* Not supported (programs and a break key are not part of this engine): -19. */
 TDBENG_API int32_t TdbEnableBreak(TTdbBool Enable);
 TDBENG_API int32_t TdbSetProjectDir(const TTdbChar* ProjectDir);
 
@@ -249,7 +254,9 @@ TDBENG_API int32_t TdbSessCopyStructure(int16_t SessHdl, const TTdbChar* SourceT
                                         const TTdbChar* TargetTable);
 /* Checks one relation (RltnHdl), or every open relation when RltnHdl is 0, without changing
  * anything. The result is the relation handle of a temporary table listing the findings
- * (one row per finding, none when the tables are sound); <= 0 on failure. */
+ * (one row per finding, none when the tables are sound; columns TableName, IndexName, Kind,
+ * Finding), deleted with the last cursor on it; <= 0 on failure. Progress may cancel (error
+ * 114). */
 TDBENG_API int32_t TdbSessCheckTable(int16_t SessHdl, int16_t RltnHdl,
                                      TTdbProgressCallback Progress);
 /* Repairs a table that no other session uses: rebuilds its indexes, mends its counters and
@@ -278,6 +285,8 @@ TDBENG_API int32_t TdbSessCreateStatement(int16_t SessHdl);
 /* ---- Relations -------------------------------------------------------------------------- */
 
 TDBENG_API int32_t TdbRltnGetName(int16_t RltnHdl, TTdbChar* Name, int32_t MaxLen);
+/* "Name=..;Level=..;Records=..;RecordSize=..;Fields=.." and for a base table ";File=..;Indexes=
+ * a,b"; the result is the full length. */
 TDBENG_API int32_t TdbRltnGetInfo(int16_t RltnHdl, TTdbChar* Info, int32_t MaxLen);
 TDBENG_API int32_t TdbRltnGetTableInfo(int16_t RltnHdl, TTdbTableInfo* TableInfo);
 TDBENG_API int32_t TdbRltnGetParentRltn(int16_t RltnHdl);
@@ -364,7 +373,10 @@ TDBENG_API int32_t TdbTableFindLinkedRecordId(int16_t TableHdl, int16_t FieldNo,
 TDBENG_API int32_t TdbTableSetIndex(int16_t TableHdl, const TTdbChar* IndexName, TTdbBool Reverse);
 TDBENG_API int32_t TdbTableSetSortOrder(int16_t TableHdl, const TTdbChar* SortOrder);
 TDBENG_API int32_t TdbTableGetAccess(int16_t TableHdl, TTdbChar* AccessName, int32_t TextLen);
+/* "Nummer" record order, "Markierung" the active record list or the pending marks activated
+ * (-15 without either), any other name an index. */
 TDBENG_API int32_t TdbTableSetAccess(int16_t TableHdl, const TTdbChar* AccessName);
+/* The index number of the current order, 255 in record or bookmark order. */
 TDBENG_API int32_t TdbTableGetAccessIndex(int16_t TableHdl);
 TDBENG_API int32_t TdbTableSetRange(int16_t TableHdl, const void* RangeLower,
                                     const void* RangeUpper, int32_t BufferSize,
@@ -390,8 +402,13 @@ TDBENG_API int32_t TdbTableGetSequenceNo(int16_t TableHdl);
 TDBENG_API int32_t TdbTableSetSequenceNo(int16_t TableHdl, int32_t SequenceNo);
 TDBENG_API int32_t TdbTableIsSequenced(int16_t TableHdl);
 TDBENG_API int32_t TdbTableGetRowCount(int16_t TableHdl);
+/* 0 less, 1 equal, 2 greater; -16 unknown index or no order, -11 a number naming no record
+ * (in bookmark order: no listed one). */
 TDBENG_API int32_t TdbTableCompareBookmarks(int16_t TableHdl, const TTdbChar* IndexName,
                                             int32_t Bookmark1, int32_t Bookmark2);
+/* Key search from text: the values of the leading key parts separated by ";", under IndexName
+ * (empty: the current index). ExactMatch in: an exact match is asked for; out: whether the
+ * found key matched. The result as TdbTableLocateRec2's. */
 TDBENG_API int32_t TdbTableLocateRec1(int16_t TableHdl, const TTdbChar* IndexName,
                                       const TTdbChar* KeyText, TTdbBool* ExactMatch);
 TDBENG_API int32_t TdbTableLocateRec2(int16_t TableHdl, const TTdbChar* IndexName,
@@ -414,17 +431,24 @@ TDBENG_API int32_t TdbTableEdit(int16_t TableHdl);
 TDBENG_API int32_t TdbTableEditConfirm(int16_t TableHdl);
 TDBENG_API int32_t TdbTableEditCancel(int16_t TableHdl);
 TDBENG_API int32_t TdbTableDeleteRecord(int16_t TableHdl);
-/* Empties the table (every record goes; the record-id counter stays). */
+/* Empties the table (every record goes; the record-id counter stays); the result is the number
+ * of records it had. */
 TDBENG_API int32_t TdbTableEmpty(int16_t TableHdl);
 /* The record id of the record being appended or the current record, 0 when none. */
 TDBENG_API int32_t TdbTableGetAutoNo(int16_t TableHdl);
 /* Sets the record id of the record being appended (a value handed out by TdbTableGetAutoNo). */
 TDBENG_API int32_t TdbTableSetAutoNo(int16_t TableHdl, int32_t AutoNo);
 TDBENG_API int32_t TdbTableSetNextRecordId(int16_t TableHdl, int32_t NextRecordId);
+/* The current record's display text as a link column shows it: the values of the columns its
+ * record-id column names, joined by ", " (the id itself when it names none). */
 TDBENG_API int32_t TdbTableGetIdInfo(int16_t TableHdl, TTdbChar* IdInfo, int32_t MaxLen);
+/* Computes the calculated columns of the record being appended or edited (-57 otherwise). */
 TDBENG_API int32_t TdbTableRecalc(int16_t TableHdl);
+/* 0 when Expression compiles for column FieldNo and gives a value it takes; -7, -10. */
 TDBENG_API int32_t TdbTableCheckReplacement(int16_t TableHdl, int16_t FieldNo,
                                             const TTdbChar* Expression);
+/* Sets column FieldNo of every visible row to Expression computed on that row; the result is
+ * the number of rows changed. */
 TDBENG_API int32_t TdbTableReplace(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Expression);
 TDBENG_API int32_t TdbTableCreateRelTable(int16_t TableHdl, const void* RecordBuffer,
                                           const TTdbChar* FieldName);
@@ -442,8 +466,10 @@ TDBENG_API int32_t TdbTableSetBlob(int16_t TableHdl, int16_t FieldNo, const void
 TDBENG_API int32_t TdbTableInitSetBlob(int16_t TableHdl, int16_t FieldNo, int32_t Size);
 TDBENG_API int32_t TdbTableSetBlobChunk(int16_t TableHdl, const void* Chunk, int32_t Size);
 TDBENG_API int32_t TdbTableDoneSetBlob(int16_t TableHdl);
+/* The result is the text's full length in characters. */
 TDBENG_API int32_t TdbTableGetWideBlob(int16_t TableHdl, int16_t FieldNo, TTdbChar* Text,
                                        int32_t MaxLen);
+/* Length characters of Text; a negative Length: up to its terminator. */
 TDBENG_API int32_t TdbTableSetWideBlob(int16_t TableHdl, int16_t FieldNo, const TTdbChar* Text,
                                        int32_t Length);
 
@@ -457,8 +483,12 @@ TDBENG_API int32_t TdbTableUnmark(int16_t TableHdl);  /* removes every mark */
 TDBENG_API int32_t TdbTableGetNumMarks(int16_t TableHdl);
 TDBENG_API int32_t TdbTableGetMarks(int16_t TableHdl, int32_t* RecordNos, int32_t MaxCount);
 TDBENG_API int32_t TdbTableSetMarks(int16_t TableHdl, const int32_t* RecordNos, int32_t Count);
+/* Empty IndexName: in the cursor's order. */
 TDBENG_API int32_t TdbTableSortMarkedRecs(int16_t TableHdl, const TTdbChar* IndexName);
+/* The result is the number of records deleted; the marks go. */
 TDBENG_API int32_t TdbTableDeleteMarkedRecs(int16_t TableHdl);
+/* Marks the second and later records of every key of the index (empty: the current one); the
+ * result is the number it marked. */
 TDBENG_API int32_t TdbTableMarkDoubles(int16_t TableHdl, const TTdbChar* IndexName);
 TDBENG_API int32_t TdbTableMarkFullText(int16_t TableHdl, const TTdbChar* Words,
                                         const TTdbChar* WordChars, const TTdbChar* Condition);

@@ -17,6 +17,7 @@
 
 #include "DataSetState.h"
 #include "FieldValue.h"
+#include "PlatformUtf.h"
 
 namespace tdb::da {
 
@@ -116,7 +117,7 @@ class TField {
 };
 
 // Conversions between UTF-8 (messages) and UTF-16 (values) used throughout the layer.
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
+inline std::string ToUtf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+inline std::u16string FromUtf8(std::string_view text) { return platform::Utf8ToUtf16(text); }
 
 }  // namespace tdb::da

@@ -52,12 +52,11 @@ TDBENG_API int32_t TdbTableCreateLinkedTable(int16_t TableHdl, int16_t FieldNo, 
   });
 }
 
-// A temporary relation (or a temporary table of the catalogue, such as a check's findings)
-// lives as long as cursors use it: the last one takes it along.
+// A temporary relation lives as long as cursors use it: the last one takes it along.
 TDBENG_API int32_t TdbTableDelete(int16_t TableHdl) {
   return tdb::TdbTableRoute(TableHdl, [&](tdb::TTdbCursor& cursor) {
     tdb::TTdbCatalog& catalog = cursor.Catalog();
-    const bool temporary = cursor.Relation().IsTemporary() || catalog.IsTemporary(cursor.RltnIdx());
+    const bool temporary = cursor.Relation().IsTemporary();
     tdb::ApiRegistries().Cursors.Delete(TableHdl);
     if (temporary) catalog.CloseUnneededTables(true, false);
     return tdb::kTdbNoError;

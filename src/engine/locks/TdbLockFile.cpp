@@ -107,8 +107,8 @@ void TTdbLockFile::Pause() const { platform::SleepMs(platform::Random(kWaitQuant
 bool TTdbLockFile::OpenOrCreate(TdwFileIdentity& named) {
   if (!FFileSystem->GetFileIdentity(FNames.LockFile, named)) {
     if (FFileSystem->GetLastError() != kErrorFileNotFound) throw ETdbEngine(kErrLogin);
-    CreateFresh();
-    return false;
+    // Made here: opened at once. Made by another login first: give it time to finish.
+    if (!CreateFresh() || !FFileSystem->GetFileIdentity(FNames.LockFile, named)) return false;
   }
   const int32_t handle = FFileSystem->OpenFile(FNames.LockFile, kSharedReadWrite);
   if (TdwFileSystem::IsValidHandle(handle)) {
@@ -126,12 +126,12 @@ bool TTdbLockFile::OpenOrCreate(TdwFileIdentity& named) {
 // complete, so nobody ever reads a half-made header. A login that opens the new file before
 // the creator holds it makes the creation fail as a sharing violation; that login then finds
 // the file empty and retires it, as it does the remains of a creator that died.
-void TTdbLockFile::CreateFresh() {
+bool TTdbLockFile::CreateFresh() {
   FFileSystem->ForcePath(DirectoryOf(FNames.LockFile));
   const int32_t handle = FFileSystem->CreateNewFile(FNames.LockFile);
   if (!TdwFileSystem::IsValidHandle(handle)) {
     const int error = FFileSystem->GetLastError();
-    if (error == kErrorAlreadyExists || error == kErrorSharingViolation) return;  // another was first
+    if (error == kErrorAlreadyExists || error == kErrorSharingViolation) return false;  // another was first
     throw ETdbEngine(kErrNoWriteAccess, {FFileSystem->ExpandFileName(FNames.LockFile)});
   }
   std::array<uint8_t, kLockHeaderSize> bytes{};
@@ -144,6 +144,7 @@ void TTdbLockFile::CreateFresh() {
     FFileSystem->DeleteFile(FNames.LockFile);
     throw ETdbEngine(kErrNoWriteAccess, {FFileSystem->ExpandFileName(FNames.LockFile)});
   }
+  return true;
 }
 
 // Opened inside the lock file, so that no other login creates it at the same moment and the

@@ -114,7 +114,7 @@ class TTdbLockFile {
   class TInside;
 
   bool OpenOrCreate(TdwFileIdentity& named);
-  void CreateFresh();
+  bool CreateFresh();  // false when another login made the file first
   void OpenMoveFile();
   void CloseFiles();
   void RetireAndDelete();

@@ -89,8 +89,6 @@ class TTdbCatalog {
   TTdbRelation* FindRelation(const std::string& relationName) const;
   TTdbRltnIdx FindRltnIdx(const std::string& relationName) const;
   bool IsValidRltnIdx(TTdbRltnIdx rltnIdx) const;
-  // Whether the slot holds a temporary relation (deleted when it closes).
-  bool IsTemporary(TTdbRltnIdx rltnIdx) const { return IsValidRltnIdx(rltnIdx) && SlotOf(rltnIdx).Temporary; }
   // The lowest free slot, 0 when all are taken.
   TTdbRltnIdx GetFreeRltnIdx() const;
   int32_t CalcRltnHdl(TTdbRltnIdx rltnIdx) const { return TdbRelationHandle(FHandle, rltnIdx); }

@@ -155,6 +155,8 @@ class TTdbCursor {
   int16_t GotoMark(int32_t delta, bool restart);
 
   // --- Marks as a whole (TdbCursorSelection.cpp) ------------------------------------------
+  // Adds the record numbers that are not marked yet (those below 1 left out), in their order.
+  void AddMarks(const std::vector<int32_t>& recordNos);
   // Every visible row; kCannotLock when the relation cannot be read.
   int16_t MarkAll();
   // The marks become exactly the given record numbers (those below 1 left out).
@@ -251,6 +253,9 @@ class TTdbCursor {
   // failure kReadError.
   static int16_t NavigationResult(int32_t accessorResult);
   void ReportError(const ETdbEngine& error) const;
+  // The record numbers of every row the cursor shows, in its order, under one read lock; the
+  // position stays. Raises the engine error of the lock.
+  std::vector<int32_t> VisibleRows();
   // The expression compiled and prepared for the column; raises its engine error.
   std::unique_ptr<TTdbCalculation> CompileReplacement(int fieldNo, const std::u16string& expression) const;
   void RecordDeleted(int32_t deletedRecordNo, int32_t movedRecordNo);

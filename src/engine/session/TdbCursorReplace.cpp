@@ -43,10 +43,7 @@ int32_t TTdbCursor::Replace(int fieldNo, const std::u16string& expression, bool 
 
   std::vector<int32_t> rows;
   try {
-    TTdbRelationReadLock lock(Relation());
-    FAccessor->Push();
-    for (int16_t moved = FAccessor->First(); moved == 0; moved = FAccessor->Next()) rows.push_back(FAccessor->RecordNo());
-    FAccessor->Pop();
+    rows = VisibleRows();
   } catch (const ETdbEngine& error) {
     ReportError(error);
     return cursorresult::kCannotLock;

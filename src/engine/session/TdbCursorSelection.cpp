@@ -2,6 +2,9 @@
 // sorted under an index, and deleted with their records; and the comparison of two records in
 // the cursor's order.
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
+#include <vector>
 
 #include "TdbBaseTable.h"
 #include "TdbCursor.h"
@@ -22,14 +25,32 @@ int16_t CompareNumbers(int64_t first, int64_t second) {
 
 }  // namespace
 
+void TTdbCursor::AddMarks(const std::vector<int32_t>& recordNos) {
+  MakeUserMarks();
+  // One look at the list, not one per record: a list is searched from its start.
+  const std::vector<int32_t> marked = GetMarks();
+  std::unordered_set<int32_t> present(marked.begin(), marked.end());
+  for (const int32_t recordNo : recordNos)
+    if (recordNo >= 1 && present.insert(recordNo).second) FUserBookmarks.Append(recordNo);
+}
+
+std::vector<int32_t> TTdbCursor::VisibleRows() {
+  std::vector<int32_t> rows;
+  TTdbRelationReadLock lock(Relation());
+  FAccessor->Push();
+  try {
+    for (int16_t moved = FAccessor->First(); moved == 0; moved = FAccessor->Next()) rows.push_back(FAccessor->RecordNo());
+  } catch (...) {
+    FAccessor->Pop();
+    throw;
+  }
+  FAccessor->Pop();
+  return rows;
+}
+
 int16_t TTdbCursor::MarkAll() {
   try {
-    MakeUserMarks();
-    TTdbRelationReadLock lock(Relation());
-    FAccessor->Push();
-    for (int16_t moved = FAccessor->First(); moved == 0; moved = FAccessor->Next())
-      if (FUserBookmarks.Find(FAccessor->RecordNo()) < 0) FUserBookmarks.Append(FAccessor->RecordNo());
-    FAccessor->Pop();
+    AddMarks(VisibleRows());
     return 0;
   } catch (const ETdbEngine& error) {
     ReportError(error);
@@ -39,8 +60,7 @@ int16_t TTdbCursor::MarkAll() {
 
 void TTdbCursor::SetMarks(const std::vector<int32_t>& recordNos) {
   ClearMarks();
-  MakeUserMarks();
-  for (const int32_t recordNo : recordNos) AddMark(recordNo);
+  AddMarks(recordNos);
 }
 
 int16_t TTdbCursor::SortMarks(const std::u16string& indexName) {
@@ -53,7 +73,7 @@ int16_t TTdbCursor::SortMarks(const std::u16string& indexName) {
       TdbInsertRowInOrder(Relation(), FUserBookmarks.GetItem(index), indexNo, false, sorted);
   } catch (const ETdbEngine& error) {
     ReportError(error);
-    return static_cast<int16_t>(-error.Code());
+    return cursorresult::kEngineError;
   }
   std::swap(FUserBookmarks, sorted);
   return 0;
@@ -63,18 +83,18 @@ int32_t TTdbCursor::DeleteMarkedRecords() {
   auto* table = dynamic_cast<TTdbBaseTable*>(&Relation());
   if (table == nullptr) return cursorresult::kCannotDelete;
   if (FAccessor->EditState() != TTdbEditState::esBrowse) FAccessor->Cancel();
+  // The highest number first: a deletion moves the last record into the freed slot, and every
+  // marked record above it is gone already, so the moved record is never a marked one and the
+  // numbers still to come keep naming their records.
+  std::vector<int32_t> marks = GetMarks();
+  std::sort(marks.begin(), marks.end(), std::greater<>());
   int32_t deleted = 0;
-  // The highest number first: deleting it moves a record into its slot only from above, and
-  // the move renames a marked record's entry (RecordDeleted), so every mark still names its
-  // record.
-  for (std::vector<int32_t> marks = GetMarks(); !marks.empty(); marks = GetMarks()) {
-    const int32_t recordNo = *std::max_element(marks.begin(), marks.end());
-    if (recordNo <= table->GetRecordCount()) {
-      if (table->DeleteRecord(recordNo) < 0) return cursorresult::kCannotDelete;
-      ++deleted;
-    }
-    FUserBookmarks.Delete(recordNo);
+  for (const int32_t recordNo : marks) {
+    if (recordNo > table->GetRecordCount()) continue;  // a mark left from before
+    if (table->DeleteRecord(recordNo) < 0) return cursorresult::kCannotDelete;
+    ++deleted;
   }
+  ClearMarks();
   Reposition();
   return deleted;
 }
@@ -82,27 +102,25 @@ int32_t TTdbCursor::DeleteMarkedRecords() {
 int32_t TTdbCursor::MarkDoubles(const std::u16string& indexName) {
   const int indexNo = indexName.empty() ? FindIndexNo(FSorting.IndexName) : FindIndexNo(indexName);
   if (indexNo < 0) return cursorresult::kNoIndex;
+  std::vector<int32_t> doubles;
   try {
-    MakeUserMarks();
     TTdbRelationReadLock lock(Relation());
     const TTdbSortDef& definition = *Relation().GetIndexFile(indexNo)->IndexDef();
     TTdbLongIndexInfo previous(definition);
     TTdbLongIndexInfo item(definition);
-    int32_t marked = 0;
     for (int16_t found = Relation().FindFirstIndexInfo(indexNo, item); found == 0;
          found = Relation().FindNextIndexInfo(indexNo, item)) {
-      if (previous.RecordNo() != 0 && TTdbRelation::IsSameIndexKey(previous.Data(), item.Data(), definition) &&
-          FUserBookmarks.Find(item.RecordNo()) < 0) {
-        FUserBookmarks.Append(item.RecordNo());
-        ++marked;
-      }
+      if (previous.RecordNo() != 0 && TTdbRelation::IsSameIndexKey(previous.Data(), item.Data(), definition))
+        doubles.push_back(item.RecordNo());
       previous = item;
     }
-    return marked;
   } catch (const ETdbEngine& error) {
     ReportError(error);
-    return static_cast<int16_t>(-error.Code());
+    return cursorresult::kEngineError;
   }
+  const int32_t before = CountMarks();
+  AddMarks(doubles);
+  return CountMarks() - before;
 }
 
 int16_t TTdbCursor::CompareRecords(const std::u16string& indexName, int32_t recordNo1, int32_t recordNo2) {
@@ -145,7 +163,7 @@ int16_t TTdbCursor::CompareRecords(const std::u16string& indexName, int32_t reco
     return reverse && order != kEqual ? static_cast<int16_t>(kGreater - order) : order;
   } catch (const ETdbEngine& error) {
     ReportError(error);
-    return static_cast<int16_t>(-error.Code());
+    return cursorresult::kEngineError;
   }
 }
 

@@ -163,7 +163,8 @@ class TTdbLocalSession : public TTdbSession {
   std::vector<TTdbBaseTable*> OpenBaseTables() const;
   // The data file for a new table, or error 58.
   std::string NewTablePath(const std::string& tableName, int16_t level) const;
-  // An unused data file name for a findings table in the private directory.
+  // An unused data file name for a findings table in the private directory (error 72 when
+  // every one is taken).
   std::string NewFindingsTablePath() const;
   // Every file of a table (no directory check), found by opening it exclusively.
   std::vector<std::string> TableFiles(const std::string& dataFile, const std::u16string& key);

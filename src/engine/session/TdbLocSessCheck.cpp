@@ -22,7 +22,10 @@ namespace tdb {
 namespace {
 
 constexpr int kInvalidAccess = 87;
+constexpr int kFileExists = 72;
 constexpr int kOperationCanceled = 114;
+// Findings tables one process may have at a time in the private directory (left ones included).
+constexpr int kMaxFindingsTables = 10000;
 
 struct TFindingColumn {
   const char16_t* Name;
@@ -69,10 +72,11 @@ void FillFindings(TTdbAccessor& rows, const std::vector<TTableFinding>& findings
 
 std::string TTdbLocalSession::NewFindingsTablePath() const {
   const std::string stem = PrivateDir() + "tmpChk" + std::to_string(getpid()) + "_";
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kMaxFindingsTables; ++n) {
     const std::string path = stem + std::to_string(n) + ".tdbt";
     if (!FDataFileSystem->FileExists(path)) return path;
   }
+  throw ETdbEngine(kFileExists, {stem + "*.tdbt"});
 }
 
 int16_t TTdbLocalSession::CheckTables(TTdbRltnIdx rltnIdx, const std::function<bool(int32_t, int32_t)>& cancel) {
@@ -85,7 +89,7 @@ int16_t TTdbLocalSession::CheckTables(TTdbRltnIdx rltnIdx, const std::function<b
       tables.push_back(table);
     } else {
       for (TTdbRltnIdx slot = 1; slot <= catalog.MaxRltnIdx(); ++slot)
-        if (auto* table = dynamic_cast<TTdbBaseTable*>(catalog.GetRelation(slot)); table && !catalog.IsTemporary(slot))
+        if (auto* table = dynamic_cast<TTdbBaseTable*>(catalog.GetRelation(slot)); table && !table->IsTemporary())
           tables.push_back(table);
     }
     std::vector<TTableFinding> findings;
@@ -98,6 +102,8 @@ int16_t TTdbLocalSession::CheckTables(TTdbRltnIdx rltnIdx, const std::function<b
     if (cancel && cancel(total, total)) throw ETdbEngine(kOperationCanceled);
 
     auto table = std::make_unique<TTdbBaseTable>(FPageManager, *FDataFileSystem, FHandle, &FServices);
+    // Outside every transaction: a rollback leaves the findings as they were found.
+    table->SetTemporary(true);
     for (const TFindingColumn& column : kFindingColumns)
       if (const int16_t added = table->AddColumn(column.Name, ctString, column.Length, 0, u"", u""); added < 0)
         return added;

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "PlatformUtf.h"
+
 namespace tdb {
 
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-// UTF-8 to UTF-16; malformed sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
+using platform::Utf16ToUtf8;
+using platform::Utf8ToUtf16;
 // ASCII text to UTF-16 (bytes above 127 are taken as Windows-1252).
 std::u16string AsciiToUtf16(std::string_view text);
 

@@ -50,8 +50,11 @@ TEST_F(CheckFunctionsTest, ASoundTableGivesAnEmptyFindingsTable) {
 
 TEST_F(CheckFunctionsTest, AFindingIsARowAndTheTableGoesWithItsLastCursor) {
   DamageRecordNumberIndex();
+  // Made inside a transaction, the findings outlive its rollback.
+  ASSERT_EQ(TdbSessBeginTransaction(FSession), 0);
   const int32_t findings = TdbSessCheckTable(FSession, FRltn, nullptr);
   ASSERT_GT(findings, 0);
+  ASSERT_EQ(TdbSessCancelTransaction(FSession), 0);
   TTdbChar name[81];
   ASSERT_EQ(TdbRltnGetName(static_cast<int16_t>(findings), name, 80), 0);
   TTdbTableInfo info{};

@@ -70,12 +70,7 @@ TEST_F(SelectionFunctionsTest, BookmarksCompareInTheCursorsOrderOrUnderTheNamedI
 
 TEST_F(SelectionFunctionsTest, MarksAreSetAsAWholeSortedAndWalked) {
   // Every visible row: the range A..B shows two.
-  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
-  std::vector<uint8_t> lower(FRecord.size(), 0), upper(FRecord.size(), 0);
-  lower[FKod.InternalPosition] = upper[FKod.InternalPosition] = 1;
-  lower[FKod.InternalPosition + 1] = 'A';
-  upper[FKod.InternalPosition + 1] = 'B';
-  ASSERT_EQ(TdbTableSetRange(FTable, lower.data(), upper.data(), Size(), 1, 1), 0);
+  SetCodeRange('A', 'B');
   ASSERT_EQ(TdbTableMark(FTable), 0);
   EXPECT_EQ(Marks(), (std::vector<int32_t>{2, 3}));
   ASSERT_EQ(TdbTableClearRange(FTable), 0);

@@ -59,10 +59,7 @@ TEST_F(TableFunctionsTest, TheOrderIsNamedAndAnUnknownIndexIsMinus16) {
 
   // A key range from B to C in forward order: B, C.
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
-  std::vector<uint8_t> lower(FRecord.size(), 0), upper(FRecord.size(), 0);
-  lower[FKod.InternalPosition] = upper[FKod.InternalPosition] = 1;
-  lower[FKod.InternalPosition + 1] = 'B';
-  upper[FKod.InternalPosition + 1] = 'C';
+  const std::vector<uint8_t> lower = KeyRecord('B'), upper = KeyRecord('C');
   EXPECT_EQ(TdbTableSetRange(FTable, lower.data(), upper.data(), Size() - 1, 1, 1), -103);
   ASSERT_EQ(TdbTableSetRange(FTable, lower.data(), upper.data(), Size(), 1, 1), 0);
   EXPECT_EQ(TdbTableGetRowCount(FTable), 2);

@@ -56,6 +56,18 @@ class TTetelTableTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(TdbSessDelete(FSession), 0); }
 
   int32_t Size() const { return static_cast<int32_t>(FRecord.size()); }
+  // A record buffer whose code is the one character given.
+  std::vector<uint8_t> KeyRecord(char code) const {
+    std::vector<uint8_t> record(FRecord.size(), 0);
+    record[FKod.InternalPosition] = 1;
+    record[FKod.InternalPosition + 1] = static_cast<uint8_t>(code);
+    return record;
+  }
+  // Index KOD, limited to the codes from..to.
+  void SetCodeRange(char from, char to) {
+    ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
+    ASSERT_EQ(TdbTableSetRange(FTable, KeyRecord(from).data(), KeyRecord(to).data(), Size(), 1, 1), 0);
+  }
   char Code() {
     EXPECT_EQ(TdbTableGetRecord(FTable, FRecord.data(), Size()), 0);
     return static_cast<char>(FRecord[FKod.InternalPosition + 1]);

@@ -28,12 +28,7 @@ TEST_F(ValueFunctionsTest, AReplacementIsCheckedAndAppliedToEveryVisibleRow) {
   EXPECT_EQ(Code(), 'C') << "a check changes nothing";
 
   // In the order of the column replaced, limited to A..B: each row once, C untouched.
-  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
-  std::vector<uint8_t> lower(FRecord.size(), 0), upper(FRecord.size(), 0);
-  lower[FKod.InternalPosition] = upper[FKod.InternalPosition] = 1;
-  lower[FKod.InternalPosition + 1] = 'A';
-  upper[FKod.InternalPosition + 1] = 'B';
-  ASSERT_EQ(TdbTableSetRange(FTable, lower.data(), upper.data(), Size(), 1, 1), 0);
+  SetCodeRange('A', 'B');
   EXPECT_EQ(TdbTableReplace(FTable, 2, Arg("KOD + 'A'").data()), 2);
   ASSERT_EQ(TdbTableClearRange(FTable), 0);
   std::string codes;
