@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -98,7 +99,7 @@ void TTableWindow::ShowRecordCount() {
 
 void TTableWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CentreOnScreen(this);
+  if (!event->spontaneous()) CentreOnScreen(this);
 }
 
 }  // namespace vilkora

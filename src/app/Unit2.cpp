@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "Application.h"
 #include "DBGrid.h"
@@ -42,6 +43,7 @@ TForm2::TForm2(TForms& forms)
 
 void TForm2::showEvent(QShowEvent* event) {
   TTableWindow::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar, not opened
   Edit1()->SetIndex(u"KOD");
   ShowRecordCount();
   Edit1()->clear();

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 
 #include "Application.h"
@@ -35,6 +36,7 @@ TForm5::TForm5(TForms& forms)
 
 void TForm5::showEvent(QShowEvent* event) {
   TTableWindow::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar, not opened
   Edit1()->clear();
   Edit1()->setMaxLength(TSearchBox::kCodeLength);
   Edit1()->SetIndex(u"KOD");

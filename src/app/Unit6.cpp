@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QRadioButton>
 
 #include "Application.h"
@@ -138,6 +139,7 @@ void TForm6::BuildConditionBox() {
 
 void TForm6::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar, not opened
   CentreOnScreen(this);
   ShowFilterState(FForms.Form1->Table1.Filtered());
 }
