@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QRadioButton>
+#include <QShowEvent>
 
 #include "Application.h"
 #include "Forms.h"
