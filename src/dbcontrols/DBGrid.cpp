@@ -14,10 +14,6 @@ namespace tdb::dbc {
 
 namespace {
 
-bool IsEditState(da::TDataSetState state) {
-  return state == da::TDataSetState::dsEdit || state == da::TDataSetState::dsInsert;
-}
-
 // A column without a width of its own gets its field's display width, within reason.
 constexpr int kMaxDefaultColumnWidth = 400;
 constexpr int kWheelNotch = 120;
@@ -229,7 +225,7 @@ bool TDBGrid::HandleKey(const QKeyEvent& event) {
     return true;
   }
   const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-  const bool editing = IsEditState(dataSet->State());
+  const bool editing = da::IsEditState(dataSet->State());
   switch (event.key()) {
     case Qt::Key_Up:
       Scroll(QAbstractSlider::SliderSingleStepSub);
@@ -324,8 +320,8 @@ void TDBGrid::ScrollBarMoved(int value) {
 bool TDBGrid::BeginEditing() {
   da::TDataSet* dataSet = FModel->DataSet();
   if (dataSet == nullptr) return false;
-  if (!IsEditState(dataSet->State())) MoveDataSet([](da::TDataSet& d) { d.Edit(); });
-  return IsEditState(dataSet->State());
+  if (!da::IsEditState(dataSet->State())) MoveDataSet([](da::TDataSet& d) { d.Edit(); });
+  return da::IsEditState(dataSet->State());
 }
 
 void TDBGrid::CommitEditor() { FView->CommitAndCloseEditor(); }

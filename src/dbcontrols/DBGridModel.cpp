@@ -6,10 +6,6 @@ namespace tdb::dbc {
 
 namespace {
 
-bool IsEditState(da::TDataSetState state) {
-  return state == da::TDataSetState::dsEdit || state == da::TDataSetState::dsInsert;
-}
-
 Qt::Alignment AlignmentOf(da::TAlignment alignment) {
   switch (alignment) {
     case da::TAlignment::taRightJustify:
@@ -68,9 +64,11 @@ void TDBGridModel::SetVisibleRows(int rows) {
   ApplyVisibleRows();
 }
 
+// The page stays as it is while a record is edited (the edited row included) and takes its new
+// height when the edit ends.
 void TDBGridModel::ApplyVisibleRows() {
   const da::TDataSet* dataSet = DataSet();
-  if (dataSet == nullptr || !IsEditState(dataSet->State())) FLink->SetBufferCount(FVisibleRows);
+  if (dataSet == nullptr || !da::IsEditState(dataSet->State())) FLink->SetBufferCount(FVisibleRows);
 }
 
 int TDBGridModel::ActiveRow() const { return FLink->ActiveRecord(); }

@@ -1,6 +1,8 @@
 // Editing: every edit path with its events in order, a post refused by a unique index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DataAccessFixture.h"
 
 namespace tdb::da::test {
@@ -48,6 +50,35 @@ TEST_F(EditingTest, EditAndPostWritesTheRecord) {
   other->Open();
   ASSERT_TRUE(other->FindKey({std::u16string(u"K0004")}));
   EXPECT_EQ(other->FieldByName(u"MEGNEV").AsString(), u"új név");
+}
+
+// A link that asks for more buffers while a record is edited gets them when the edit ends: read
+// again before, the ring would show the edited record in every row or lose its changes.
+TEST_F(EditingTest, TheRingChangesSizeOnlyAfterTheEdit) {
+  MakeQel(20);
+  auto table = NewTable();
+  TDataSource source;
+  source.SetDataSet(table.get());
+  TCountingLink link;
+  link.SetBufferCount(3);
+  link.SetDataSource(&source);
+  table->Open();
+  table->MoveBy(5);
+  table->Edit();
+  table->FieldByName(u"MEGNEV").SetAsString(u"szerkesztett");
+  link.SetBufferCount(8);
+  EXPECT_EQ(link.RecordCount(), 3);
+  EXPECT_EQ(table->FieldByName(u"MEGNEV").AsString(), u"szerkesztett");
+  table->Post();
+  ASSERT_EQ(link.RecordCount(), 8);
+  std::vector<std::u16string> codes;
+  for (int32_t row = 0; row < link.RecordCount(); ++row) {
+    link.SetActiveRecord(row);
+    codes.push_back(Kod(*table));
+  }
+  EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+  EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end()) << "a record shown twice";
+  EXPECT_NE(std::find(codes.begin(), codes.end(), u"K0005"), codes.end());
 }
 
 TEST_F(EditingTest, CancelRestoresTheStoredValues) {

@@ -6,14 +6,6 @@
 
 namespace tdb::da {
 
-namespace {
-
-bool IsEditState(TDataSetState state) {
-  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
-}
-
-}  // namespace
-
 // ---- TDataSource ----------------------------------------------------------------------------
 
 TDataSource::~TDataSource() {

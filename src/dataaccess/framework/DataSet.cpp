@@ -7,14 +7,6 @@
 
 namespace tdb::da {
 
-namespace {
-
-bool IsEditState(TDataSetState state) {
-  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
-}
-
-}  // namespace
-
 TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet() {
@@ -98,6 +90,9 @@ void TDataSet::UpdateBufferCount() {
   for (TDataSource* source : FDataSources)
     for (TDataLink* link : source->FLinks) wanted = std::max(wanted, link->BufferCount());
   if (wanted == FBufferCount) return;
+  // The ring is read again when it changes size, which would copy the edited buffer over the
+  // other records (or lose its changes): a resize waits for the end of the edit.
+  if (IsEditState(FState)) return;
   if (!Active()) {
     FBufferCount = wanted;
     return;
@@ -458,6 +453,7 @@ void TDataSet::Post() {
   SetState(TDataSetState::dsBrowse);
   CursorPosChanged();
   Resync(false, false);
+  UpdateBufferCount();
   Run(AfterPost);
 }
 
@@ -472,6 +468,7 @@ void TDataSet::Cancel() {
   SetState(TDataSetState::dsBrowse);
   CursorPosChanged();
   Resync(false, wasInsert);
+  UpdateBufferCount();
   Run(AfterCancel);
 }
 
@@ -490,6 +487,7 @@ void TDataSet::Delete() {
   SetState(TDataSetState::dsBrowse);
   CursorPosChanged();
   Resync(false, false);
+  UpdateBufferCount();
   Run(AfterDelete);
   DoAfterScroll();
 }

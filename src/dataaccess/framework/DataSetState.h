@@ -11,6 +11,11 @@ enum class TDataSetState {
   dsInternalCalc, dsBlockRead
 };
 
+// Edit and insert: the active record's buffer holds changes not yet posted.
+inline bool IsEditState(TDataSetState state) {
+  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+}
+
 enum class TGetMode { gmCurrent, gmNext, gmPrior };
 enum class TGetResult { grOK, grBOF, grEOF, grError };
 
