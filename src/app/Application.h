@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "DatabaseError.h"
+
 namespace vilkora {
 
 // Steps 1 to 3 of the start-up: initialises the application (Hungarian standard buttons from
@@ -18,11 +20,13 @@ void StartUp(QApplication& application);
 void ShowException(const std::exception& error);
 
 // Runs action; an exception escaping it goes to the default exception display instead of
-// unwinding through Qt's event dispatch, which is not built to carry exceptions.
+// unwinding through Qt's event dispatch, which is not built to carry exceptions. The silent
+// abort of a declined confirmation ends the action without a message.
 template <class Action>
 void RunGuarded(Action&& action) {
   try {
     std::forward<Action>(action)();
+  } catch (const tdb::da::EAbort&) {
   } catch (const std::exception& error) {
     ShowException(error);
   }

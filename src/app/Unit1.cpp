@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "Application.h"
+#include "DatabaseError.h"
 #include "DocumentOpener.h"
 #include "Forms.h"
 #include "Hint.h"
@@ -28,6 +29,7 @@ constexpr int kStatusBarHeight = 20;
 const QString kEndHint = QStringLiteral("Program használatának befejezése !");
 const QString kEndQuestion = QStringLiteral("Biztosan be kívánja fejezni a program használatát ?");
 const QString kEndCaption = QStringLiteral("Program vége:");
+const std::u16string kDatabaseName = u"TdbDatabase1";
 
 QMenu* AddMenu(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
   auto* menu = new QMenu(caption, parent);
@@ -62,8 +64,10 @@ QLabel* AddCornerLabel(QWidget* parent, const char* name, const QString& text, i
 
 }  // namespace
 
-TForm1::TForm1(TForms& forms) : FForms(forms), FManualOpener(new TDocumentOpener(this)) {
+TForm1::TForm1(TForms& forms)
+    : TdbDatabase1(this, kDatabaseName), FForms(forms), FManualOpener(new TDocumentOpener(this)) {
   setObjectName(QStringLiteral("Form1"));
+  BuildTable();
   setWindowTitle(QStringLiteral("Vilkora - V2.0.0.0"));
   setWindowIcon(QIcon(QStringLiteral(":/art/vilkora-256.png")));
   BuildPicture();
@@ -76,6 +80,39 @@ TForm1::TForm1(TForms& forms) : FForms(forms), FManualOpener(new TDocumentOpener
   SetFixedSingleBorder(this, Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   // Hints of the other windows (which have no status bar of their own) are shown here too.
   qApp->installEventFilter(this);
+}
+
+// The windows bound to the data source are destroyed before the form (TForms), so the table
+// closes with no control left listening.
+TForm1::~TForm1() = default;
+
+void TForm1::BuildTable() {
+  using namespace tdb::da;
+  TdbDatabase1.SetDatabaseName(kDatabaseName);
+  TdbDatabase1.SetDatabaseType(TTdbDatabaseType::dbtDirectory);
+  TdbDatabase1.SetExclusive(false);
+  TdbDatabase1.SetReadOnly(false);
+  TdbDatabase1.SetFlushMode(TTdbFlushMode::tfmDefault);
+  TdbDatabase1.SetIndexPageSize(4096);
+  TdbDatabase1.SetBlobBlockSize(512);
+  TdbDatabase1.SetLocation(QDir::currentPath().toStdU16String());
+
+  Table1.SetName(u"Table1");
+  Table1.SetDatabaseName(kDatabaseName);
+  Table1.SetTableName(u"Qel");
+  Table1.SetIndexName(u"KOD");
+  Table1.BeforeDelete = [](TDataSet&) {
+    if (!AskYesNo(QApplication::activeWindow(), QStringLiteral("Biztosan törölhető ?"),
+                  QStringLiteral("Törlés jóváhagyás:")))
+      Abort();
+  };
+  Table1.AfterPost = [this](TDataSet&) { ShowRecordCount(); };
+  Table1.AfterDelete = [this](TDataSet&) { ShowRecordCount(); };
+  DataSource1.SetDataSet(&Table1);
+}
+
+void TForm1::ShowRecordCount() {
+  if (FForms.Form2) FForms.Form2->ShowRecordCount();
 }
 
 void TForm1::BuildPicture() {
@@ -95,19 +132,17 @@ void TForm1::BuildMenu() {
 
   QMenu* operations = AddMenu(this, "Mveletek1", QStringLiteral("Műveletek"),
                               QStringLiteral("Program eljárásai !"));
-  FAdatkarbantarts1 = AddItem(operations, "Adatkarbantarts1", QStringLiteral("Adatkarbantartás"),
+  QAction* maintenance = AddItem(operations, "Adatkarbantarts1", QStringLiteral("Adatkarbantartás"),
                               QStringLiteral("Adatok karbantartása !"));
   operations->addSeparator()->setObjectName(QStringLiteral("N2"));
-  FKeress1 = AddItem(operations, "Keress1", QStringLiteral("Keresés"),
+  QAction* search = AddItem(operations, "Keress1", QStringLiteral("Keresés"),
                      QStringLiteral("Adatok keresése !"));
   operations->addSeparator()->setObjectName(QStringLiteral("N3"));
-  FSzrs1 = AddItem(operations, "Szrs1", QStringLiteral("Szűrés"),
+  QAction* filter = AddItem(operations, "Szrs1", QStringLiteral("Szűrés"),
                    QStringLiteral("Megjelenítendő adatok szűrése !"));
-  connect(FAdatkarbantarts1, &QAction::triggered, this, [this] { ShowModal(FForms.Form2.get()); });
-  connect(FKeress1, &QAction::triggered, this, [this] { ShowModal(FForms.Form5.get()); });
-  connect(FSzrs1, &QAction::triggered, this, [this] { ShowModal(FForms.Form6.get()); });
-  connect(operations, &QMenu::aboutToShow, this, &TForm1::EnableTableWindows);
-  EnableTableWindows();
+  connect(maintenance, &QAction::triggered, this, [this] { ShowModal(FForms.Form2.get()); });
+  connect(search, &QAction::triggered, this, [this] { ShowModal(FForms.Form5.get()); });
+  connect(filter, &QAction::triggered, this, [this] { ShowModal(FForms.Form6.get()); });
 
   QMenu* information = AddMenu(this, "Informci1", QStringLiteral("Információ"),
                                QStringLiteral("Programmal kapcsolatos információk !"));
@@ -118,9 +153,9 @@ void TForm1::BuildMenu() {
   QMenu* update = AddMenu(information, "Frissts1", QStringLiteral("Frissítés"),
                           QStringLiteral("Frissítés keresése (internet kapcsolat szükséges) !"));
   information->addMenu(update);
-  QAction* search = AddItem(update, "Keress3", QStringLiteral("Keresés"),
+  QAction* request = AddItem(update, "Keress3", QStringLiteral("Keresés"),
                             QStringLiteral("Újabb verzió keresése, frissítés végrehajtása !"));
-  connect(search, &QAction::triggered, this, &TForm1::Keress3Click);
+  connect(request, &QAction::triggered, this, &TForm1::Keress3Click);
   information->addSeparator()->setObjectName(QStringLiteral("N4"));
   QAction* about = AddItem(information, "Nvjegy1", QStringLiteral("Névjegy"),
                            QStringLiteral("Program bemutatkozása !"));
@@ -139,21 +174,18 @@ void TForm1::BuildMenu() {
           [bar] { bar->setActiveAction(bar->actions().constFirst()); });
 }
 
-void TForm1::EnableTableWindows() {
-  FAdatkarbantarts1->setEnabled(FForms.Form2 != nullptr);
-  FKeress1->setEnabled(FForms.Form5 != nullptr);
-  FSzrs1->setEnabled(FForms.Form6 != nullptr);
-}
-
 void TForm1::ShowModal(QDialog* window) {
   if (window) window->exec();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FPlaced) return;
-  FPlaced = true;
+  if (FShown) return;
+  FShown = true;
   CentreOnScreen(this);
+  // A table that cannot be opened (its files missing from the directory) is reported, and the
+  // program goes on without it.
+  RunGuarded([this] { Table1.Open(); });
 }
 
 bool TForm1::ConfirmEnd() {
@@ -167,6 +199,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   statusBar()->clearMessage();
+  RunGuarded([this] { Table1.Close(); });
   event->accept();
 }
 

@@ -5,10 +5,20 @@
 // question without closing the window first; "Leírás" opens the manual "Leírás.pdf" (of the
 // current directory, or the one installed with the program); F10 opens the menu;
 // "Frissítés" / "Keresés" hands over to the updater and ends the program.
+//
+// Form1 owns the program's one database component, table component and data source: the
+// database is the current directory, the table "Qel" in code order ("KOD"). The table opens when
+// the window is first shown and closes when the window closes; every other window reaches it
+// through Form1. The table's handlers ask before a deletion and keep the maintenance window's
+// record count up to date.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include "DataLink.h"
+#include "TdbDatabase.h"
+#include "TdbTable.h"
 
 class QAction;
 class QMenu;
@@ -22,6 +32,11 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   explicit TForm1(TForms& forms);
+  ~TForm1() override;
+
+  tdb::da::TTdbDatabase TdbDatabase1;
+  tdb::da::TTdbTable Table1;
+  tdb::da::TDataSource DataSource1;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -31,7 +46,8 @@ class TForm1 : public QMainWindow {
  private:
   void BuildPicture();
   void BuildMenu();
-  void EnableTableWindows();
+  void BuildTable();
+  void ShowRecordCount();
   void ShowModal(QDialog* window);
   void Lers1Click();
   void Keress3Click();
@@ -39,14 +55,11 @@ class TForm1 : public QMainWindow {
   bool ConfirmEnd();
 
   TForms& FForms;
-  QAction* FAdatkarbantarts1 = nullptr;
-  QAction* FKeress1 = nullptr;
-  QAction* FSzrs1 = nullptr;
   TDocumentOpener* FManualOpener;
   // The widget whose hint the status bar shows, and that hint.
   QPointer<QWidget> FHintSource;
   QString FHint;
-  bool FPlaced = false;
+  bool FShown = false;
 };
 
 }  // namespace vilkora

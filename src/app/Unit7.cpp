@@ -14,46 +14,10 @@
 #include "ClickableLabel.h"
 #include "Hint.h"
 #include "SystemInfo.h"
+#include "WindowControls.h"
 #include "WindowPlacement.h"
 
 namespace vilkora {
-
-namespace {
-
-const QColor kBlue(0, 0, 255);
-const QColor kPurple(128, 0, 128);
-const QColor kNavy(0, 0, 128);
-
-template <class Label>
-Label* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                 const QColor& colour, Qt::Alignment alignment) {
-  auto* label = new Label(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(geometry);
-  label->setAlignment(alignment | Qt::AlignVCenter);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  return label;
-}
-
-void SetFont(QWidget* widget, const QString& family, int points, bool bold) {
-  QFont font = widget->font();
-  if (!family.isEmpty()) font.setFamily(family);
-  if (points > 0) font.setPointSize(points);
-  font.setBold(bold);
-  widget->setFont(font);
-}
-
-QFrame* MakePanel(QWidget* parent, const char* name, const QRect& geometry) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(QString::fromLatin1(name));
-  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setGeometry(geometry);
-  return panel;
-}
-
-}  // namespace
 
 TForm7::TForm7(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form7"));
@@ -130,18 +94,12 @@ void TForm7::BuildSystemPanel() {
 }
 
 void TForm7::BuildButtons() {
-  FBitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation),
-                             QStringLiteral("MS Info"), this);
-  FBitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  FBitBtn2->setGeometry(8, 374, 100, 30);
-  SetHint(FBitBtn2, QStringLiteral("Rendszerinformáció megjelenítése !"));
+  FBitBtn2 = MakeBitBtn(this, "BitBtn2", QStyle::SP_MessageBoxInformation, QStringLiteral("MS Info"),
+                        QStringLiteral("Rendszerinformáció megjelenítése !"), QRect(8, 374, 100, 30));
   connect(FBitBtn2, &QPushButton::clicked, this, &TForm7::BitBtn2Click);
 
-  FBitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                             QStringLiteral("Befejezés"), this);
-  FBitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  FBitBtn1->setGeometry(190, 374, 100, 30);
-  SetHint(FBitBtn1, QStringLiteral("Befejezés !"));
+  FBitBtn1 = MakeBitBtn(this, "BitBtn1", QStyle::SP_DialogCloseButton, QStringLiteral("Befejezés"),
+                        QStringLiteral("Befejezés !"), QRect(190, 374, 100, 30));
   // Enter closes the window; it must never start another program.
   FBitBtn1->setDefault(true);
   connect(FBitBtn1, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,5 @@
 // The main window: menu texts and hints, closing and ending, the manual, the menu items that
-// show the other windows, and the update request as the menu runs it.
+// show the other windows, the table it owns, and the update request as the menu runs it.
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "Forms.h"
+#include "QelTable.h"
 #include "Manual.h"
 #include "WindowPlacement.h"
 
@@ -27,6 +28,7 @@ class TForm1Test : public QObject {
   Q_OBJECT
 
  private:
+  std::unique_ptr<TQelDirectory> FDirectory;
   std::unique_ptr<TForms> FForms;
   TForm1* Form1() { return FForms->Form1.get(); }
   QAction* Action(const char* name) {
@@ -45,12 +47,16 @@ class TForm1Test : public QObject {
 
  private slots:
   void init() {
+    FDirectory = std::make_unique<TQelDirectory>();
     FForms = std::make_unique<TForms>();
     FForms->Create();
     Form1()->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1()));
   }
-  void cleanup() { FForms.reset(); }
+  void cleanup() {
+    FForms.reset();
+    FDirectory.reset();
+  }
 
   void WindowHasItsTitleAndSize() {
     QCOMPARE(Form1()->windowTitle(), QStringLiteral("Vilkora - V2.0.0.0"));
@@ -246,40 +252,93 @@ class TForm1Test : public QObject {
              QPoint(459, 219));
   }
 
-  // F10 takes the keyboard to the menu bar, and a disabled item reached with the keyboard is
+  // F10 takes the keyboard to the menu bar, and the item reached with the keyboard is
   // highlighted while its hint shows.
   void KeyboardShowsWhereItIs() {
     QTest::keyClick(Form1(), Qt::Key_F10);
     auto* operations = Form1()->findChild<QMenu*>(QStringLiteral("Mveletek1"));
     QTRY_VERIFY(operations->isVisible());
     QCOMPARE(Form1()->menuBar()->activeAction(), operations->menuAction());
-    QVERIFY(!Action("Adatkarbantarts1")->isEnabled());
-    const QRect item = operations->actionGeometry(Action("Adatkarbantarts1"));
+    const QRect item = operations->actionGeometry(Action("Keress1"));
     const QColor idle = operations->grab().toImage().pixelColor(item.left() + 3, item.center().y());
     QTest::keyClick(operations, Qt::Key_Down);
-    QCOMPARE(operations->activeAction(), Action("Adatkarbantarts1"));
-    QCOMPARE(StatusText(), QStringLiteral("Adatok karbantartása !"));
+    QTest::keyClick(operations, Qt::Key_Down);
+    QCOMPARE(operations->activeAction(), Action("Keress1"));
+    QCOMPARE(StatusText(), QStringLiteral("Adatok keresése !"));
     const QColor active =
         operations->grab().toImage().pixelColor(item.left() + 3, item.center().y());
     QVERIFY2(active != idle, qPrintable(active.name()));
     operations->close();
   }
 
-  // The table windows' items are disabled until their window exists, then show it modally.
+  // Each table window's item is enabled and shows its window modally.
+  void TableWindowItemsShowTheirWindows_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Adatkarbantartás") << "Adatkarbantarts1" << "Form2";
+    QTest::newRow("Keresés") << "Keress1" << "Form5";
+    QTest::newRow("Szűrés") << "Szrs1" << "Form6";
+  }
   void TableWindowItemsShowTheirWindows() {
-    OpenFromMenuBar("Mveletek1")->close();
-    QVERIFY(!Action("Adatkarbantarts1")->isEnabled());
-    FForms->Form5 = std::make_unique<QDialog>(Form1());
-    OpenFromMenuBar("Mveletek1")->close();
-    QVERIFY(Action("Keress1")->isEnabled());
-    QVERIFY(!Action("Szrs1")->isEnabled());
-    QWidget* shownModal = nullptr;
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    QAction* action = Action(item.toLatin1().constData());
+    QVERIFY(action->isEnabled());
+    QString shownModal;
     QTimer::singleShot(50, [&] {
-      shownModal = QApplication::activeModalWidget();
-      if (shownModal) static_cast<QDialog*>(shownModal)->reject();
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      shownModal = modal->objectName();
+      static_cast<QDialog*>(modal)->reject();
     });
-    Action("Keress1")->trigger();
-    QCOMPARE(shownModal, FForms->Form5.get());
+    action->trigger();
+    QCOMPARE(shownModal, window);
+  }
+
+  // The table opens at the first showing, in code order, with its stored settings.
+  void TableOpensWhenShown() {
+    const auto& database = Form1()->TdbDatabase1;
+    QCOMPARE(database.DatabaseName(), std::u16string(u"TdbDatabase1"));
+    QCOMPARE(QString::fromStdU16String(database.Location()), FDirectory->Path());
+    QCOMPARE(database.IndexPageSize(), 4096);
+    QCOMPARE(database.BlobBlockSize(), 512);
+    QVERIFY(!database.Exclusive() && !database.ReadOnly());
+    auto& table = Form1()->Table1;
+    QVERIFY(table.Active());
+    QCOMPARE(table.TableName(), std::u16string(u"Qel"));
+    QCOMPARE(table.IndexName(), std::u16string(u"KOD"));
+    QCOMPARE(table.RecordCount(), 1402);
+    QCOMPARE(Form1()->DataSource1.DataSet(), &table);
+    QCOMPARE(table.FieldByName(u"KOD").AsString(), std::u16string(u"01012999"));
+  }
+
+  void ClosingAnsweredYesClosesTable() {
+    TModalAnswerer answerer{QMessageBox::Yes};
+    QCOMPARE(RunUntilEnd([this] { Form1()->close(); }), 0);
+    QVERIFY(!Form1()->Table1.Active());
+  }
+
+  void ClosingAnsweredNoKeepsTableOpen() {
+    TModalAnswerer answerer{QMessageBox::No};
+    QVERIFY(!Form1()->close());
+    QVERIFY(Form1()->Table1.Active());
+  }
+
+  // Without the table files the data-access error is shown by the default display and the
+  // program goes on with the table closed.
+  void StartWithoutTableShowsErrorAndGoesOn() {
+    cleanup();
+    FDirectory = std::make_unique<TQelDirectory>(TQelDirectory::qdNone);
+    FForms = std::make_unique<TForms>();
+    FForms->Create();
+    TModalAnswerer answerer;
+    Form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+    QCOMPARE(answerer.Seen.size(), size_t{1});
+    QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Vilkora"));
+    QVERIFY2(answerer.Seen[0].Text.contains(QStringLiteral("Qel")), qPrintable(answerer.Seen[0].Text));
+    QVERIFY(!Form1()->Table1.Active());
+    QVERIFY(Form1()->isVisible());
   }
 
   void NevjegyShowsAboutWindowModally() {

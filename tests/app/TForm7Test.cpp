@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "AppTestSupport.h"
+#include "QelTable.h"
 #include "Forms.h"
 #include "SystemInfo.h"
 
@@ -269,6 +270,7 @@ class TForm7Test : public QObject {
   // Closing the window with its button gives the button no leave event; its hint must not stay
   // in the status bar for the picture the mouse meets next.
   void HintGoesWithTheClosedWindow() {
+    TQelDirectory directory;  // the main window opens the table when shown
     TForms forms;
     forms.Create();
     forms.Form1->show();

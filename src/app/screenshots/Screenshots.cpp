@@ -5,10 +5,20 @@
 //   form7.png, form8.png     About window (after the speed measurement) and picture window
 //   close-question.png       the question asked when the main window is closed
 //   manual-missing.png       the message when "Leírás.pdf" is missing
-// Usage: vilkora_screenshots OUTPUT_DIR. On a real display (or Xvfb) each picture is taken from
-// the screen; with the offscreen platform it is the widget's own rendering.
+//   form2.png                maintenance window, a code searched
+//   form5.png                search window, a name searched in name order
+//   form6.png                filter builder with a composed condition
+//   preview.png              the record print's preview
+// Usage: vilkora_screenshots OUTPUT_DIR DATABASE_DIR. The table files of DATABASE_DIR (the demo
+// classification) are copied into an empty working directory, so the table windows show data
+// and the manual is missing. On a real display (or Xvfb) each picture is taken from the screen;
+// with the offscreen platform it is the widget's own rendering.
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +32,7 @@
 
 #include "Application.h"
 #include "Forms.h"
+#include "SearchBox.h"
 
 namespace {
 
@@ -93,20 +104,56 @@ void CaptureMenus(vilkora::TForm1* form1) {
   }
 }
 
+// Shows a table window modally after prepare has run in it (a search typed, boxes filled).
+void CaptureTableWindow(const QString& name, QDialog* window, const std::function<void()>& prepare,
+                        int settleMs = 400) {
+  QTimer::singleShot(settleMs / 2, prepare);
+  CaptureModal(name, [window] { window->exec(); }, settleMs);
+}
+
+void CaptureTableWindows(TForms& forms) {
+  CaptureTableWindow(QStringLiteral("form2"), forms.Form2.get(),
+                     [&] { forms.Form2->Edit1()->setText(QStringLiteral("0102")); });
+  CaptureTableWindow(QStringLiteral("form5"), forms.Form5.get(), [&] {
+    forms.Form5->Edit1()->Magyar1()->trigger();
+    forms.Form5->Edit1()->setText(QStringLiteral("Szamár"));
+  });
+  CaptureTableWindow(QStringLiteral("form6"), forms.Form6.get(), [&] {
+    auto box = [&](const char* name) {
+      return forms.Form6->findChild<QComboBox*>(QString::fromLatin1(name));
+    };
+    box("ComboBox1")->setEditText(QStringLiteral("Kód"));
+    box("ComboBox2")->setEditText(QStringLiteral(">="));
+    forms.Form6->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("01"));
+    box("ComboBox3")->setEditText(QStringLiteral("And"));
+    box("ComboBox4")->setEditText(QStringLiteral("Megnevezés"));
+    box("ComboBox5")->setEditText(QStringLiteral("<"));
+    forms.Form6->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("M"));
+    forms.Form6->Compose();
+  });
+  // Left with its close key, the search window kept name order.
+  forms.Form5->Edit1()->Kd1()->trigger();
+  forms.Form5->Edit1()->setText(QStringLiteral("01016"));
+  CaptureModal(QStringLiteral("preview"), [&] { forms.Form5->SpeedButton2Click(); }, 1200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 2) {
-    QTextStream(stderr) << "usage: vilkora_screenshots OUTPUT_DIR\n";
+  if (argc != 3) {
+    QTextStream(stderr) << "usage: vilkora_screenshots OUTPUT_DIR DATABASE_DIR\n";
     return 2;
   }
   gOutput = QDir(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
   gOutput.mkpath(QStringLiteral("."));
   vilkora::StartUp(application);
 
-  // An empty working directory, so that the manual is missing.
+  // A working directory with the table files only, so that the manual is missing.
   QTemporaryDir workDir;
+  const QDir database(QString::fromLocal8Bit(argv[2]));
+  for (const QString& name : database.entryList({QStringLiteral("Qel*")}, QDir::Files))
+    QFile::copy(database.filePath(name), QDir(workDir.path()).filePath(name));
   QDir::setCurrent(workDir.path());
 
   TForms forms;
@@ -123,5 +170,6 @@ int main(int argc, char** argv) {
   CaptureModal(QStringLiteral("close-question"), [&] { forms.Form1->close(); });
   CaptureModal(QStringLiteral("manual-missing"),
                [&] { forms.Form1->findChild<QAction*>(QStringLiteral("Lers1"))->trigger(); });
+  CaptureTableWindows(forms);
   return gAllSaved ? 0 : 1;
 }
