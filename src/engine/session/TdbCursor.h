@@ -231,6 +231,8 @@ class TTdbCursor {
   int SortIndexNo() const;
   // The index slot of a name, -1 when none.
   int FindIndexNo(const std::u16string& indexName) const;
+  // The index that delivers the field list `sortOrder` in its own direction, or -1.
+  int SortOrderIndexNo(const std::u16string& sortOrder);
   // The rows passing a condition in the cursor's order (record order without a sorting).
   void CollectRows(TTdbCondition& condition, TTdbBookmarkList& rows);
   void RebuildUserList();
