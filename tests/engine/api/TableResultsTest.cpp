@@ -40,5 +40,12 @@ TEST_F(TableResultsTest, ASequenceNumberWithoutARowIsMinus11AndTheCursorStays) {
   EXPECT_EQ(Code(), 'A');
 }
 
+// A table created without a collation name has the built-in one, and says so by its name.
+TEST_F(TableResultsTest, ATableWithoutACollationNameReportsTheBuiltInOne) {
+  TTdbTableInfo info{};
+  ASSERT_EQ(TdbRltnGetTableInfo(FRltn, &info), 0);
+  EXPECT_EQ(test::Text(info.Language), "ZorudIV");
+}
+
 }  // namespace
 }  // namespace tdb
