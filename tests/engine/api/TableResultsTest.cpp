@@ -2,6 +2,8 @@
 // a position that does not exist, a key search's match flag, a refresh that found changes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TetelFixture.h"
 
 namespace tdb {
@@ -38,6 +40,28 @@ TEST_F(TableResultsTest, ASequenceNumberWithoutARowIsMinus11AndTheCursorStays) {
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
   EXPECT_EQ(TdbTableSetSequenceNo(FTable, 4), -11);
   EXPECT_EQ(Code(), 'A');
+}
+
+// Records 1, 2, 3 hold the codes C, A, B.
+TEST_F(TableResultsTest, AKeySearchHonoursTheExactMatchItIsAskedFor) {
+  std::vector<uint8_t> key = KeyRecord('A');
+  key[FKod.InternalPosition] = 2;  // "AB": between A and B
+  key[FKod.InternalPosition + 2] = 'B';
+  const struct {
+    std::vector<uint8_t> Key;
+    TTdbBool Exact;
+    int32_t Result;
+    TTdbBool Matched;
+  } cases[] = {
+      {KeyRecord('B'), 1, 3, 1}, {KeyRecord('B'), 0, 3, 1}, {key, 0, 3, 0}, {key, 1, 0, 0}, {KeyRecord('D'), 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+    TTdbBool exact = c.Exact;
+    EXPECT_EQ(TdbTableLocateRec2(FTable, Arg("KOD").data(), c.Key.data(), 1, &exact), c.Result) << int{c.Exact};
+    EXPECT_EQ(exact, c.Matched) << c.Result;
+    EXPECT_EQ(TdbTableGetRecNo(FTable), c.Result > 0 ? c.Result : 1) << "a search that fails stays";
+  }
 }
 
 // A table created without a collation name has the built-in one, and says so by its name.
