@@ -226,11 +226,10 @@ TDBENG_API int32_t TdbTableActivateFilter(int16_t TableHdl, TTdbBool Active) {
   });
 }
 
+// 1 when the cursor found changes and read its rows anew, 0 when nothing changed: the
+// components re-read their buffers only after a 1.
 TDBENG_API int32_t TdbTableRefresh(int16_t TableHdl, TTdbBool CheckNet) {
-  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
-    const int16_t refreshed = cursor.Refresh(CheckNet != 0);
-    return refreshed < 0 ? int32_t{refreshed} : int32_t{tdb::kTdbNoError};
-  });
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t { return cursor.Refresh(CheckNet != 0); });
 }
 
 }  // extern "C"

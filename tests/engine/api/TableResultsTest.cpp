@@ -64,6 +64,20 @@ TEST_F(TableResultsTest, AKeySearchHonoursTheExactMatchItIsAskedFor) {
   }
 }
 
+TEST_F(TableResultsTest, ARefreshThatFoundChangesAnswers1) {
+  const auto other = static_cast<int16_t>(TdbTableCreate(FRltn, Arg("Masik").data()));
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(TdbTableRefresh(other, 1), 0);
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  ASSERT_EQ(TdbTableSetRecord(FTable, KeyRecord('D').data(), Size()), 0);
+  ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+  EXPECT_EQ(TdbTableRefresh(other, 1), 1);
+  EXPECT_EQ(TdbTableRefresh(other, 1), 0) << "the change is seen once";
+  EXPECT_EQ(TdbTableGetRowCount(other), 4);
+  EXPECT_EQ(TdbTableDelete(other), 0);
+  EXPECT_EQ(TdbTableRefresh(other, 1), -101);
+}
+
 // A table created without a collation name has the built-in one, and says so by its name.
 TEST_F(TableResultsTest, ATableWithoutACollationNameReportsTheBuiltInOne) {
   TTdbTableInfo info{};
