@@ -226,6 +226,11 @@ void TTdbCursor::ClearUserRange() {
   }
 }
 
+int32_t TTdbCursor::SearchResult(int32_t found) {
+  // The accessor answers a failure with the negated engine error, already the last error.
+  return found < 0 ? cursorresult::kEngineError : found;
+}
+
 int32_t TTdbCursor::LocateRec2(const std::u16string& indexName, const uint8_t* record, int indexItemCount,
                                bool& exactMatch) {
   const int indexNo = FindIndexNo(indexName);
@@ -236,9 +241,9 @@ int32_t TTdbCursor::LocateRec2(const std::u16string& indexName, const uint8_t* r
     CalcIndexInfo(record, definition, 0, search);
   } catch (const ETdbEngine& error) {
     ReportError(error);
-    return -error.Code();
+    return cursorresult::kEngineError;
   }
-  return FAccessor->LocateRecord2(indexNo, search, indexItemCount, exactMatch);
+  return SearchResult(FAccessor->LocateRecord2(indexNo, search, indexItemCount, exactMatch));
 }
 
 }  // namespace tdb

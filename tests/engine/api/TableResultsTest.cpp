@@ -2,6 +2,7 @@
 // a position that does not exist, a key search's match flag, a refresh that found changes.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "TetelFixture.h"
@@ -76,6 +77,24 @@ TEST_F(TableResultsTest, ARefreshThatFoundChangesAnswers1) {
   EXPECT_EQ(TdbTableGetRowCount(other), 4);
   EXPECT_EQ(TdbTableDelete(other), 0);
   EXPECT_EQ(TdbTableRefresh(other, 1), -101);
+}
+
+TEST_F(TableResultsTest, AMemoThatCannotBeSetIsMinus100WithTheReasonAsTheLastError) {
+  const std::string text = "megjegyzes";
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+  for (int16_t fieldNo : {int16_t{4}, int16_t{2}, int16_t{9}}) {
+    EXPECT_EQ(TdbTableSetBlob(FTable, fieldNo, text.data(), static_cast<int32_t>(text.size())), -100) << fieldNo;
+    int32_t code = 0;
+    TTdbChar message[256];
+    ASSERT_EQ(TdbSessGetLastError(FSession, &code, message, 255), 0);
+    EXPECT_LT(code, 0) << fieldNo;
+    EXPECT_NE(test::Text(message), "") << fieldNo;
+  }
+  EXPECT_EQ(TdbTableInitSetBlob(FTable, 4, 5), -100) << "not in edit mode";
+  ASSERT_EQ(TdbTableEdit(FTable), 0);
+  EXPECT_EQ(TdbTableSetBlob(FTable, 4, text.data(), static_cast<int32_t>(text.size())), 0);
+  EXPECT_EQ(TdbTableSetBlobChunk(FTable, text.data(), 3), -100) << "no transfer runs";
+  EXPECT_EQ(TdbTableEditCancel(FTable), 0);
 }
 
 // A table created without a collation name has the built-in one, and says so by its name.
