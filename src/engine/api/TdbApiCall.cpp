@@ -22,4 +22,20 @@ void TdbStoreUnexpected(TTdbSession& session, const char* what) noexcept {
   }
 }
 
+uint32_t TdbLastErrorVersion(TTdbSession& session) noexcept {
+  try {
+    return session.LastError().Version();
+  } catch (...) {
+    return 0;
+  }
+}
+
+void TdbClearStaleError(TTdbSession& session, uint32_t version) noexcept {
+  try {
+    TTdbLastError& lastError = session.LastError();
+    if (lastError.Version() == version) lastError.Clear();
+  } catch (...) {
+  }
+}
+
 }  // namespace tdb

@@ -4,6 +4,9 @@
 //   ETdbEngine        -> stored as the session's last error (9999 excepted), result -100 or the
 //                        operation's own code for it
 //   anything else     -> last error 123 "Exception: <message>", result -102
+//   a negative result -> when the operation stored no last error, the older one is cleared:
+//                        the caller reads it to explain this failure
+//   a success         -> the last error stays as it was
 // Storing the last error cannot throw past the wrapper either: if even that fails, the result
 // code alone goes back.
 #pragma once
@@ -24,12 +27,19 @@ struct TdbEngineErrorResult {
 
 void TdbStoreEngineError(TTdbSession& session, const ETdbEngine& error) noexcept;
 void TdbStoreUnexpected(TTdbSession& session, const char* what) noexcept;
+// The last error's version, 0 when it cannot be reached.
+uint32_t TdbLastErrorVersion(TTdbSession& session) noexcept;
+// Clears the last error unless it was stored after `version` was taken.
+void TdbClearStaleError(TTdbSession& session, uint32_t version) noexcept;
 
 template <class Operation, class OnEngineError = TdbEngineErrorResult>
 int32_t TdbSessionCall(TTdbSession& session, Operation&& operation,
                        OnEngineError onEngineError = {}) noexcept {
   try {
-    return operation();
+    const uint32_t version = TdbLastErrorVersion(session);
+    const int32_t result = operation();
+    if (result < 0) TdbClearStaleError(session, version);
+    return result;
   } catch (const ETdbEngine& error) {
     TdbStoreEngineError(session, error);
     return onEngineError(error);

@@ -5,6 +5,7 @@
 #include "TdbApiRoutes.h"
 #include "TdbApiText.h"
 #include "TdbBaseTable.h"
+#include "TdbCollation.h"
 #include "TdbText.h"
 #include "tdbeng.h"
 
@@ -42,7 +43,10 @@ TDBENG_API int32_t TdbRltnGetTableInfo(int16_t RltnHdl, TTdbTableInfo* TableInfo
     *TableInfo = TTdbTableInfo{};
     tdb::TdbCopyToField(tdb::Utf8ToUtf16(table.FileName()), TableInfo->FileName);
     TableInfo->Level = table.GetLevel();
-    tdb::TdbCopyToField(table.CollationName(), TableInfo->Language);
+    // A table stored without a collation name compares with the built-in collation.
+    const std::u16string& collation = table.CollationName();
+    tdb::TdbCopyToField(collation.empty() ? std::u16string(tdb::kBuiltinCollationName) : collation,
+                        TableInfo->Language);
     TableInfo->EncryptionMethod = static_cast<uint8_t>(tdb::ToStoredEncryptionMethod(table.EncryptionMethod()));
     TableInfo->Capacity = table.Capacity();
     return tdb::kTdbNoError;

@@ -22,7 +22,6 @@ constexpr uint16_t kAttrExclusive = 0x2;
 constexpr uint16_t kAttrDeepFlush = 0x4;
 constexpr uint16_t kAttrSharedReadOnly = 0x8;
 
-constexpr int16_t kEncryptionNone = 1;  // a directory database has no cipher of its own
 
 // The session's own code (an engine error already kept as its last error) as OpenDb answers it.
 int32_t OpenDbResult(int16_t opened) {
@@ -129,7 +128,8 @@ TDBENG_API int32_t TdbSessGetDbInfo(int16_t SessHdl, TTdbDatabaseInfo* DbInfo) {
     const tdb::TTdbCatalog* catalog = session.Catalog();
     DbInfo->ManagementLevel = static_cast<int16_t>(catalog != nullptr ? catalog->DbManagementLevel()
                                                                       : tdb::TTdbManagementLevel::tmlUnmanaged);
-    DbInfo->EncryptionMethod = kEncryptionNone;
+    DbInfo->EncryptionMethod = static_cast<int16_t>(catalog != nullptr ? catalog->DbEncryptionMethod()
+                                                                       : tdb::TTdbEncryptionMethod::temNone);
     return tdb::kTdbNoError;
   });
 }

@@ -13,6 +13,11 @@ using tdb::TTdbCursor;
 
 bool ValidBuffer(const void* buffer, int32_t size) { return size == 0 || (buffer != nullptr && size > 0); }
 
+// The accessor answers a failure with the negated engine error, which is the last error by then.
+int32_t TransferResult(int32_t accessorResult) {
+  return accessorResult < 0 ? tdb::kTdbEngineError : accessorResult;
+}
+
 }  // namespace
 
 extern "C" {
@@ -22,6 +27,7 @@ TDBENG_API int32_t TdbTableInitGetBlob(int16_t TableHdl, int16_t FieldNo, int32_
   return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) {
     int32_t blobType = 0;
     const int32_t size = cursor.Accessor().InitGetBlob(FieldNo, MaxSize, blobType);
+    if (size < 0) return TransferResult(size);
     if (BlobType != nullptr) *BlobType = static_cast<int16_t>(blobType);
     return size;
   });
@@ -33,7 +39,7 @@ TDBENG_API int32_t TdbTablePerformGetBlob(int16_t TableHdl, void* Blob, int32_t 
     if (!ValidBuffer(Blob, Size)) return tdb::kTdbBufferTooSmall;
     tdb::TTdbAccessor& accessor = cursor.Accessor();
     const int32_t copied = Size > 0 ? accessor.GetBlobChunk(0, Size, static_cast<uint8_t*>(Blob)) : 0;
-    if (copied < 0) return copied;
+    if (copied < 0) return TransferResult(copied);
     accessor.DoneGetBlob();
     return tdb::kTdbNoError;
   });
@@ -43,7 +49,8 @@ TDBENG_API int32_t TdbTableSetBlob(int16_t TableHdl, int16_t FieldNo, const void
   return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
     if (!ValidBuffer(Blob, Size)) return tdb::kTdbBufferTooSmall;
     const auto* bytes = static_cast<const char*>(Blob);
-    return cursor.Accessor().SetBlob(FieldNo, Size > 0 ? std::string(bytes, static_cast<size_t>(Size)) : std::string());
+    return TransferResult(
+        cursor.Accessor().SetBlob(FieldNo, Size > 0 ? std::string(bytes, static_cast<size_t>(Size)) : std::string()));
   });
 }
 
@@ -51,7 +58,7 @@ TDBENG_API int32_t TdbTableInitSetBlob(int16_t TableHdl, int16_t FieldNo, int32_
   return tdb::TdbApiCursorRoute(TableHdl, [&](TTdbApiCursor& cursor) -> int32_t {
     const int16_t started = cursor.Cursor().Accessor().InitSetBlob(FieldNo, Size);
     if (started == 0) cursor.BlobChunkStart = 0;
-    return started;
+    return TransferResult(started);
   });
 }
 
@@ -62,7 +69,7 @@ TDBENG_API int32_t TdbTableSetBlobChunk(int16_t TableHdl, const void* Chunk, int
     const int16_t written =
         cursor.Cursor().Accessor().SetBlobChunk(cursor.BlobChunkStart, Size, static_cast<const uint8_t*>(Chunk));
     if (written == 0) cursor.BlobChunkStart += Size;
-    return written;
+    return TransferResult(written);
   });
 }
 

@@ -187,15 +187,17 @@ TDBENG_API int32_t TdbTableLocateRec1(int16_t TableHdl, const TTdbChar* IndexNam
   });
 }
 
+// ExactMatch set on entry asks for an exact match on the first IndexItemCount key parts; on
+// return it tells whether the found key matched them.
 TDBENG_API int32_t TdbTableLocateRec2(int16_t TableHdl, const TTdbChar* IndexName, const void* RecordBuffer,
                                       int16_t IndexItemCount, TTdbBool* ExactMatch) {
   return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
     // The key is built from a whole record; the length is the cursor's own.
     if (RecordBuffer == nullptr) return tdb::kTdbBufferTooSmall;
-    bool exact = false;
+    bool exact = ExactMatch != nullptr && *ExactMatch != 0;
     const int32_t found = cursor.LocateRec2(tdb::TdbArgText(IndexName), static_cast<const uint8_t*>(RecordBuffer),
                                             IndexItemCount, exact);
-    if (ExactMatch != nullptr) *ExactMatch = exact ? 1 : 0;
+    if (ExactMatch != nullptr) *ExactMatch = found > 0 && exact ? 1 : 0;
     return found;
   });
 }
@@ -224,11 +226,10 @@ TDBENG_API int32_t TdbTableActivateFilter(int16_t TableHdl, TTdbBool Active) {
   });
 }
 
+// 1 when the cursor found changes and read its rows anew, 0 when nothing changed: the
+// components re-read their buffers only after a 1.
 TDBENG_API int32_t TdbTableRefresh(int16_t TableHdl, TTdbBool CheckNet) {
-  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
-    const int16_t refreshed = cursor.Refresh(CheckNet != 0);
-    return refreshed < 0 ? int32_t{refreshed} : int32_t{tdb::kTdbNoError};
-  });
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t { return cursor.Refresh(CheckNet != 0); });
 }
 
 }  // extern "C"

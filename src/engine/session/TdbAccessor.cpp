@@ -458,10 +458,13 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
     }
     case TTdbAccessType::tatIndex:
       return Guarded([&]() -> int16_t {
-        if (sequenceNo <= 1) return First();
+        if (sequenceNo < 1) return kMissingRow;
+        if (sequenceNo == 1) return First();
         const TReadLock lock(FRelation);
         const int32_t rows = RecordCount();
-        if (rows >= 0 && sequenceNo >= rows) return Last();
+        // No n-th row: the cursor stays where it was.
+        if (rows >= 0 && sequenceNo > rows) return kMissingRow;
+        if (rows >= 0 && sequenceNo == rows) return Last();
         // Start from whichever known row is nearest.
         int32_t from = 1;
         int32_t distance = sequenceNo - 1;
@@ -469,11 +472,16 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
           from = rows;
           distance = rows - sequenceNo;
         }
+        TSavedPosition saved = SavedPosition();
+        int16_t result = 0;
         if (FCurrentRecordNo >= 1 && FCurrentSequenceNo > 0 && std::abs(sequenceNo - FCurrentSequenceNo) < distance)
           from = FCurrentSequenceNo;
-        else if (const int16_t result = from == 1 ? First() : Last(); result != 0)
-          return result;
-        return MoveBy(sequenceNo - from);
+        else
+          result = from == 1 ? First() : Last();
+        if (result == 0) result = MoveBy(sequenceNo - from);
+        // An unknown row count: the walk itself finds out that the order is shorter.
+        if (result != 0) RestoreOrderAndPosition(std::move(saved));
+        return result;
       });
     case TTdbAccessType::tatNone:
       break;

@@ -78,6 +78,7 @@ void TTdbCatalog::Open() {
 
 void TTdbCatalog::OpenManagedTables() {
   FManagementLevel = TTdbManagementLevel::tmlUnmanaged;
+  FEncryptionMethod = TTdbEncryptionMethod::temNone;
   // A managed database: both catalogue tables with the same extension.
   for (const char* extension : {".tdbt", ".dat"}) {
     const std::string tables = std::string("sys_UserTables") + extension;
@@ -87,6 +88,8 @@ void TTdbCatalog::OpenManagedTables() {
     if (tablesIdx < 0 || OpenTable(columns, u"", kWriteRights, false, false, true) < 0)
       throw ETdbEngine(kTdbInternalSignal);
     FManagementLevel = TTdbManagementLevel::tmlManaged;
+    if (const auto* listedTable = dynamic_cast<const TTdbBaseTable*>(GetRelation(static_cast<TTdbRltnIdx>(tablesIdx))))
+      FEncryptionMethod = ToStoredEncryptionMethod(listedTable->EncryptionMethod());
     TTdbAccessor& listed = *GetAccessor(static_cast<TTdbRltnIdx>(tablesIdx));
     std::vector<std::u16string> names;
     for (int16_t result = listed.First(); result == 0; result = listed.Next()) names.push_back(listed.GetAsString(1));

@@ -128,6 +128,8 @@ class TTdbCatalog {
   TTdbSessionSettings& Settings() const { return FSettings; }
   TTdbRelationServices& Services() const { return FServices; }
   TTdbManagementLevel DbManagementLevel() const { return FManagementLevel; }
+  // The cipher of a managed database's catalogue tables; a directory of tables alone has none.
+  TTdbEncryptionMethod DbEncryptionMethod() const { return FEncryptionMethod; }
 
  private:
   struct TSlot {
@@ -166,6 +168,7 @@ class TTdbCatalog {
   TTdbPageManager& FPageManager;
   TdwFileSystem& FDataFileSystem;
   TTdbManagementLevel FManagementLevel = TTdbManagementLevel::tmlUnmanaged;
+  TTdbEncryptionMethod FEncryptionMethod = TTdbEncryptionMethod::temNone;
   std::array<TSlot, kMaxRltnIdx> FRelations;
   TTdbRltnSet FLegalFiles;
   std::unique_ptr<TTdbAccessorSet> FAccessorSet;

@@ -5,6 +5,7 @@
 
 #include "TdbBaseTable.h"
 #include "TdbFieldAccess.h"
+#include "TdbIndexSpecification.h"
 #include "TdbText.h"
 
 namespace tdb {
@@ -157,12 +158,29 @@ int16_t TTdbCursor::SetIndex(const std::u16string& indexName, bool reverse) {
   return 0;
 }
 
+int TTdbCursor::SortOrderIndexNo(const std::u16string& sortOrder) {
+  TTdbRelation& relation = Relation();
+  const TTdbRelationServices& services = FCatalog.Services();
+  const std::unique_ptr<TTdbSortDef> wanted = CalcIndexDefinition(
+      sortOrder, false, relation.KeyColumns(), relation.GetLevel(), services.CaseSensitive, services.CalculationFactory);
+  for (int indexNo = 0; indexNo <= relation.GetLastIndexNo(); ++indexNo) {
+    const TTdbIndexFile* file = relation.GetIndexFile(indexNo);
+    if (!file) continue;
+    // A unique index orders the rows as a non-unique one on the same key does.
+    wanted->IsUnique = file->IndexDef()->IsUnique;
+    bool reverse = false;
+    if (file->IndexDef()->Equals(*wanted, false, reverse) && !reverse) return indexNo;
+  }
+  return -1;
+}
+
 int16_t TTdbCursor::SetSortOrder(const std::u16string& sortOrder) {
   if (sortOrder.empty()) return SetIndex(u"", false);
-  auto* table = dynamic_cast<TTdbBaseTable*>(&Relation());
+  const auto* table = dynamic_cast<const TTdbBaseTable*>(&Relation());
+  if (!table) return cursorresult::kNoSortIndex;
   int indexNo = -1;
   try {
-    if (table) indexNo = table->CoveringIndex(sortOrder);
+    indexNo = SortOrderIndexNo(sortOrder);
   } catch (const ETdbEngine& error) {
     ReportError(error);
   }
@@ -208,6 +226,11 @@ void TTdbCursor::ClearUserRange() {
   }
 }
 
+int32_t TTdbCursor::SearchResult(int32_t found) {
+  // The accessor answers a failure with the negated engine error, already the last error.
+  return found < 0 ? cursorresult::kEngineError : found;
+}
+
 int32_t TTdbCursor::LocateRec2(const std::u16string& indexName, const uint8_t* record, int indexItemCount,
                                bool& exactMatch) {
   const int indexNo = FindIndexNo(indexName);
@@ -218,9 +241,9 @@ int32_t TTdbCursor::LocateRec2(const std::u16string& indexName, const uint8_t* r
     CalcIndexInfo(record, definition, 0, search);
   } catch (const ETdbEngine& error) {
     ReportError(error);
-    return -error.Code();
+    return cursorresult::kEngineError;
   }
-  return FAccessor->LocateRecord2(indexNo, search, indexItemCount, exactMatch);
+  return SearchResult(FAccessor->LocateRecord2(indexNo, search, indexItemCount, exactMatch));
 }
 
 }  // namespace tdb

@@ -117,7 +117,8 @@ class TTdbCursor {
   int16_t SetUserRange(const uint8_t* rangeLower, const uint8_t* rangeUpper, int fieldCountStart, int fieldCountEnd);
   void ClearUserRange();
   // Key search in the named index from the field values of `record`: the record number, 0
-  // when none (the cursor stays), kNoIndex for an unknown index.
+  // when none (the cursor stays), kNoIndex for an unknown index, kEngineError when the search
+  // fails (the reason is the last error).
   int32_t LocateRec2(const std::u16string& indexName, const uint8_t* record, int indexItemCount, bool& exactMatch);
 
   // Key search from a text under the named index (empty: the current one), with the values of
@@ -231,6 +232,10 @@ class TTdbCursor {
   int SortIndexNo() const;
   // The index slot of a name, -1 when none.
   int FindIndexNo(const std::u16string& indexName) const;
+  // A key search's result in the interface's codes.
+  static int32_t SearchResult(int32_t found);
+  // The index that delivers the field list `sortOrder` in its own direction, or -1.
+  int SortOrderIndexNo(const std::u16string& sortOrder);
   // The rows passing a condition in the cursor's order (record order without a sorting).
   void CollectRows(TTdbCondition& condition, TTdbBookmarkList& rows);
   void RebuildUserList();

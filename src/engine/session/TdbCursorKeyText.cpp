@@ -20,7 +20,7 @@ int32_t TTdbCursor::LocateRec1(const std::u16string& indexName, const std::u16st
     ReportError(error);
     return cursorresult::kEngineError;
   }
-  return FAccessor->LocateRecord2(indexNo, search, givenParts, exactMatch);
+  return SearchResult(FAccessor->LocateRecord2(indexNo, search, givenParts, exactMatch));
 }
 
 }  // namespace tdb

@@ -45,7 +45,7 @@ int16_t TTdbCursor::SortMarks() {
       TdbInsertRowInOrder(Relation(), FUserBookmarks.GetItem(index), indexNo, FSorting.Reverse, sorted);
   } catch (const ETdbEngine& error) {
     ReportError(error);
-    return static_cast<int16_t>(-error.Code());
+    return cursorresult::kEngineError;
   }
   std::swap(FUserBookmarks, sorted);
   return 0;

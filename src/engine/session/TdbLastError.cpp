@@ -18,6 +18,7 @@ int16_t TTdbLastError::Store(int code, std::string message, TTdbErrorPosition po
   FCode = static_cast<uint16_t>(code);
   FMessage = std::move(message);
   FPosition = std::move(position);
+  ++FVersion;
   if (code != kRecordNotFound) FLog.Write(2, "Error " + std::to_string(code), FMessage);
   return static_cast<int16_t>(-code);
 }
@@ -39,6 +40,7 @@ void TTdbLastError::Clear() {
   FCode = 0;
   FMessage.clear();
   FPosition = {};
+  ++FVersion;
 }
 
 }  // namespace tdb

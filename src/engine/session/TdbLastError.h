@@ -1,5 +1,6 @@
 // A session's last error: the engine error behind the latest failure, kept until the next one
-// or until an operation clears it explicitly (a success does not). The flat interface reports
+// or until an operation clears it explicitly (a success does not; the interface clears it when
+// a call fails without setting one, so that the failure is never explained by an older one). The flat interface reports
 // it through TdbSessGetLastError and TdbSessGetLastErrorPos.
 //
 // Three ways of setting it: by number and message arguments (formatted from the engine's
@@ -41,6 +42,8 @@ class TTdbLastError {
 
   // Forgets number, message, line and position.
   void Clear();
+  // Grows with every setting and clearing: equal values mean nothing was stored in between.
+  uint32_t Version() const { return FVersion; }
 
   uint16_t Code() const { return FCode; }  // positive engine error number, 0 = none
   const std::string& Message() const { return FMessage; }
@@ -56,6 +59,7 @@ class TTdbLastError {
   uint16_t FCode = 0;
   std::string FMessage;
   TTdbErrorPosition FPosition;
+  uint32_t FVersion = 0;
 };
 
 }  // namespace tdb

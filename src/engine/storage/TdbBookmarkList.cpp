@@ -11,6 +11,8 @@ namespace tdb {
 namespace {
 
 constexpr int32_t kFirstCapacity = 1024;
+// Below this many slots a scan is cheaper than keeping the map.
+constexpr int32_t kMappedFindSize = 64;
 
 bool BitSet(std::span<const uint8_t> bits, int64_t bit) {
   const auto byte = static_cast<size_t>(bit / 8);
@@ -57,17 +59,61 @@ void TTdbBookmarkList::Append(int32_t recNo) { InsertAt(FSize, recNo); }
 void TTdbBookmarkList::InsertAt(int32_t index, int32_t recNo) {
   assert(index >= 0 && index <= FSize);
   Grow(FSize + 1);
+  // Slots after the new one move.
+  if (index < FSize) ForgetSlots();
   std::copy_backward(FItems.begin() + index, FItems.begin() + FSize, FItems.begin() + FSize + 1);
   FItems[static_cast<size_t>(index)] = recNo;
   ++FSize;
-  if (Live(recNo)) ++FCount;
+  if (Live(recNo)) {
+    ++FCount;
+    SlotFilled(index, recNo);
+  }
 }
 
 int32_t TTdbBookmarkList::Find(int32_t recNo) const {
   if (!Live(recNo)) return -1;
-  const auto end = FItems.begin() + FSize;
-  const auto found = std::find(FItems.begin(), end, recNo);
-  return found == end ? -1 : static_cast<int32_t>(found - FItems.begin());
+  if (!FSlotsBuilt && FSize < kMappedFindSize) {
+    const auto end = FItems.begin() + FSize;
+    const auto found = std::find(FItems.begin(), end, recNo);
+    return found == end ? -1 : static_cast<int32_t>(found - FItems.begin());
+  }
+  if (!FSlotsBuilt) {
+    FSlots.reserve(static_cast<size_t>(FCount));
+    for (int32_t i = 0; i < FSize; ++i)
+      if (const int32_t value = FItems[static_cast<size_t>(i)]; Live(value) && !FSlots.emplace(value, i).second)
+        FRepeats = true;
+    FSlotsBuilt = true;
+  }
+  const auto found = FSlots.find(recNo);
+  return found == FSlots.end() ? -1 : found->second;
+}
+
+void TTdbBookmarkList::SlotFilled(int32_t index, int32_t recNo) {
+  if (!FSlotsBuilt) return;
+  const auto [entry, added] = FSlots.emplace(recNo, index);
+  if (added) return;
+  // A repeated number: the map keeps its first slot, which this one only is when it came first.
+  if (index < entry->second) {
+    ForgetSlots();
+  } else {
+    FRepeats = true;
+  }
+}
+
+void TTdbBookmarkList::SlotEmptied(int32_t recNo) {
+  if (!FSlotsBuilt) return;
+  // Another slot of a repeated number may have to take over.
+  if (FRepeats) {
+    ForgetSlots();
+  } else {
+    FSlots.erase(recNo);
+  }
+}
+
+void TTdbBookmarkList::ForgetSlots() {
+  FSlots.clear();
+  FSlotsBuilt = false;
+  FRepeats = false;
 }
 
 void TTdbBookmarkList::Delete(int32_t recNo) {
@@ -78,7 +124,10 @@ void TTdbBookmarkList::Delete(int32_t recNo) {
 void TTdbBookmarkList::DeleteAt(int32_t index) {
   assert(index >= 0 && index < FSize);
   int32_t& slot = FItems[static_cast<size_t>(index)];
-  if (Live(slot)) --FCount;
+  if (Live(slot)) {
+    --FCount;
+    SlotEmptied(slot);
+  }
   slot = 0;
   DropTrailingHoles();
 }
@@ -124,6 +173,7 @@ void TTdbBookmarkList::Flip(int32_t recNo) {
 }
 
 void TTdbBookmarkList::Compress() {
+  ForgetSlots();
   const auto end = std::remove_if(FItems.begin(), FItems.begin() + FSize, [](int32_t v) { return !Live(v); });
   std::fill(end, FItems.begin() + FSize, 0);
   FSize = static_cast<int32_t>(end - FItems.begin());
@@ -151,6 +201,7 @@ void TTdbBookmarkList::CopyFromBitArray(std::span<const uint8_t> bits) {
 }
 
 void TTdbBookmarkList::IntersectWithBitArray(std::span<const uint8_t> bits) {
+  ForgetSlots();
   for (int32_t i = 0; i < FSize; ++i) {
     int32_t& slot = FItems[static_cast<size_t>(i)];
     if (Live(slot) && !BitSet(bits, int64_t{slot} - 1)) {
@@ -176,6 +227,7 @@ void TTdbBookmarkList::SetCapacity(int32_t capacity) {
 }
 
 void TTdbBookmarkList::Clear() {
+  ForgetSlots();
   FItems.clear();
   FItems.shrink_to_fit();
   FSize = 0;
@@ -186,7 +238,9 @@ void TTdbBookmarkList::SetItem(int32_t index, int32_t recNo) {
   assert(index >= 0 && index < FSize);
   int32_t& slot = FItems[static_cast<size_t>(index)];
   FCount += (Live(recNo) ? 1 : 0) - (Live(slot) ? 1 : 0);
+  if (Live(slot)) SlotEmptied(slot);
   slot = recNo;
+  if (Live(recNo)) SlotFilled(index, recNo);
 }
 
 }  // namespace tdb

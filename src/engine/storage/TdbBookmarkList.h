@@ -2,12 +2,16 @@
 // a sorted filter). A slot holding 0 or a negative number is a hole left by a deletion, so the
 // positions of the other entries stay where readers found them until the list is compressed.
 // FSize slots are used, FCount of them live; storage grows to 1024 slots first, then doubles.
+// Find on a long list answers from a map of number to slot, built on first use and kept up to
+// date by appends, deletions and single replacements, so marking rows one by one stays linear in
+// all; an operation that moves slots drops the map.
 //
 // Not thread-safe: the owning cursor uses it on its own thread.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace tdb {
@@ -59,10 +63,18 @@ class TTdbBookmarkList {
   void Grow(int32_t needed);
   void DropTrailingHoles();
   static bool Live(int32_t value) { return value > 0; }
+  // The map of slots follows a slot that became live or a hole.
+  void SlotFilled(int32_t index, int32_t recNo);
+  void SlotEmptied(int32_t recNo);
+  void ForgetSlots();
 
   std::vector<int32_t> FItems;  // FItems.size() is the capacity
   int32_t FSize = 0;
   int32_t FCount = 0;
+  // Slot of every live number (its first slot when it occurs twice); valid while FSlotsBuilt.
+  mutable std::unordered_map<int32_t, int32_t> FSlots;
+  mutable bool FSlotsBuilt = false;
+  mutable bool FRepeats = false;  // a number occurs in more than one live slot
 };
 
 }  // namespace tdb

@@ -65,12 +65,22 @@ TEST_F(CallTest, ASuccessKeepsTheLastFailure) {
   EXPECT_EQ(FSession.LastError().Code(), 37);
 }
 
+TEST_F(CallTest, AFailureThatStoresNoLastErrorClearsTheOlderOne) {
+  TdbSessionCall(FSession, []() -> int32_t { throw ETdbEngine(37, {"x"}); });
+  EXPECT_EQ(TdbSessionCall(FSession, [this]() -> int32_t { return FSession.LastError().Set(19); }), -19);
+  EXPECT_EQ(FSession.LastError().Code(), 19) << "a failure that stores its reason keeps it";
+  EXPECT_EQ(TdbSessionCall(FSession, [] { return -11; }), -11);
+  EXPECT_EQ(FSession.LastError().Code(), 0);
+  EXPECT_EQ(FSession.LastError().Message(), "");
+}
+
 TEST_F(CallTest, NothingEscapesEvenWhenTheLastErrorCannotBeStored) {
   FSession.FLastErrorBroken = true;
   EXPECT_EQ(TdbSessionCall(FSession, []() -> int32_t { throw ETdbEngine(37, {"x"}); }),
             kTdbEngineError);
   EXPECT_EQ(TdbSessionCall(FSession, []() -> int32_t { throw std::bad_alloc(); }),
             kTdbUnexpectedException);
+  EXPECT_EQ(TdbSessionCall(FSession, [] { return -11; }), -11);
   EXPECT_EQ(TdbGuardedCall([]() -> int32_t { throw std::logic_error("x"); }),
             kTdbUnexpectedException);
 }

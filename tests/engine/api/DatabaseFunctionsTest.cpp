@@ -95,5 +95,39 @@ TEST(DatabaseTest, ADirectoryDatabaseIsMadeAndRemoved) {
   EXPECT_EQ(TdbSessDelete(session), 0);
 }
 
+// A managed database's cipher is that of its catalogue tables; a directory of tables alone
+// has none of its own.
+TEST(DatabaseTest, TheDatabaseInfoNamesTheCipherTheDatabaseWasMadeWith) {
+  test::TTempDir dir;
+  const auto session = static_cast<int16_t>(TdbCreateSession(nullptr));
+  ASSERT_GT(session, 0);
+  const struct {
+    const char* Name;
+    int16_t Level;
+    int16_t Method;
+    const char* Key;
+    int16_t Reported;
+  } cases[] = {
+      {"titkos", tmlManaged, temRijndael, "jelszo12345", temRijndael},
+      {"nyilt", tmlManaged, temNone, nullptr, temNone},
+      {"sima", tmlUnmanaged, temRijndael, "jelszo12345", temNone},
+  };
+  for (const auto& c : cases) {
+    const std::string location = dir.File(c.Name);
+    ASSERT_EQ(TdbSessCreateDatabase(session, dbtDirectory, Arg(location).data(), c.Level, c.Method,
+                                    c.Key ? Arg(c.Key).data() : nullptr),
+              0)
+        << c.Name;
+    ASSERT_EQ(TdbSessOpenDb(session, Arg(location).data(), nullptr, c.Key ? Arg(c.Key).data() : nullptr, 0, 0), 0)
+        << c.Name;
+    TTdbDatabaseInfo info{};
+    ASSERT_EQ(TdbSessGetDbInfo(session, &info), 0);
+    EXPECT_EQ(info.ManagementLevel, c.Level) << c.Name;
+    EXPECT_EQ(info.EncryptionMethod, c.Reported) << c.Name;
+    ASSERT_EQ(TdbSessCloseDb(session), 0);
+  }
+  EXPECT_EQ(TdbSessDelete(session), 0);
+}
+
 }  // namespace
 }  // namespace tdb

@@ -62,6 +62,19 @@ TEST_F(OrderFunctionsTest, AKeyTextFindsTheNearestOrTheExactKey) {
   EXPECT_EQ(TdbTableLocateRec1(FTable, nullptr, Arg("A").data(), nullptr), 2);
 }
 
+TEST_F(OrderFunctionsTest, ASortOrderIsServedByAUniqueIndexAsByAnyOther) {
+  ASSERT_EQ(TdbTableSetSortOrder(FTable, Arg("KOD").data()), 0);
+  EXPECT_EQ(Access(), "KOD");
+  ASSERT_EQ(TdbTableSetSortOrder(FTable, nullptr), 0);
+  ASSERT_EQ(TdbRltnDeleteIndex(FRltn, Arg("KOD").data()), 0);
+  ASSERT_EQ(TdbRltnCreateIndex(FRltn, Arg("KODU").data(), Arg("KOD").data(), 1, 0, nullptr), 0);
+  ASSERT_EQ(TdbTableSetSortOrder(FTable, Arg("KOD").data()), 0);
+  EXPECT_EQ(Access(), "KODU");
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(Code(), 'A');
+  EXPECT_EQ(TdbTableSetSortOrder(FTable, Arg("SZIN").data()), -18);
+}
+
 TEST_F(OrderFunctionsTest, AClonedCursorStartsInTheSameOrderOnTheSameRecord) {
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 1), 0);
   ASSERT_EQ(TdbTableSetRecNo(FTable, 3), 3);  // B

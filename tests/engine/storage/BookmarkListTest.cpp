@@ -21,6 +21,33 @@ TTdbBookmarkList ListOf(std::initializer_list<int32_t> numbers) {
   return list;
 }
 
+// Find answers from a map on long lists: after every kind of change it must still give the
+// first slot of a number, as a scan of the slots does, repeated numbers and holes included.
+TEST(BookmarkListTest, FindGivesTheFirstSlotAfterEveryKindOfChange) {
+  std::mt19937 random(11);
+  const auto number = [&] { return static_cast<int32_t>(random() % 300) + 1; };
+  TTdbBookmarkList list;
+  for (int step = 0; step < 20000; ++step) {
+    switch (random() % 8) {
+      case 0: case 1: case 2: list.Append(number()); break;
+      case 3: list.Flip(number()); break;
+      case 4: list.Delete(number()); break;
+      case 5:
+        if (list.Size() > 0) list.SetItem(static_cast<int32_t>(random() % static_cast<uint32_t>(list.Size())), number());
+        break;
+      case 6: list.InsertAt(static_cast<int32_t>(random() % static_cast<uint32_t>(list.Size() + 1)), number()); break;
+      case 7:
+        if (random() % 50 == 0) list.Compress();
+        break;
+    }
+    const int32_t probe = number();
+    const std::vector<int32_t> slots = Slots(list);
+    const auto first = std::find(slots.begin(), slots.end(), probe);
+    const int32_t expected = first == slots.end() ? -1 : static_cast<int32_t>(first - slots.begin());
+    ASSERT_EQ(list.Find(probe), expected) << "step " << step << " number " << probe;
+  }
+}
+
 TEST(BookmarkListTest, HolesKeepTheirSlotsUntilCompressed) {
   TTdbBookmarkList list = ListOf({5, 6, 7});
   list.Delete(6);

@@ -1,0 +1,108 @@
+// What the table functions answer the data-access components, which act on the exact result:
+// a position that does not exist, a key search's match flag, a refresh that found changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TetelFixture.h"
+
+namespace tdb {
+namespace {
+
+using test::Arg;
+
+using TableResultsTest = test::TTetelTableTest;
+
+// Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
+TEST_F(TableResultsTest, ASequenceNumberWithoutARowIsMinus11AndTheCursorStays) {
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
+  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
+  EXPECT_EQ(Code(), 'B');
+  for (int32_t sequenceNo : {4, 1000, 0, -3}) {
+    EXPECT_EQ(TdbTableSetSequenceNo(FTable, sequenceNo), -11) << sequenceNo;
+    EXPECT_EQ(Code(), 'B') << sequenceNo;
+  }
+  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 3), 3);
+  EXPECT_EQ(Code(), 'C');
+
+  // An incremental filter leaves the row count unknown: the walk finds the end.
+  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <> 'B'").data(), 0x4F, 1), 0);
+  ASSERT_EQ(TdbTableActivateFilter(FTable, 1), 0);
+  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
+  EXPECT_EQ(Code(), 'C');
+  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 1), 1);
+  EXPECT_EQ(TdbTableSetSequenceNo(FTable, 3), -11);
+  EXPECT_EQ(Code(), 'A');
+
+  // Record order takes the number as the record number.
+  ASSERT_EQ(TdbTableActivateFilter(FTable, 0), 0);
+  ASSERT_EQ(TdbTableSetIndex(FTable, nullptr, 0), 0);
+  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
+  EXPECT_EQ(TdbTableSetSequenceNo(FTable, 4), -11);
+  EXPECT_EQ(Code(), 'A');
+}
+
+// Records 1, 2, 3 hold the codes C, A, B.
+TEST_F(TableResultsTest, AKeySearchHonoursTheExactMatchItIsAskedFor) {
+  std::vector<uint8_t> key = KeyRecord('A');
+  key[FKod.InternalPosition] = 2;  // "AB": between A and B
+  key[FKod.InternalPosition + 2] = 'B';
+  const struct {
+    std::vector<uint8_t> Key;
+    TTdbBool Exact;
+    int32_t Result;
+    TTdbBool Matched;
+  } cases[] = {
+      {KeyRecord('B'), 1, 3, 1}, {KeyRecord('B'), 0, 3, 1}, {key, 0, 3, 0}, {key, 1, 0, 0}, {KeyRecord('D'), 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+    TTdbBool exact = c.Exact;
+    EXPECT_EQ(TdbTableLocateRec2(FTable, Arg("KOD").data(), c.Key.data(), 1, &exact), c.Result) << int{c.Exact};
+    EXPECT_EQ(exact, c.Matched) << c.Result;
+    EXPECT_EQ(TdbTableGetRecNo(FTable), c.Result > 0 ? c.Result : 1) << "a search that fails stays";
+  }
+}
+
+TEST_F(TableResultsTest, ARefreshThatFoundChangesAnswers1) {
+  const auto other = static_cast<int16_t>(TdbTableCreate(FRltn, Arg("Masik").data()));
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(TdbTableRefresh(other, 1), 0);
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  ASSERT_EQ(TdbTableSetRecord(FTable, KeyRecord('D').data(), Size()), 0);
+  ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+  EXPECT_EQ(TdbTableRefresh(other, 1), 1);
+  EXPECT_EQ(TdbTableRefresh(other, 1), 0) << "the change is seen once";
+  EXPECT_EQ(TdbTableGetRowCount(other), 4);
+  EXPECT_EQ(TdbTableDelete(other), 0);
+  EXPECT_EQ(TdbTableRefresh(other, 1), -101);
+}
+
+TEST_F(TableResultsTest, AMemoThatCannotBeSetIsMinus100WithTheReasonAsTheLastError) {
+  const std::string text = "megjegyzes";
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+  for (int16_t fieldNo : {int16_t{4}, int16_t{2}, int16_t{9}}) {
+    EXPECT_EQ(TdbTableSetBlob(FTable, fieldNo, text.data(), static_cast<int32_t>(text.size())), -100) << fieldNo;
+    int32_t code = 0;
+    TTdbChar message[256];
+    ASSERT_EQ(TdbSessGetLastError(FSession, &code, message, 255), 0);
+    EXPECT_LT(code, 0) << fieldNo;
+    EXPECT_NE(test::Text(message), "") << fieldNo;
+  }
+  EXPECT_EQ(TdbTableInitSetBlob(FTable, 4, 5), -100) << "not in edit mode";
+  ASSERT_EQ(TdbTableEdit(FTable), 0);
+  EXPECT_EQ(TdbTableSetBlob(FTable, 4, text.data(), static_cast<int32_t>(text.size())), 0);
+  EXPECT_EQ(TdbTableSetBlobChunk(FTable, text.data(), 3), -100) << "no transfer runs";
+  EXPECT_EQ(TdbTableEditCancel(FTable), 0);
+}
+
+// A table created without a collation name has the built-in one, and says so by its name.
+TEST_F(TableResultsTest, ATableWithoutACollationNameReportsTheBuiltInOne) {
+  TTdbTableInfo info{};
+  ASSERT_EQ(TdbRltnGetTableInfo(FRltn, &info), 0);
+  EXPECT_EQ(test::Text(info.Language), "ZorudIV");
+}
+
+}  // namespace
+}  // namespace tdb
