@@ -1,10 +1,10 @@
 #include "PlatformRandom.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <mutex>
 #include <random>
+
+#include "PlatformFork.h"
 
 namespace tdb::platform {
 
@@ -12,7 +12,8 @@ namespace {
 
 struct TRandomState {
   std::mutex Mutex;
-  pid_t SeededFor = -1;
+  bool Seeded = false;
+  uint32_t SeededIn = 0;  // fork generation: a child seeds anew instead of repeating its parent
   std::mt19937_64 Generator;
 };
 
@@ -27,15 +28,16 @@ uint32_t Random(uint32_t range) {
   if (range == 0) return 0;
   TRandomState& state = State();
   std::lock_guard<std::mutex> guard(state.Mutex);
-  const pid_t pid = getpid();
-  if (state.SeededFor != pid) {
+  // The fork counter, not getpid(): drawing is on every table unlock and must cost no system call.
+  const uint32_t generation = ForkGeneration();
+  if (!state.Seeded || state.SeededIn != generation) {
     std::random_device device;
     const auto now = static_cast<uint64_t>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    std::seed_seq seed{device(), device(), static_cast<uint32_t>(now),
-                       static_cast<uint32_t>(now >> 32), static_cast<uint32_t>(pid)};
+    std::seed_seq seed{device(), device(), static_cast<uint32_t>(now), static_cast<uint32_t>(now >> 32)};
     state.Generator.seed(seed);
-    state.SeededFor = pid;
+    state.Seeded = true;
+    state.SeededIn = generation;
   }
   return std::uniform_int_distribution<uint32_t>(0, range - 1)(state.Generator);
 }

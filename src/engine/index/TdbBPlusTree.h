@@ -77,6 +77,7 @@ class TTdbBPlusTree : public TTdbTreeBase {
   int FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize) override;
   int Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) override;
   int64_t CalcItemSequenceNo(const uint8_t* key) override;
+  bool SequenceNoIsExact() override { return true; }
 
   // itemSize: the bytes the item really uses (at most kMaxEntrySize). An item already present
   // is not inserted again.

@@ -643,7 +643,7 @@ int64_t TTdbBTree::CalcItemSequenceNo(const uint8_t* key) {
   FWalkHeight = GetHeight();
   if (FWalkHeight == 0) return 0;
   const int32_t pageCount = PageCount();
-  if (pageCount > 1000) {
+  if (pageCount > kSequenceNoEstimatePages) {
     TTdbStoragePageSite& root = WalkSite(1);
     LoadTreePage(root, 1);
     bool found = false;

@@ -36,6 +36,8 @@ namespace tdb {
 
 class TTdbBTree : public TTdbTreeBase {
  public:
+  static constexpr int32_t kSequenceNoEstimatePages = 1000;
+
   // offset: 6 at versions 4-6, 0 at versions 1-3.
   TTdbBTree(TTdbClientStorage& storage, uint16_t version, int32_t offset, TVglFun less);
   ~TTdbBTree() override;
@@ -74,6 +76,8 @@ class TTdbBTree : public TTdbTreeBase {
   int Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) override;
   // Exact up to 1000 pages, above that estimated from the root page.
   int64_t CalcItemSequenceNo(const uint8_t* key) override;
+  // Above kSequenceNoEstimatePages pages a position is estimated from the root page.
+  bool SequenceNoIsExact() override { return PageCount() <= kSequenceNoEstimatePages; }
 
   // An item already present is not inserted again.
   void Insert(const uint8_t* item, int32_t itemSize) override;

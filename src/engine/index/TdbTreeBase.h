@@ -109,8 +109,10 @@ class TTdbTreeBase {
   virtual int FindNext(const uint8_t* item, uint8_t* succItem, int32_t succSize) = 0;
   virtual int FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize) = 0;
   virtual int Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) = 0;
-  // Position from 1 of the first item not smaller than key; 0 for an empty tree.
+  // Position from 1 of the first item not smaller than key; 0 for an empty tree. An estimate
+  // where SequenceNoIsExact() says so.
   virtual int64_t CalcItemSequenceNo(const uint8_t* key) = 0;
+  virtual bool SequenceNoIsExact() = 0;
 
   virtual void Insert(const uint8_t* item, int32_t itemSize) = 0;
   // Builds an empty tree (height 0) bottom-up from the source: pages filled left to right,

@@ -669,6 +669,17 @@ int32_t TTdbAccessor::SequenceNo() {
   int32_t sequenceNo = -1;
   Guarded([&] {
     const TReadLock lock(FRelation);
+    // Every entry of a whole index is a row: the place of the current key in the tree is the
+    // count, found without stepping through the rows before it.
+    if (FCurrentAccessType == TTdbAccessType::tatIndex && !FFilter && !HasRange()) {
+      SyncCurrentKey();
+      TTdbIndexFile& index = RequireIndex(FCurrentIndexNo);
+      if (index.BTree()->SequenceNoIsExact()) {
+        const int64_t place = index.BTree()->CalcItemSequenceNo(FCurrentIndexInfo.Data());
+        sequenceNo = static_cast<int32_t>(FReverse ? index.GetItemCount() - place + 1 : place);
+        return 0;
+      }
+    }
     const TPushedPosition saved(*this);
     for (int16_t result = First(); result == 0; result = Next()) {
       if (FCurrentRecordNo != target) continue;
