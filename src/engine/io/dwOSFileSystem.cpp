@@ -25,6 +25,20 @@ int ErrorFromErrno(int code) {
   return code;
 }
 
+// Deleting a file whose name others keep handing on to new files: how often the hold follows
+// the name before the deletion gives up.
+constexpr int kDeleteAttempts = 100;
+
+// Whether the path names the file open under the handle (the same device and inode).
+bool NamesHandle(const std::string& path, int32_t handle) {
+  TdwOpenFileRegistry::THandleInfo info;
+  int error = 0;
+  struct stat named {}, opened {};
+  return TdwOpenFileRegistry::Instance().Lookup(handle, info, error) &&
+         stat(path.c_str(), &named) == 0 && fstat(info.Fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 // Keeps the error for GetLastError and gives the operation's failure answer.
 template <class T>
 T Failed(int errorCode, T answer) {
@@ -273,20 +287,39 @@ bool TdwOSFileSystem::DeleteFile(const std::string& fileName) {
   const std::string path = Locate(fileName);
   // A regular file is held exclusively over the unlink, so no open of another process slips
   // in between the test for use and the removal (an open that found the file just before
-  // gets the removed file). Others (a pipe would block the open) and a file that cannot be
-  // opened at all are removed without the hold.
+  // gets the removed file). The hold is taken by name, and the name may have moved on before
+  // it was granted (a deleter that held the file first removed it, and a new file took the
+  // name): the unlink would then remove a file others hold. So the name must still stand for
+  // the held file, else the file that has the name now is held instead. Other files (a pipe
+  // would block the open) and a file that cannot be opened at all are removed without the
+  // hold.
   TdwOpenFileRegistry& registry = TdwOpenFileRegistry::Instance();
-  struct stat st {};
-  const bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  int error = 0;
-  const int32_t held =
-      regular ? registry.Open(path, fmOpenRead, fmShareExclusive,
-                              TdwOpenFileRegistry::TCreation::crOpenExisting, error)
-              : -1;
-  if (held < 0 && error == kErrorSharingViolation) return Failed(error, false);
+  int32_t held = -1;
+  for (int attempt = 0; held < 0; ++attempt) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      // Gone, or a dangling link (removed as such).
+      if (errno != ENOENT || lstat(path.c_str(), &st) != 0) return Failed(ErrorFromErrno(errno), false);
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) break;
+    int error = 0;
+    held = registry.Open(path, fmOpenRead, fmShareExclusive,
+                         TdwOpenFileRegistry::TCreation::crOpenExisting, error);
+    if (held < 0) {
+      if (error == kErrorSharingViolation || error == kErrorFileNotFound) return Failed(error, false);
+      break;
+    }
+    if (!NamesHandle(path, held)) {
+      registry.Close(held, error);
+      held = -1;
+      if (attempt >= kDeleteAttempts) return Failed(kErrorSharingViolation, false);
+    }
+  }
   if (held < 0 && registry.IsInUse(path)) return Failed(kErrorSharingViolation, false);
   const bool removed = unlink(path.c_str()) == 0;
   const int unlinkError = errno;
+  int error = 0;
   if (held >= 0) registry.Close(held, error);
   if (!removed) return Failed(ErrorFromErrno(unlinkError), false);
   directorysync::NoteChangeOf(path);

@@ -23,6 +23,8 @@ constexpr int kTableLockRetries = 20000 / kWaitQuantum;
 constexpr uint64_t kValidateWhileWaitingMs = 1000;
 // Attempts to open a lock file that others are creating or retiring at the same moment.
 constexpr int kOpenAttempts = 1000;
+// Attempts of the last session out to delete the lock file that others still hold.
+constexpr int kDeleteAttempts = 100;
 constexpr int kMaxSlots = INT16_MAX;
 
 constexpr int kErrMoveDamage = 52;
@@ -392,6 +394,7 @@ void TTdbLockFile::LogOut() {
   if (!LoggedIn()) return;
   CheckNotForked();
   bool retired = false;
+  TdwFileIdentity retiredFile;
   {
     TInside inside(*this);
     FNetFile->UnlockRange(LockVitalSignOffset(FSessionDataPos), 1, true);
@@ -403,6 +406,7 @@ void TTdbLockFile::LogOut() {
     Validate();  // recounts the locks and sessions without this one
     if (FTableLockData.SessionCount == 0) {
       // Still inside: nobody can join between the decision and the emptying.
+      if (!FFileSystem->GetFileIdentity(FNames.LockFile, retiredFile)) FailLocking();
       FMovFile.reset();
       FFileSystem->DeleteFile(FNames.MoveFile);
       FFileSystem->SetFileSize(FNetFile->Handle(), 0);
@@ -411,7 +415,22 @@ void TTdbLockFile::LogOut() {
     }
   }
   CloseFiles();
-  if (retired) FFileSystem->DeleteFile(FNames.LockFile);
+  if (retired) DeleteRetired(retiredFile);
+}
+
+// A session that left just before this one may hold the file for a moment after it let the
+// mutex go (its handle closes after that), and the deletion fails while it does: it is tried
+// again as long as the name still stands for the retired file. A login that opened the file
+// meanwhile finds it empty and deletes it itself.
+void TTdbLockFile::DeleteRetired(const TdwFileIdentity& retired) {
+  for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+    TdwFileIdentity named;
+    if (!FFileSystem->GetFileIdentity(FNames.LockFile, named) || !(named == retired)) return;
+    if (FFileSystem->DeleteFile(FNames.LockFile) ||
+        FFileSystem->GetLastError() != kErrorSharingViolation)
+      return;
+    Pause();
+  }
 }
 
 // ---- Table locks ----------------------------------------------------------------------------

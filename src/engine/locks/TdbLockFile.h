@@ -117,7 +117,7 @@ class TTdbLockFile {
   bool CreateFresh();  // false when another login made the file first
   void OpenMoveFile();
   void CloseFiles();
-  void RetireAndDelete();
+  void DeleteRetired(const TdwFileIdentity& retired);
   void CheckNotForked() const;
   bool Forked() const;
 
