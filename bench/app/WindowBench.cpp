@@ -8,7 +8,7 @@
 //   - applying a two-condition filter in the filter builder ("Beállít": the engine's filter, the
 //     record count into both count labels) and repainting the grid's first page, beside the
 //     engine's own time for the same filter (a table component without controls switching the
-//     filter on and counting).
+//     filter on and counting, in the same index order).
 //
 // Usage: bench_app [--repeat n] [record count]   (default 500 keystrokes per order, 1,000,000
 // records; the table is filled through the table component, about a minute per million)
@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   tdb::da::TTdbTable engineOnly;
   engineOnly.SetDatabaseName(u"TdbDatabase1");
   engineOnly.SetTableName(u"Qel");
+  engineOnly.SetIndexName(u"KOD");  // the order the window shows
   engineOnly.Open();
   int passing = 0;
   const int filterRepeats = std::max(3, repeats / 50);

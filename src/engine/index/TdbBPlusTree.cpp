@@ -105,6 +105,7 @@ void TTdbBPlusTree::Open() {
 
 void TTdbBPlusTree::Close() {
   FPathMark = pmNone;
+  FLeafDirectory = TLeafDirectory{};
   FPages.clear();
   FWorkPageSite->UnloadPage();
   FWork2->UnloadPage();
@@ -442,28 +443,52 @@ int TTdbBPlusTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prev
   return HandedOut(Count(previous) - 1);
 }
 
+// 1 + the items smaller than key: the items of the leaves before the key's leaf, known from the
+// leaf directory, and those smaller than key in that leaf.
 int64_t TTdbBPlusTree::CalcItemSequenceNo(const uint8_t* key) {
-  std::vector<uint8_t> entry(static_cast<size_t>(FMaxItemSize));
-  if (FindFirst(entry.data(), FMaxItemSize) != 0) return 0;
+  if (GetHeight() == 0 || LeafDirectory().Items == 0) return 0;
   FPathMark = pmNone;
-  int64_t position = 1;
-  int32_t leaves = 0;
+  Descend(key);
+  const TTdbStoragePageSite& leaf = *FPages.back().Site;
+  const auto found = FLeafDirectory.ItemsBefore.find(leaf.PageNo());
+  if (found == FLeafDirectory.ItemsBefore.end())
+    Corrupt("leaf " + std::to_string(leaf.PageNo()) + " is not in the leaf chain");
+  int32_t low = 0;
+  int32_t high = Count(leaf);
+  while (low < high) {
+    const int32_t middle = (low + high) / 2;
+    if (Less(KeyForCompare(leaf, true, middle), key))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return found->second + low + 1;
+}
+
+// Rebuilt by one walk over the leaves when the header tells of a change since the last walk
+// (the operation counter, the page count and the root; Close forgets it for a change made
+// otherwise: a build, a clear, an undo).
+const TTdbBPlusTree::TLeafDirectory& TTdbBPlusTree::LeafDirectory() {
+  const TTdbTreeState state{ReadHeader(hfCounter), PageCount(), Root(), GetHeight()};
+  if (FLeafDirectory.Valid && FLeafDirectory.State == state) return FLeafDirectory;
+  FLeafDirectory = TLeafDirectory{};
+  FPathMark = pmNone;
+  FPages.resize(static_cast<size_t>(state.Height));
+  LoadTreePage(LevelSite(0), state.Root, state.Height == 1);
+  FPages[0].Pos = 0;
+  DescendEdge(0, true);
+  int64_t items = 0;
   do {
-    if (++leaves >= PageCount()) Corrupt("a leaf is reached twice");
-    TTdbStoragePageSite& leaf = *FPages.back().Site;
-    // A leaf whose last item is smaller counts whole: only the leaf where the key falls is
-    // compared item by item.
-    const int32_t count = Count(leaf);
-    if (count > 0 && Less(KeyForCompare(leaf, true, count - 1), key)) {
-      position += count;
-      continue;
-    }
-    for (int32_t k = 0; k < count; ++k) {
-      if (!Less(KeyForCompare(leaf, true, k), key)) return position;
-      ++position;
-    }
-  } while (NextFilledLeaf());
-  return position;
+    const int32_t pageNo = FPages.back().Site->PageNo();
+    if (!FLeafDirectory.ItemsBefore.emplace(pageNo, items).second ||
+        static_cast<int32_t>(FLeafDirectory.ItemsBefore.size()) >= state.PageCount)
+      Corrupt("a leaf is reached twice");
+    items += Count(*FPages.back().Site);
+  } while (NextLeaf());
+  FLeafDirectory.Items = items;
+  FLeafDirectory.State = state;
+  FLeafDirectory.Valid = true;
+  return FLeafDirectory;
 }
 
 void TTdbBPlusTree::Check(int64_t& itemCount, int64_t& wrongSortCount) {

@@ -26,12 +26,15 @@
 // from the root. An insert of an item past the last one, after an insert at the end of the
 // rightmost leaf, goes there without a search; so does an insert of an item that goes right
 // before the entry a search just handed out (the unique check before an append).
-// Splits always append pages; freed pages go to the free list (or shorten the file when they
+// Positions (CalcItemSequenceNo) come from a directory of the leaves in key order with the
+// items before each, built by one walk over the leaves and kept while the header shows no
+// change. Splits always append pages; freed pages go to the free list (or shorten the file when they
 // are its last page) and are not reused.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "TdbTreeBase.h"
@@ -189,6 +192,23 @@ class TTdbBPlusTree : public TTdbTreeBase {
   void FinishBuild(TTdbBuildLevel& leaves, int64_t placed);
   TTdbBuildLevel BuildInnerLevel(const TTdbBuildLevel& below);
 
+  // Where each leaf stands in key order, for positions without a walk over the leaves before.
+  struct TTdbTreeState {
+    int32_t Counter = 0;
+    int32_t PageCount = 0;
+    int32_t Root = 0;
+    int32_t Height = 0;
+    bool operator==(const TTdbTreeState&) const = default;
+  };
+  struct TLeafDirectory {
+    bool Valid = false;
+    TTdbTreeState State;  // the header it was built on
+    std::unordered_map<int32_t, int64_t> ItemsBefore;  // leaf page -> items in the leaves before
+    int64_t Items = 0;
+  };
+  // REQUIRES: a tree of height > 0.
+  const TLeafDirectory& LeafDirectory();
+
   int32_t FMaxItemSize;
   int32_t FValueSize = 0;
   std::vector<TLevel> FPages;  // level 0: the root
@@ -201,6 +221,7 @@ class TTdbBPlusTree : public TTdbTreeBase {
   std::unique_ptr<TTdbStoragePageSite> FWork2;
   std::vector<uint8_t> FCompareBuffer;
   std::vector<uint8_t> FSeparator;
+  TLeafDirectory FLeafDirectory;
 };
 
 }  // namespace tdb

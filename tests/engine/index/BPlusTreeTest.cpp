@@ -366,6 +366,14 @@ TEST(BPlusTreeTest, SequenceNumbersCountTheSmallerItems) {
     EXPECT_EQ(f.Tree().CalcItemSequenceNo(IntItem(0, key).data()),
               std::min(3000, std::max(0, (key + 1) / 2)) + 1)
         << key;
+  // Positions asked again after the items before them changed: the leaves moved.
+  for (int32_t key = 0; key < 1000; ++key) ASSERT_TRUE(f.Tree().Delete(IntItem(key, key * 2).data()));
+  for (int32_t key = 0; key < 300; ++key) f.Insert(IntItem(key, -1 - key));
+  // Now keys -300..-1 and 2000, 2002, ... 5998.
+  const std::pair<int32_t, int64_t> cases[] = {{-301, 1}, {-150, 151}, {0, 301}, {2000, 301},
+                                               {2001, 302}, {5998, 2300}, {100000, 2301}};
+  for (const auto& [key, position] : cases)
+    EXPECT_EQ(f.Tree().CalcItemSequenceNo(IntItem(0, key).data()), position) << key;
 }
 
 TEST(BPlusTreeTest, ClearCutsTheFileToOnePage) {
