@@ -1,6 +1,6 @@
 #include "TdbUnlockThread.h"
 
-#include <mutex>
+#include <chrono>
 
 #include "PlatformFork.h"
 #include "PlatformTime.h"
@@ -20,13 +20,20 @@ TTdbUnlockThread::~TTdbUnlockThread() {
     static_cast<void>(FThread.release());
     return;
   }
-  FStopping = true;
+  {
+    std::lock_guard<std::mutex> stop(FStopMutex);
+    FStopping = true;
+  }
+  FStopSignal.notify_one();
   FThread->join();
 }
 
 void TTdbUnlockThread::Run() {
-  while (!FStopping) {
-    platform::SleepMs(kPeriod);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> stop(FStopMutex);
+      if (FStopSignal.wait_for(stop, std::chrono::milliseconds(kPeriod), [this] { return FStopping; })) return;
+    }
     try {
       std::lock_guard<TdwCriticalSection> guard(FRelationListSync);
       const uint64_t ticks = platform::TickCount();

@@ -3,15 +3,16 @@
 // each open table's locks (TTdbTableLocks::CheckUnlock), which only tries the table's mutex and
 // never waits for it. Errors of a visit are ignored; the table meets them at its next lock.
 //
-// Created and destroyed by the catalogue's thread; destruction stops the thread and waits for
-// it. A child made by fork has no such thread running: its copy of the object is dropped
+// Created and destroyed by the catalogue's thread; destruction wakes the thread from its pause
+// and waits for it to end. A child made by fork has no such thread running: its copy of the object is dropped
 // without being joined.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "TdbTableLocks.h"
@@ -36,7 +37,9 @@ class TTdbUnlockThread {
 
   TdwCriticalSection& FRelationListSync;
   TForEachTable FForEachTable;
-  std::atomic<bool> FStopping{false};
+  std::mutex FStopMutex;
+  std::condition_variable FStopSignal;
+  bool FStopping = false;  // guarded by FStopMutex
   uint32_t FForkGeneration;
   std::unique_ptr<std::thread> FThread;
 };
