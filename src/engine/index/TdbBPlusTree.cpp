@@ -450,8 +450,9 @@ int64_t TTdbBPlusTree::CalcItemSequenceNo(const uint8_t* key) {
   FPathMark = pmNone;
   Descend(key);
   const TTdbStoragePageSite& leaf = *FPages.back().Site;
-  const auto found = FLeafDirectory.ItemsBefore.find(leaf.PageNo());
-  if (found == FLeafDirectory.ItemsBefore.end())
+  const auto& leaves = FLeafDirectory.ItemsBefore;
+  const auto found = std::lower_bound(leaves.begin(), leaves.end(), std::pair<int32_t, int64_t>(leaf.PageNo(), 0));
+  if (found == leaves.end() || found->first != leaf.PageNo())
     Corrupt("leaf " + std::to_string(leaf.PageNo()) + " is not in the leaf chain");
   int32_t low = 0;
   int32_t high = Count(leaf);
@@ -477,14 +478,17 @@ const TTdbBPlusTree::TLeafDirectory& TTdbBPlusTree::LeafDirectory() {
   LoadTreePage(LevelSite(0), state.Root, state.Height == 1);
   FPages[0].Pos = 0;
   DescendEdge(0, true);
+  auto& leaves = FLeafDirectory.ItemsBefore;
   int64_t items = 0;
   do {
-    const int32_t pageNo = FPages.back().Site->PageNo();
-    if (!FLeafDirectory.ItemsBefore.emplace(pageNo, items).second ||
-        static_cast<int32_t>(FLeafDirectory.ItemsBefore.size()) >= state.PageCount)
-      Corrupt("a leaf is reached twice");
+    if (static_cast<int32_t>(leaves.size()) >= state.PageCount) Corrupt("a leaf is reached twice");
+    leaves.emplace_back(FPages.back().Site->PageNo(), items);
     items += Count(*FPages.back().Site);
   } while (NextLeaf());
+  std::sort(leaves.begin(), leaves.end());
+  const auto twice = std::adjacent_find(leaves.begin(), leaves.end(),
+                                        [](const auto& a, const auto& b) { return a.first == b.first; });
+  if (twice != leaves.end()) Corrupt("a leaf is reached twice");
   FLeafDirectory.Items = items;
   FLeafDirectory.State = state;
   FLeafDirectory.Valid = true;

@@ -34,7 +34,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "TdbTreeBase.h"
@@ -203,7 +203,8 @@ class TTdbBPlusTree : public TTdbTreeBase {
   struct TLeafDirectory {
     bool Valid = false;
     TTdbTreeState State;  // the header it was built on
-    std::unordered_map<int32_t, int64_t> ItemsBefore;  // leaf page -> items in the leaves before
+    // (leaf page, items in the leaves before it), sorted by page
+    std::vector<std::pair<int32_t, int64_t>> ItemsBefore;
     int64_t Items = 0;
   };
   // REQUIRES: a tree of height > 0.
