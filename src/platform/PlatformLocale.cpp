@@ -128,20 +128,27 @@ uint32_t FirstPrimary(const UCollator* collator, const UChar* text, int32_t leng
   return 0;
 }
 
+// The contractions of a collation, with their prefix contexts. ICU gathers them slowly (tens of
+// milliseconds for a tailored locale), so a collator's variants (strength, case level), which
+// share them, gather them once.
+USet* ContractionsOf(const UCollator* collator, UErrorCode& error) {
+  USet* contractions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &error);
+  return contractions;
+}
+
 // The code points before which a comparison may not start after an identical prefix: those that
 // continue a contraction or a prefix context (every code point of one but its first), and
 // those that take part in canonical reordering. (ICU's own unsafe set is the opposite one: the
 // code points a contraction may continue after.)
-USet* UnsafeBackwardSet(const UCollator* collator, UErrorCode& error) {
+USet* UnsafeBackwardSet(const USet* contractions, UErrorCode& error) {
   USet* unsafe = uset_openEmpty();
   uset_applyPattern(unsafe, u"[[:^tccc=0:][:^lccc=0:]]", -1, USET_IGNORE_SPACE, &error);
-  std::unique_ptr<USet, TSetCloser> contractions(uset_openEmpty());
-  ucol_getContractionsAndExpansions(collator, contractions.get(), nullptr, true, &error);
-  const int32_t items = uset_getItemCount(contractions.get());
+  const int32_t items = uset_getItemCount(contractions);
   for (int32_t i = 0; i < items && U_SUCCESS(error); ++i) {
     UChar32 first = 0, last = 0;
     UChar text[64];
-    const int32_t length = uset_getItem(contractions.get(), i, &first, &last, text, 64, &error);
+    const int32_t length = uset_getItem(contractions, i, &first, &last, text, 64, &error);
     int32_t k = 0;
     UChar32 c = 0;
     if (length > 0) U16_NEXT(text, k, length, c);
@@ -157,6 +164,7 @@ USet* UnsafeBackwardSet(const UCollator* collator, UErrorCode& error) {
 
 struct TLocaleCollator {
   std::unique_ptr<UCollator, TCollatorCloser> Collator;
+  std::shared_ptr<const USet> Contractions;  // shared by the variants of one locale
   std::unique_ptr<USet, TSetCloser> Unsafe;
   bool SkipsPrefix = false;
 };
@@ -175,7 +183,7 @@ class TCollatorCache {
     std::lock_guard lock(FMutex);
     auto it = FCollators.find(key);
     if (it == FCollators.end()) {
-      it = FCollators.emplace(key, Open(localeId, caseSensitive, accentSensitive)).first;
+      it = FCollators.emplace(key, Open(localeId, caseSensitive, accentSensitive, FContractions[localeId])).first;
     }
     lastKey = key;
     lastCollator = it->second.get();
@@ -183,7 +191,9 @@ class TCollatorCache {
   }
 
  private:
-  static std::unique_ptr<TLocaleCollator> Open(uint32_t localeId, bool caseSensitive, bool accentSensitive) {
+  // contractions: the locale's, once a variant has gathered them.
+  static std::unique_ptr<TLocaleCollator> Open(uint32_t localeId, bool caseSensitive, bool accentSensitive,
+                                               std::shared_ptr<const USet>& contractions) {
     const std::string name = LocaleNameOf(localeId);
     if (name.empty()) return nullptr;
     UErrorCode error = U_ZERO_ERROR;
@@ -198,7 +208,15 @@ class TCollatorCache {
     ucol_setAttribute(c, UCOL_STRENGTH, strength, &error);
     ucol_setAttribute(c, UCOL_CASE_LEVEL, caseSensitive && !accentSensitive ? UCOL_ON : UCOL_OFF, &error);
     if (U_FAILURE(error)) return nullptr;
-    result->Unsafe.reset(UnsafeBackwardSet(c, error));
+    if (!contractions) {
+      contractions.reset(ContractionsOf(c, error), [](const USet* set) { uset_close(const_cast<USet*>(set)); });
+      if (U_FAILURE(error)) {
+        contractions.reset();
+        return nullptr;
+      }
+    }
+    result->Contractions = contractions;
+    result->Unsafe.reset(UnsafeBackwardSet(contractions.get(), error));
     result->SkipsPrefix = U_SUCCESS(error) && ucol_getAttribute(c, UCOL_FRENCH_COLLATION, &error) != UCOL_ON &&
                           ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &error) != UCOL_ON && U_SUCCESS(error);
     return result;
@@ -206,6 +224,7 @@ class TCollatorCache {
 
   std::mutex FMutex;
   std::map<uint64_t, std::unique_ptr<TLocaleCollator>> FCollators;
+  std::map<uint32_t, std::shared_ptr<const USet>> FContractions;  // by locale id
 };
 
 TCollatorCache& Collators() {
@@ -318,16 +337,16 @@ void DescribeSingleByteCollation(const TLocaleCollator& collator, const std::arr
   for (size_t b = 0; b < 256; ++b) include(b, FirstPrimary(c, reinterpret_cast<const UChar*>(&units[b]), 1));
   // A character that starts a contraction may begin a text whose first weight is the
   // contraction's.
-  std::unique_ptr<USet, TSetCloser> contractions(uset_openEmpty());
-  ucol_getContractionsAndExpansions(c, contractions.get(), nullptr, false, &error);
-  if (U_FAILURE(error)) return;
-  const int32_t items = uset_getItemCount(contractions.get());
+  // (A prefix context counts as a contraction of its prefix: that only widens the prefix's range.)
+  const USet* contractions = collator.Contractions.get();
+  const int32_t items = uset_getItemCount(contractions);
   for (int32_t i = 0; i < items; ++i) {
     UChar32 first = 0, last = 0;
     UChar text[64];
-    const int32_t length = uset_getItem(contractions.get(), i, &first, &last, text, 64, &error);
+    const int32_t length = uset_getItem(contractions, i, &first, &last, text, 64, &error);
     if (U_FAILURE(error)) return;  // a contraction longer than the buffer: decide nothing
     if (length == 0) continue;     // a range of single code points: no contraction
+    if (std::find(units.begin(), units.end(), text[0]) == units.end()) continue;
     const uint32_t primary = FirstPrimary(c, text, length);
     for (size_t b = 0; b < 256; ++b) {
       if (units[b] == text[0]) include(b, primary);
