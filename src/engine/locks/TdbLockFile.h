@@ -105,6 +105,7 @@ class TTdbLockFile {
   int64_t TableChangeCount() const { return FTableLockData.ChangeCount; }
   int16_t TableIndexCount() const { return FTableLockData.IndexCount; }
   int16_t SessionCount() const { return FTableLockData.SessionCount; }
+  int16_t TableLockWaiters() const { return FTableLockData.LockWaiters; }
   TTdbTableLockType TableLock() const { return FTableLock; }
   const std::string& FileName() const { return FNames.LockFile; }
 

@@ -72,7 +72,9 @@ void TTdbTableLocks::Released() {
   FUnlockActive = FLockFile != nullptr && TargetLock() < FUnlockAction;
   if (FUnlockActive && platform::Random(kImmediateUnlockOdds) == 0) {
     BringInLine();
-    platform::SleepMs(kImmediateUnlockPause);
+    // The pause lets a session that waits for the table in; with nobody waiting it would only
+    // hold this one up (5 ms in 3000 releases is most of the time of a cached record read).
+    if (FLockFile->TableLockWaiters() > 0) platform::SleepMs(kImmediateUnlockPause);
   }
 }
 
