@@ -134,6 +134,7 @@ uint32_t FirstPrimary(const UCollator* collator, const UChar* text, int32_t leng
 USet* ContractionsOf(const UCollator* collator, UErrorCode& error) {
   USet* contractions = uset_openEmpty();
   ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &error);
+  uset_freeze(contractions);  // read by several threads' collators
   return contractions;
 }
 
