@@ -152,15 +152,13 @@ int32_t TTdbBookmarkList::FindPrev(int32_t index) const {
 
 int32_t TTdbBookmarkList::FindLast() const { return FindPrev(FSize); }
 
+// The first slot's place among the live slots: its index, less the holes before it (counted
+// only when the list has holes, which a freshly built filter list has not).
 int32_t TTdbBookmarkList::FindSequence(int32_t recNo) const {
-  if (!Live(recNo)) return -1;
-  int32_t sequence = 0;
-  for (int32_t i = 0; i < FSize; ++i) {
-    const int32_t value = FItems[static_cast<size_t>(i)];
-    if (value == recNo) return sequence;
-    if (Live(value)) ++sequence;
-  }
-  return -1;
+  const int32_t index = Find(recNo);
+  if (index < 0 || FCount == FSize) return index;
+  const auto begin = FItems.begin();
+  return static_cast<int32_t>(std::count_if(begin, begin + index, [](int32_t value) { return Live(value); }));
 }
 
 void TTdbBookmarkList::Flip(int32_t recNo) {

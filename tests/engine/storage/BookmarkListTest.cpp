@@ -22,7 +22,8 @@ TTdbBookmarkList ListOf(std::initializer_list<int32_t> numbers) {
 }
 
 // Find answers from a map on long lists: after every kind of change it must still give the
-// first slot of a number, as a scan of the slots does, repeated numbers and holes included.
+// first slot of a number, as a scan of the slots does, repeated numbers and holes included,
+// and FindSequence its place among the live slots.
 TEST(BookmarkListTest, FindGivesTheFirstSlotAfterEveryKindOfChange) {
   std::mt19937 random(11);
   const auto number = [&] { return static_cast<int32_t>(random() % 300) + 1; };
@@ -45,6 +46,9 @@ TEST(BookmarkListTest, FindGivesTheFirstSlotAfterEveryKindOfChange) {
     const auto first = std::find(slots.begin(), slots.end(), probe);
     const int32_t expected = first == slots.end() ? -1 : static_cast<int32_t>(first - slots.begin());
     ASSERT_EQ(list.Find(probe), expected) << "step " << step << " number " << probe;
+    const auto live = std::count_if(slots.begin(), first, [](int32_t slot) { return slot > 0; });
+    ASSERT_EQ(list.FindSequence(probe), expected < 0 ? -1 : static_cast<int32_t>(live))
+        << "step " << step << " number " << probe;
   }
 }
 
