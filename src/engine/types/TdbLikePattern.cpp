@@ -44,8 +44,21 @@ TTdbLikePattern<Char>::TTdbLikePattern(View pattern, Char multi, Char single, Ch
     : FPattern(pattern), FOptions(LikeOptions(options, localeId)), FLocaleId(localeId),
       FBuiltin(localeId == kBuiltinLocaleId) {
   Split(multi, single, escape);
-  if (FBuiltin)
-    for (const Char c : FPattern) FUnits.push_back(LikeUnit(c));
+  if (!FBuiltin) return;
+  if constexpr (sizeof(Char) == 1) {
+    for (uint32_t b = 0; b < 256; ++b)
+      FByteUnits.push_back(BuiltinLikeUnit(b, (FOptions & scoCaseSensitive) != 0, false));
+  }
+  for (const Char c : FPattern) FUnits.push_back(LikeUnit(c));
+}
+
+template <class Char>
+uint32_t TTdbLikePattern<Char>::LikeUnit(Char c) const {
+  if constexpr (sizeof(Char) == 1) {
+    return FByteUnits[static_cast<uint8_t>(c)];
+  } else {
+    return BuiltinLikeUnit(c, (FOptions & scoCaseSensitive) != 0, true);
+  }
 }
 
 template <class Char>
@@ -134,12 +147,6 @@ std::optional<size_t> TTdbLikePattern<Char>::FindPiece(View value, const TPiece&
     if (const std::optional<size_t> end = MatchAt(value, piece, start)) return end;
   }
   return std::nullopt;
-}
-
-template <class Char>
-uint32_t TTdbLikePattern<Char>::LikeUnit(Char c) const {
-  return BuiltinLikeUnit(static_cast<std::make_unsigned_t<Char>>(c), (FOptions & scoCaseSensitive) != 0,
-                         sizeof(Char) == 2);
 }
 
 template class TTdbLikePattern<char>;

@@ -46,6 +46,8 @@ class TTdbLikePattern {
   // Under the built-in collation two characters are alike in a LIKE exactly when their folded
   // units are: the pattern's units, folded once, are compared unit by unit.
   std::vector<uint32_t> FUnits;
+  // 8-bit text under the built-in collation: the folded unit of every byte, looked up once.
+  std::vector<uint32_t> FByteUnits;
   TStrCmpOptions FOptions;
   uint32_t FLocaleId;
   bool FBuiltin;
