@@ -2,19 +2,12 @@
 
 #include <cstring>
 
+#include "ApiText.h"
 #include "Field.h"
 
 namespace tdb::da::test {
 
-namespace {
-
-std::vector<TTdbChar> Arg(std::u16string_view text) {
-  std::vector<TTdbChar> buffer(text.begin(), text.end());
-  buffer.push_back(0);
-  return buffer;
-}
-
-}  // namespace
+using tdb::test::Arg;
 
 TTdbFieldSpec Column(std::u16string_view name, int16_t type, int32_t param, uint8_t options,
                      std::u16string_view link) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ApiText.h"
 #include "ClassificationGenerator.h"
 #include "Field.h"
 #include "tdbeng.h"
@@ -15,11 +16,7 @@ namespace {
 constexpr uint64_t kSeed = 13;
 constexpr int16_t kWideString = 18;
 
-std::vector<TTdbChar> Arg(std::u16string_view text) {
-  std::vector<TTdbChar> buffer(text.begin(), text.end());
-  buffer.push_back(0);
-  return buffer;
-}
+using tdb::test::Arg;
 
 TTdbFieldSpec Column(std::u16string_view name, int32_t length) {
   TTdbFieldSpec spec;
