@@ -444,7 +444,9 @@ void TTdbLockFile::GiveBack(TTdbTableLockType lock) {
     case tltUpgrade:
     case tltWrite:
       (lock == tltUpgrade ? header.UpgradeLocks : header.WriteLocks) = 0;
-      ++header.ChangeCount;
+      // Wraps instead of overflowing: the count is only ever compared for a difference, and a
+      // damaged header may hold any value.
+      header.ChangeCount = static_cast<int64_t>(static_cast<uint64_t>(header.ChangeCount) + 1);
       FChangeCount = header.ChangeCount;
       break;
     case tltNone:
@@ -631,11 +633,11 @@ int32_t TTdbLockFile::GetLockedRecord() {
 
 bool TTdbLockFile::CheckUpdate() {
   TInside inside(*this);
-  return FTableLockData.ChangeCount > FChangeCount;
+  return FTableLockData.ChangeCount != FChangeCount;
 }
 
 bool TTdbLockFile::ChangedSince(int indexCountOfTable) const {
-  return FTableLockData.ChangeCount > FChangeCount || indexCountOfTable < FTableLockData.IndexCount;
+  return FTableLockData.ChangeCount != FChangeCount || indexCountOfTable < FTableLockData.IndexCount;
 }
 
 void TTdbLockFile::AddRecordMove(int32_t fromRecNo, int32_t toRecNo) {

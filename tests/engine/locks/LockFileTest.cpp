@@ -244,6 +244,19 @@ TEST_F(LockFileTest, ReleasingAWriteLockIsAChangeOthersSee) {
   EXPECT_FALSE(b->ChangedSince(3));
 }
 
+TEST_F(LockFileTest, AChangeIsSeenEvenWhenTheStoredCountIsAtItsLargest) {
+  TTdbTableLockData header;
+  header.ChangeCount = INT64_MAX;  // damaged, or written by a program that never wraps
+  WriteLockFile(header, {});
+  auto a = Session(1);
+  auto b = Session(2);
+  b->AcceptTableChangeCount();
+  ASSERT_TRUE(a->LockTable(tltNone, tltWrite, true));
+  a->UnlockTable(tltWrite, tltNone);
+  EXPECT_FALSE(a->CheckUpdate());
+  EXPECT_TRUE(b->CheckUpdate());
+}
+
 TEST_F(LockFileTest, EditLocksAreOnePerSessionAndFollowMovedRecords) {
   auto a = Session(1);
   auto b = Session(2);
