@@ -8,6 +8,7 @@
 #include "TdbIndexFile.h"
 #include "TdbRelation.h"
 #include "TdbSqlCondition.h"
+#include "TdbTreeBase.h"
 #include "TdbText.h"
 #include "dwMemory.h"
 
@@ -29,6 +30,18 @@ class TReadScope {
   TTdbRelation& FRelation;
 };
 
+// Of the table's records, the part above which an index range is read faster by visiting every
+// record in record order: a record of the range costs an index step and a read of its data page
+// out of order besides the evaluation.
+constexpr int64_t kLargeRangeDivisor = 3;
+
+bool RangeIsLarge(TTdbIndexFile& file, const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper,
+                  int32_t records) {
+  TTdbTreeBase& tree = *file.BTree();
+  const int64_t inRange = tree.CalcItemSequenceNo(upper.Data()) - tree.CalcItemSequenceNo(lower.Data());
+  return inRange * kLargeRangeDivisor > records;
+}
+
 }  // namespace
 
 void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t recNo)>& match) {
@@ -40,6 +53,8 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
   const TReadScope lock(FRelation);
   std::vector<uint8_t> record(static_cast<size_t>(FRelation.GetRecordSize()));
   const int32_t records = FRelation.GetRecordCount();
+  if (FIndexNo >= 0 && recordOrder && RangeIsLarge(*FRelation.GetIndexFile(FIndexNo), lower, upper, records))
+    FIndexNo = -1;
   // A base table reads without a lock per record: the walk holds the read lock.
   auto* table = dynamic_cast<TTdbBaseTable*>(&FRelation);
   const auto satisfies = [&](int32_t recNo) {

@@ -242,16 +242,33 @@ TEST_F(ConditionBoundsTest, ARangeWithMoreItemsThanRecordsIsDamage) {
     const int32_t keyLength = CalcIndexInfo(record.data(), *file.IndexDef(), recNo, item);
     ASSERT_GE(file.Add_Index(item.Data(), keyLength + 4), 0);
   }
-  TTdbSqlCondition condition(u"A = 0");
+  // Searching walks the range in index order whatever its size (a record list of a range this
+  // large would read the table in record order instead).
+  TTdbSqlCondition condition(u"A = 0 And B + 0 = 5");  // the range of A = 0; no record passes
   condition.Prepare(table->KeyColumns());
   TTdbConditionScan scan(condition, *table);
-  TTdbBookmarkList list;
   try {
-    scan.BuildRecordList(list);
+    scan.Locate();
     ADD_FAILURE() << "the walk followed the damaged index";
   } catch (const ETdbEngine& error) {
     EXPECT_EQ(error.Code(), 95);
   }
+}
+
+// A record list of a range holding a large part of the table reads every record in record
+// order; a search still walks the range in index order, where its first record comes first.
+TEST_F(ConditionBoundsTest, ARangeOfMostOfTheTableIsListedInRecordOrder) {
+  TTdbSqlCondition& condition = Prepared(u"MEGNEV LIKE 'alma%'");
+  TTdbConditionScan scan(condition, *Table);
+  TTdbBookmarkList list;
+  scan.BuildRecordList(list);
+  EXPECT_EQ(scan.IndexNo(), -1);
+  EXPECT_EQ(scan.Visited(), kRecords);
+  EXPECT_EQ(Listed(list), Expected(condition));
+  const std::vector<int32_t> expected = Expected(condition);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), scan.Locate()), expected.end());
+  EXPECT_EQ(scan.IndexNo(), Table->FindIndexByName(u"INDMN"));
+  EXPECT_EQ(scan.Visited(), 1);
 }
 
 TEST_F(ConditionBoundsTest, AnIndexedRangeVisitsOnlyTheRecordsInsideIt) {
@@ -277,7 +294,7 @@ TEST_F(ConditionBoundsTest, AnIndexedRangeVisitsOnlyTheRecordsInsideIt) {
 TEST_F(ConditionBoundsTest, WalksFindWhatEveryRecordsEvaluationFinds) {
   const std::vector<std::u16string> conditions = {
       u"KOD >= '100' And KOD < '200'", u"KOD > '390'", u"KOD <= '005'", u"KOD = '250'", u"KOD = '999'",
-      u"MEGNEV LIKE 'Alma 1%'", u"MEGNEV LIKE 'alma%' And KOD < '050'", u"NOT (KOD < '395')",
+      u"MEGNEV LIKE 'Alma 1%'", u"MEGNEV LIKE 'alma 1%' And KOD < '150'", u"NOT (KOD < '395')",
       u"KOD BETWEEN '300' AND '310' And MEGYS = 'db'", u"MEGNEV >= 'K'"};
   for (const bool descending : {false, true}) {
     if (descending) {
