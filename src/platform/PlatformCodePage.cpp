@@ -47,7 +47,8 @@ class TConverterCache {
 };
 
 TConverterCache& Cache() {
-  static TConverterCache cache;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TConverterCache& cache = *new TConverterCache;
   return cache;
 }
 

@@ -229,7 +229,8 @@ class TCollatorCache {
 };
 
 TCollatorCache& Collators() {
-  static TCollatorCache cache;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TCollatorCache& cache = *new TCollatorCache;
   return cache;
 }
 

@@ -18,7 +18,8 @@ struct TRandomState {
 };
 
 TRandomState& State() {
-  static TRandomState state;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TRandomState& state = *new TRandomState;
   return state;
 }
 

@@ -85,7 +85,8 @@ TTdbPageManager::TTdbPageManager() : FForkGeneration(platform::ForkGeneration())
 TTdbPageManager::~TTdbPageManager() = default;
 
 TTdbPageManager& TTdbPageManager::Instance() {
-  static TTdbPageManager instance;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TTdbPageManager& instance = *new TTdbPageManager;
   return instance;
 }
 

@@ -51,7 +51,8 @@ bool Denies(uint32_t share) { return AllowedBits(share) != 3; }
 
 TdwOpenFileRegistry& TdwOpenFileRegistry::Instance() {
   static TdwOpenFileRegistry& registry = *[] {
-    static TdwOpenFileRegistry instance;
+    // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+    static TdwOpenFileRegistry& instance = *new TdwOpenFileRegistry;
     pthread_atfork([] { instance.FMutex.lock(); }, [] { instance.FMutex.unlock(); },
                    [] { instance.ForgetAfterFork(); });
     return &instance;

@@ -102,12 +102,14 @@ void TTdbCatalog::CheckFiles(TTdbRltnIdx from) {
 }
 
 const std::vector<TTdbCatalog::TLinkReference>& TTdbCatalog::LinkReferences(TTdbRltnIdx rltnIdx) const {
-  static const std::vector<TLinkReference> kNone;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static const auto& kNone = *new std::vector<TLinkReference>;
   return IsValidRltnIdx(rltnIdx) ? SlotOf(rltnIdx).Links : kNone;
 }
 
 const TTdbRltnSet& TTdbCatalog::DirectLinkSet(TTdbRltnIdx rltnIdx) const {
-  static const TTdbRltnSet kNone;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static const auto& kNone = *new TTdbRltnSet;
   return IsValidRltnIdx(rltnIdx) ? SlotOf(rltnIdx).DirectLinkSet : kNone;
 }
 

@@ -17,7 +17,8 @@ void TRelationList::ForgetParentEntries() const {
 }
 
 TRelationList& TRelationList::Instance() {
-  static TRelationList list;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TRelationList& list = *new TRelationList;
   return list;
 }
 

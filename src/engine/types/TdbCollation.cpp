@@ -47,7 +47,8 @@ class TWideningTables {
 };
 
 TWideningTables& WideningTables() {
-  static TWideningTables tables;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TWideningTables& tables = *new TWideningTables;
   return tables;
 }
 
@@ -73,7 +74,8 @@ class TSingleByteCollations {
 };
 
 TSingleByteCollations& SingleByteCollations() {
-  static TSingleByteCollations descriptions;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TSingleByteCollations& descriptions = *new TSingleByteCollations;
   return descriptions;
 }
 

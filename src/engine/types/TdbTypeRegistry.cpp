@@ -17,7 +17,8 @@ struct TRegistry {
 };
 
 TRegistry& Registry() {
-  static TRegistry registry;
+  // Never destroyed: what is torn down at process exit (sessions still open) may still use it.
+  static TRegistry& registry = *new TRegistry;
   return registry;
 }
 

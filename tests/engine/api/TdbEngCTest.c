@@ -7,7 +7,10 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "tdbeng.h"
@@ -300,6 +303,69 @@ static void WalkTheRoad(const char* directory) {
   Check(TdbSessOpenDb((int16_t)session, W(directory, a), NULL, NULL, 0, 0) == -105, "a deleted session");
 }
 
+/* Creates "Vege" (KOD) with the one record "AA" and ends the process with everything still
+ * open: the engine closes session, table and cursor as the process exits. */
+static void AppendAndExit(const char* directory) {
+  TTdbChar a[64];
+  TTdbFieldSpec column = StringColumn("KOD", 10), kod;
+  uint8_t record[kMaxRecord];
+  int32_t session, rltn, table;
+  int ok;
+  session = TdbCreateSession(NULL);
+  ok = session > 0 && TdbSessOpenDb((int16_t)session, W(directory, a), NULL, NULL, 0, 0) == 0 &&
+       TdbSessCreateTable((int16_t)session, W("Vege", a), 0, &column, 1, NULL, NULL, 0) == 0;
+  rltn = ok ? TdbSessOpenTable((int16_t)session, W("Vege", a), NULL, 0x0F, 0, 0) : -1;
+  table = rltn > 0 ? TdbTableCreate((int16_t)rltn, NULL) : -1;
+  ok = table > 0 && TdbTableGetFieldSpec((int16_t)table, 1, &kod) == 0 &&
+       TdbTableGetRecordSize((int16_t)table) <= kMaxRecord;
+  if (ok) {
+    memset(record, 0, sizeof record);
+    PutString(record, &kod, "AA");
+    ok = TdbTableAppend((int16_t)table) == 0 &&
+         TdbTableSetRecord((int16_t)table, record, TdbTableGetRecordSize((int16_t)table)) == 0 &&
+         TdbTableAppendConfirm((int16_t)table) == 0;
+  }
+  exit(ok ? 0 : 1);
+}
+
+/* A program may end without closing what it opened: it still ends, and what it confirmed is in
+ * the table afterwards. Runs before anything else of the engine is used in this process, so
+ * the child starts as a fresh program would. */
+static void CheckEndingWithTheTableOpen(const char* directory) {
+  const struct timespec pause = {0, 10 * 1000 * 1000};
+  TTdbChar a[64];
+  TTdbFieldSpec kod;
+  uint8_t record[kMaxRecord];
+  int32_t session, rltn, table;
+  int status = 0, waited;
+  pid_t ended = 0;
+  const pid_t child = fork();
+  if (child == 0) AppendAndExit(directory);
+  Check(child > 0, "fork");
+  if (child <= 0) return;
+  for (waited = 0; waited < 6000 && ended == 0; ++waited) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) nanosleep(&pause, NULL);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  Check(ended == child, "a process ending with its table open ends");
+  Check(ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0, "it appended its record");
+
+  session = TdbCreateSession(NULL);
+  Check(session > 0 && TdbSessOpenDb((int16_t)session, W(directory, a), NULL, NULL, 0, 0) == 0, "open again");
+  rltn = TdbSessOpenTable((int16_t)session, W("Vege", a), NULL, 0x0F, 0, 0);
+  Check(rltn > 0 && TdbRltnRecordCount((int16_t)rltn) == 1, "the confirmed record is in the table");
+  table = rltn > 0 ? TdbTableCreate((int16_t)rltn, NULL) : -1;
+  Check(table > 0 && TdbTableGetFieldSpec((int16_t)table, 1, &kod) == 0 && TdbTableFirst((int16_t)table) == 1 &&
+            TdbTableGetRecord((int16_t)table, record, TdbTableGetRecordSize((int16_t)table)) == 0 &&
+            IsString(record, &kod, "AA"),
+        "the confirmed record reads back");
+  Check(TdbSessDelete((int16_t)session) == 0, "TdbSessDelete");
+}
+
 static void RemoveDirectory(const char* directory) {
   char command[600];
   snprintf(command, sizeof command, "rm -rf '%s'", directory);
@@ -308,14 +374,15 @@ static void RemoveDirectory(const char* directory) {
 
 int main(void) {
   char directory[] = "/tmp/tdbeng_c_XXXXXX";
-  Check(TdbGetVersion() == 8102, "TdbGetVersion");
-  Check(TdbGetDefaultTableLevel() == 6, "TdbGetDefaultTableLevel");
-  CheckMessages();
-  CheckInvalidHandles();
   if (mkdtemp(directory) == NULL) {
     fprintf(stderr, "FAILED: no test directory\n");
     return 1;
   }
+  CheckEndingWithTheTableOpen(directory);
+  Check(TdbGetVersion() == 8102, "TdbGetVersion");
+  Check(TdbGetDefaultTableLevel() == 6, "TdbGetDefaultTableLevel");
+  CheckMessages();
+  CheckInvalidHandles();
   WalkTheRoad(directory);
   RemoveDirectory(directory);
   if (failures != 0) return 1;
