@@ -71,14 +71,43 @@ int32_t TTdbAccessor::IndexInfoSize() const {
 TTdbIndexFile& TTdbAccessor::RequireIndex(int indexNo) {
   if (TTdbIndexFile* file = indexNo >= 0 && indexNo < kMaxAccessId ? FRelation.GetIndexFile(indexNo) : nullptr)
     return *file;
-  const std::string name = FTable ? Utf16ToUtf8(FTable->GetIndexName(indexNo)) : "Index#" + std::to_string(indexNo);
-  throw ETdbEngine(kIndexCorrupt, {name});
+  throw ETdbEngine(kIndexCorrupt, {IndexName(indexNo)});
+}
+
+std::string TTdbAccessor::IndexName(int indexNo) const {
+  return FTable ? Utf16ToUtf8(FTable->GetIndexName(indexNo)) : "Index#" + std::to_string(indexNo);
 }
 
 void TTdbAccessor::ItemOfRecord(int32_t recNo, const uint8_t* record, TTdbLongIndexInfo& item) {
   TTdbSortDef& definition = *RequireIndex(FCurrentIndexNo).IndexDef();
   item = TTdbLongIndexInfo(definition);
   CalcIndexInfo(record, definition, recNo, item);
+}
+
+// In index order the current key is the current record's: a record another session changed
+// since the cursor found it is followed to its new place, where its new item replaced the old
+// one in the index. A record whose item the index does not show that way disagrees with its
+// index (damage): the position stays on the item it was found by, since the record's key could
+// lead back to items already passed and a walk over the index would never end.
+void TTdbAccessor::FollowRecordKey() {
+  TTdbLongIndexInfo item;
+  ItemOfRecord(FCurrentRecordNo, FCurrentRecBuf.data(), item);
+  const bool follow = FKeyStale || item.Bytes() == FCurrentIndexInfo.Bytes() ||
+                      (IndexHolds(item) && !IndexHolds(FCurrentIndexInfo));
+  if (follow) FCurrentIndexInfo = std::move(item);
+  FKeyStale = false;
+}
+
+bool TTdbAccessor::IndexHolds(const TTdbLongIndexInfo& item) {
+  const TReadLock lock(FRelation);
+  TTdbIndexFile& index = RequireIndex(FCurrentIndexNo);
+  const TTdbSortDef& definition = *index.IndexDef();
+  std::vector<uint8_t> found = item.Bytes();
+  found.resize(static_cast<size_t>(definition.FSize), 0);
+  if (index.Suche_Index(found.data()) != 0) return false;
+  bool unique = true;
+  return !IndexLess(item.Data(), found.data(), definition, 0, unique) &&
+         !IndexLess(found.data(), item.Data(), definition, 0, unique);
 }
 
 // --- Record buffer ------------------------------------------------------------------------
@@ -96,8 +125,7 @@ void TTdbAccessor::UpdateRecBuf() {
       std::fill(FCurrentRecBuf.begin(), FCurrentRecBuf.end(), 0);
     else if (FCurrentAccessType == TTdbAccessType::tatIndex)
       Guarded([&] {
-        ItemOfRecord(FCurrentRecordNo, FCurrentRecBuf.data(), FCurrentIndexInfo);
-        FKeyStale = false;
+        FollowRecordKey();
         return 0;
       });
   }
@@ -133,9 +161,10 @@ bool TTdbAccessor::InsideRange(const TEntry& entry) {
   }
 }
 
-// Raises a failure a relation's index step answered (below -1: an engine error).
-static int16_t Checked(int16_t result) {
-  if (result < -1) throw ETdbEngine(-result);
+// Raises a failure a relation's step in index `indexNo` answered (below -1: an engine error,
+// whose message names the index).
+int16_t TTdbAccessor::Checked(int16_t result, int indexNo) const {
+  if (result < -1) throw ETdbEngine(-result, {IndexName(indexNo)});
   return result;
 }
 
@@ -144,12 +173,12 @@ bool TTdbAccessor::IndexEntryAt(bool low, TEntry& entry) {
   const int indexNo = FCurrentIndexNo;
   int16_t result;
   if (low && FRangeLowerBound.RecordNo() != 0) {
-    if (Checked(FRelation.FindSortInfo(indexNo, FRangeLowerBound, entry.Item)) == 0) return false;
+    if (Checked(FRelation.FindSortInfo(indexNo, FRangeLowerBound, entry.Item), indexNo) == 0) return false;
     result = 0;
   } else if (!low && FRangeUpperBound.RecordNo() != 0) {
     // The first item after the range, then one back.
     TTdbLongIndexInfo after;
-    if (Checked(FRelation.FindSortInfo(indexNo, FRangeUpperBound, after)) == 0) {
+    if (Checked(FRelation.FindSortInfo(indexNo, FRangeUpperBound, after), indexNo) == 0) {
       result = FRelation.FindLastIndexInfo(indexNo, entry.Item);
     } else {
       entry.Item = std::move(after);
@@ -158,7 +187,7 @@ bool TTdbAccessor::IndexEntryAt(bool low, TEntry& entry) {
   } else {
     result = low ? FRelation.FindFirstIndexInfo(indexNo, entry.Item) : FRelation.FindLastIndexInfo(indexNo, entry.Item);
   }
-  if (Checked(result) != 0) return false;
+  if (Checked(result, indexNo) != 0) return false;
   entry.RecordNo = entry.Item.RecordNo();
   return InsideRange(entry);
 }
@@ -167,10 +196,10 @@ bool TTdbAccessor::StepIndexEntry(bool up, TEntry& entry) {
   const int indexNo = FCurrentIndexNo;
   TTdbLongIndexInfo& item = entry.Item;
   int16_t result = up ? FRelation.FindNextIndexInfo(indexNo, item) : FRelation.FindPrevIndexInfo(indexNo, item);
-  if (Checked(result) == -1) {
+  if (Checked(result, indexNo) == -1) {
     // The item left the index (its record was deleted or rewritten): go on from where it was.
     TTdbLongIndexInfo found;
-    const bool any = Checked(FRelation.FindSortInfo(indexNo, item, found)) != 0;
+    const bool any = Checked(FRelation.FindSortInfo(indexNo, item, found), indexNo) != 0;
     if (up) {
       if (!any) return false;
       item = std::move(found);
@@ -182,7 +211,7 @@ bool TTdbAccessor::StepIndexEntry(bool up, TEntry& entry) {
       result = FRelation.FindPrevIndexInfo(indexNo, item);
     }
   }
-  if (Checked(result) != 0) return false;
+  if (Checked(result, indexNo) != 0) return false;
   entry.RecordNo = item.RecordNo();
   return InsideRange(entry);
 }
@@ -498,7 +527,7 @@ int32_t TTdbAccessor::LocateRecord2(int indexNo, const TTdbLongIndexInfo& search
     itemCount = std::clamp(itemCount, 1, std::max(levels, 1));
     const bool exactRequested = exactMatch;
     TTdbLongIndexInfo found;
-    if (Checked(FRelation.FindSortInfo(indexNo, searchInfo, found)) == 0) return 0;
+    if (Checked(FRelation.FindSortInfo(indexNo, searchInfo, found), indexNo) == 0) return 0;
     const TTdbLongIndexInfo searched = [&] {
       // The search item as long as the found one, so both compare level by level.
       TTdbLongIndexInfo item = searchInfo;
@@ -513,7 +542,7 @@ int32_t TTdbAccessor::LocateRecord2(int indexNo, const TTdbLongIndexInfo& search
         exactMatch = equal >= itemCount;
         return found.RecordNo();
       }
-      if (Checked(FRelation.FindNextIndexInfo(indexNo, found)) != 0) return 0;
+      if (Checked(FRelation.FindNextIndexInfo(indexNo, found), indexNo) != 0) return 0;
     }
   });
 }

@@ -284,7 +284,13 @@ class TTdbAccessor : public IRelationListener {
   int16_t MoveStep(bool forward);
   // The index item of a record in the current index (reads the record).
   void ItemOfRecord(int32_t recNo, const uint8_t* record, TTdbLongIndexInfo& item);
+  // Makes the current record's key the current key, unless record and index disagree.
+  void FollowRecordKey();
+  // Whether the current index holds exactly this item.
+  bool IndexHolds(const TTdbLongIndexInfo& item);
   TTdbIndexFile& RequireIndex(int indexNo);
+  std::string IndexName(int indexNo) const;
+  int16_t Checked(int16_t result, int indexNo) const;
   int32_t OrderEntryCount();
   int32_t CountRows();
   bool HasRange() const { return FRangeLowerBound.RecordNo() != 0 || FRangeUpperBound.RecordNo() != 0; }

@@ -8,6 +8,7 @@
 #include "MemoryRelation.h"
 #include "TdbCursorCondition.h"
 #include "SessionFixture.h"
+#include "dwMemory.h"
 
 namespace tdb {
 namespace {
@@ -244,6 +245,69 @@ TEST_F(AccessorTest, DeletionByAnotherAccessorMovesThisOnesPosition) {
   EXPECT_EQ(Kod(*indexed), u"K1");
   ASSERT_EQ(deleter->Next(), 0);
   EXPECT_EQ(Kod(*deleter), u"K5");
+}
+
+// An index that disagrees with its records is walked to its end, each item once: record 1
+// (K1) has a second item under K8, record 2 (K2) has its item under K9 only. Following a
+// record's own key back from such an item would bring the walk round to it again.
+TEST_F(AccessorTest, AWalkOverAnIndexThatDisagreesWithItsRecordsEnds) {
+  const TTdbRltnIdx rltnIdx = OpenCodes({u"K1", u"K2", u"K3", u"K4", u"K5"});
+  auto& table = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(rltnIdx));
+  TTdbIndexFile& file = *table.GetIndexFile(FKodIndex);
+  const auto itemUnder = [&](int32_t recNo, const std::u16string& code) {
+    std::vector<uint8_t> record(static_cast<size_t>(table.GetRecordSize()));
+    EXPECT_EQ(table.ReadRecord(recNo, record.data()), 0);
+    table.SetAsStringW(record.data(), 1, code);
+    TTdbLongIndexInfo item;
+    const int32_t keyLength = CalcIndexInfo(record.data(), *file.IndexDef(), recNo, item);
+    return std::pair(item, keyLength + 4);
+  };
+  const auto [extra, extraSize] = itemUnder(1, u"K8");
+  ASSERT_GE(file.Add_Index(extra.Data(), extraSize), 0);
+  ASSERT_GE(file.Loesche_Index(itemUnder(2, u"K2").first.Data()), 0);
+  const auto [moved, movedSize] = itemUnder(2, u"K9");
+  ASSERT_GE(file.Add_Index(moved.Data(), movedSize), 0);
+
+  auto accessor = NewAccessor(rltnIdx);
+  ASSERT_EQ(accessor->SetAccess(FKodIndex, false), 0);
+  std::vector<std::u16string> walked;
+  for (int16_t result = accessor->First(); result == 0 && walked.size() < 20; result = accessor->Next())
+    walked.push_back(Kod(*accessor));  // reads the record, as a reader of every row does
+  EXPECT_EQ(walked, (std::vector<std::u16string>{u"K1", u"K3", u"K4", u"K5", u"K1", u"K2"}));
+}
+
+// A damaged tree that leads a step back (the root's children for its first two separators
+// exchanged) stops the walk with error 91 naming the index, the rows before it in order.
+TEST_F(AccessorTest, AWalkStopsAtADamagedTreeWithAnErrorNamingTheIndex) {
+  std::vector<std::u16string> codes;
+  for (int i = 0; i < 2000; ++i) codes.push_back(u"K" + IntToText(10000 + i));
+  CreateClassification(codes);
+  std::string bytes = FDir.ReadFile("Qel!KOD.tdbi");
+  auto* file = reinterpret_cast<uint8_t*>(bytes.data());
+  ASSERT_EQ(TdwMemory::ReadInt16(file, 6 + 4), 2);  // a root above the leaves
+  uint8_t* root = file + static_cast<ptrdiff_t>(TdwMemory::ReadInt32(file, 6 + 6)) * 4096;
+  // Entry k of an inner page ends at the offset stored at 4092 - 2k, with its child number.
+  uint8_t* first = root + TdwMemory::ReadInt16(root, 4092) - 4;
+  uint8_t* second = root + TdwMemory::ReadInt16(root, 4090) - 4;
+  std::swap_ranges(first, first + 4, second);
+  FDir.WriteFile("Qel!KOD.tdbi", bytes);
+
+  const TTdbRltnIdx rltnIdx = Open("Qel");
+  FKodIndex = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(rltnIdx)).FindIndexByName(u"KOD");
+  std::string message;
+  Session.Services.OnError = [&](const ETdbEngine& e) { message = e.what(); };
+  auto accessor = NewAccessor(rltnIdx);
+  ASSERT_EQ(accessor->SetAccess(FKodIndex, false), 0);
+  std::u16string previous;
+  int16_t result = accessor->First();
+  size_t rows = 0;
+  for (; result == 0 && rows < codes.size(); result = accessor->Next(), ++rows) {
+    EXPECT_LT(previous, Kod(*accessor));
+    previous = Kod(*accessor);
+  }
+  EXPECT_LT(rows, codes.size());
+  EXPECT_EQ(result, -91);
+  EXPECT_EQ(message, "Error while reading from index \"KOD\"");
 }
 
 TEST_F(AccessorTest, KeySearchLandsOnTheFirstKeyNotBelowTheSearchedOne) {
