@@ -16,8 +16,6 @@ constexpr int kErrRecordEdited = 105;
 constexpr uint64_t kUnlockAge = 10;        // milliseconds after the last release
 constexpr uint32_t kImmediateUnlockOdds = 3000;
 constexpr uint32_t kImmediateUnlockPause = 5;
-constexpr int kMutexTries = 3;
-constexpr uint32_t kMutexTryPause = 5;
 
 using TGuard = std::lock_guard<TdwCriticalSection>;
 
@@ -253,20 +251,18 @@ bool TTdbTableLocks::CheckUnlock(uint64_t ticks) {
   if (!FUnlockActive) return false;
   const uint64_t releasedAt = FUnlockTime;
   const bool unused = ticks >= releasedAt + kUnlockAge;
-  for (int attempt = 0; attempt < kMutexTries; ++attempt) {
-    if (attempt > 0) platform::SleepMs(kMutexTryPause);
-    if (!FLockingMutex.TryEnter()) continue;
-    try {
-      // A session that keeps working never leaves its lock unused for long; it lets go as soon
-      // as another session waits, so a busy session cannot starve the others.
-      if (FUnlockActive && (unused || FLockFile->ReadLockWaiters() > 0)) BringInLine();
-    } catch (...) {
-      // Tried again at the next visit; the caller's next lock reports a lasting fault.
-    }
-    FLockingMutex.Leave();
-    return true;
+  // A busy mutex is left for the next visit, a period later: pausing here would hold up every
+  // other table of the catalogue, and the catalogue's closing, for as long.
+  if (!FLockingMutex.TryEnter()) return false;
+  try {
+    // A session that keeps working never leaves its lock unused for long; it lets go as soon
+    // as another session waits, so a busy session cannot starve the others.
+    if (FUnlockActive && (unused || FLockFile->ReadLockWaiters() > 0)) BringInLine();
+  } catch (...) {
+    // Tried again at the next visit; the caller's next lock reports a lasting fault.
   }
-  return false;
+  FLockingMutex.Leave();
+  return true;
 }
 
 TTdbTableLockType TTdbTableLocks::UnlockAction() {
