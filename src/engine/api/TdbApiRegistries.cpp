@@ -1,17 +1,6 @@
 #include "TdbApiRegistries.h"
 
-#include "PlatformFork.h"
-
 namespace tdb {
-
-TTdbApiRegistries::TTdbApiRegistries() : FForkGeneration(platform::ForkGeneration()) {}
-
-TTdbApiRegistries::~TTdbApiRegistries() {
-  if (platform::ForkGeneration() == FForkGeneration) return;
-  Statements.Abandon();
-  Cursors.Abandon();
-  Sessions.Abandon();
-}
 
 TTdbApiRegistries& ApiRegistries() {
   static TTdbApiRegistries registries;

@@ -2,8 +2,8 @@
 // freed at process end (cursors first, then sessions, so no cursor outlives its catalogue), and
 // the classification of a handle against them. Relation handles are looked up in the relation
 // list that the catalogues keep (TRelationList). A child made by fork inherits the registries but
-// not the right to close what they hold: when it ends, its copies are abandoned, so only the
-// process that opened a session ever closes it.
+// neither sees nor closes what its parent registered (TTdbSlotTable): only the process that
+// opened a session ever uses or closes it.
 //
 // There is no remote subsystem: handles of 256 and above classify as invalid, like handle 0,
 // negative handles and empty slots.
@@ -19,18 +19,10 @@
 namespace tdb {
 
 struct TTdbApiRegistries {
-  TTdbApiRegistries();
-  TTdbApiRegistries(const TTdbApiRegistries&) = delete;
-  TTdbApiRegistries& operator=(const TTdbApiRegistries&) = delete;
-  ~TTdbApiRegistries();
-
   // Declaration order is destruction order reversed.
   TTdbSessionList Sessions;
   TTdbCursorTable Cursors;
   TTdbStatementList Statements;
-
- private:
-  uint32_t FForkGeneration;  // of the process that created the registries
 };
 
 TTdbApiRegistries& ApiRegistries();

@@ -36,9 +36,6 @@ class TTdbCursorTable {
   // Closes and frees the cursor and empties its slot; false when the slot was empty.
   bool Delete(int tableHdl);
 
-  // Forgets every cursor without closing it (in a child made by fork).
-  void Abandon() noexcept { FCursors.Abandon(); }
-
   // The handles of a session's cursors in slot order.
   std::vector<int> HandlesOfSession(int sessHdl) const;
   // Closes and frees a session's cursors, before its database closes. A cursor that fails to

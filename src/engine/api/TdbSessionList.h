@@ -33,9 +33,6 @@ class TTdbSessionList {
   // Removes the session and uninitialises it; false when the slot was empty.
   bool Delete(int sessHdl);
 
-  // Forgets every session without uninitialising it (in a child made by fork).
-  void Abandon() noexcept { FSessions.Abandon(); }
-
  private:
   TTdbSlotTable<TTdbSession, kMaxSessions> FSessions;
 };

@@ -3,6 +3,11 @@
 // the lowest free slot, so handles are reused lowest first. Every access is made under the
 // table's own critical section, so two threads never receive the same handle.
 //
+// A child made by fork inherits the parent's objects, which stand for the parent's sessions,
+// files and locks: the child neither sees them (Find answers nullptr, Add treats their slots as
+// free) nor closes or frees them; it lets go of them. Its own objects it uses and closes as
+// any process does.
+//
 // REQUIRES: an object found through Find is used by one thread at a time and is not taken out
 // by another thread while in use (handles are not shared between threads without outside
 // synchronisation).
@@ -13,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "PlatformFork.h"
 #include "TdwCriticalSection.h"
 
 namespace tdb {
@@ -25,6 +31,9 @@ class TTdbSlotTable {
   TTdbSlotTable() = default;
   TTdbSlotTable(const TTdbSlotTable&) = delete;
   TTdbSlotTable& operator=(const TTdbSlotTable&) = delete;
+  ~TTdbSlotTable() {
+    for (int slot = 0; slot < N; ++slot) LetGoIfInherited(slot);
+  }
 
   // Fills the lowest free slot with make(handle), which may set the object up, under the lock.
   // Returns the handle, or 0 when every slot is taken (or make gave no object). An exception
@@ -33,8 +42,10 @@ class TTdbSlotTable {
   int Add(Make&& make) {
     std::lock_guard lock(FLock);
     for (int slot = 0; slot < N; ++slot) {
+      LetGoIfInherited(slot);
       if (FSlots[slot]) continue;
       const int handle = slot + 1;
+      FGenerations[slot] = platform::ForkGeneration();
       FSlots[slot] = make(handle);
       return FSlots[slot] ? handle : 0;
     }
@@ -45,13 +56,14 @@ class TTdbSlotTable {
   T* Find(int handle) const {
     if (handle < 1 || handle > N) return nullptr;
     std::lock_guard lock(FLock);
-    return FSlots[handle - 1].get();
+    return FGenerations[handle - 1] == platform::ForkGeneration() ? FSlots[handle - 1].get() : nullptr;
   }
 
   // Empties the slot and hands its object over.
   std::unique_ptr<T> Take(int handle) {
     if (handle < 1 || handle > N) return nullptr;
     std::lock_guard lock(FLock);
+    LetGoIfInherited(handle - 1);
     return std::move(FSlots[handle - 1]);
   }
 
@@ -69,27 +81,27 @@ class TTdbSlotTable {
     }
   }
 
-  // In a child made by fork: lets go of every object without closing or freeing it, since the
-  // objects stand for the parent's sessions, files and locks, which the child must not touch.
-  void Abandon() noexcept {
-    std::lock_guard lock(FLock);
-    for (std::unique_ptr<T>& object : FSlots) static_cast<void>(object.release());
-  }
-
   // The handles of the occupied slots whose object satisfies `pred`, in slot order.
   template <class Pred>
   std::vector<int> Handles(Pred&& pred) const {
     std::vector<int> handles;
     std::lock_guard lock(FLock);
     for (int slot = 0; slot < N; ++slot) {
-      if (FSlots[slot] && pred(*FSlots[slot])) handles.push_back(slot + 1);
+      if (FSlots[slot] && FGenerations[slot] == platform::ForkGeneration() && pred(*FSlots[slot]))
+        handles.push_back(slot + 1);
     }
     return handles;
   }
 
  private:
+  // Releases an object a forked child inherited, without closing or freeing it.
+  void LetGoIfInherited(int slot) noexcept {
+    if (FSlots[slot] && FGenerations[slot] != platform::ForkGeneration()) static_cast<void>(FSlots[slot].release());
+  }
+
   mutable TdwCriticalSection FLock;
   std::array<std::unique_ptr<T>, N> FSlots;
+  std::array<uint32_t, N> FGenerations{};  // the fork generation each object was made in
 };
 
 }  // namespace tdb

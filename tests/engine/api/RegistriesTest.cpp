@@ -172,7 +172,9 @@ TEST(ClassifyTest, TableAndStatementHandlesOutsideOccupiedSlotsAreInvalid) {
   }
 }
 
-TEST(RegistriesForkTest, AChildLetsGoOfItsParentsSessionsAndCursorsWithoutClosingThem) {
+// A child neither sees nor closes what its parent registered; what it registers itself it
+// uses and closes when the registries go.
+TEST(RegistriesForkTest, AChildLetsGoOfItsParentsSessionsAndCursorsButClosesItsOwn) {
   TSessionEvents events;  // outlives the registries, which report to it when they go
   std::vector<int> closed;
   auto registries = std::make_unique<TTdbApiRegistries>();
@@ -182,10 +184,18 @@ TEST(RegistriesForkTest, AChildLetsGoOfItsParentsSessionsAndCursorsWithoutClosin
             1);
 
   const int childAnswer = test::RunInChild([&] {
+    if (registries->Sessions.Find(1) != nullptr || registries->Cursors.Find(1) != nullptr) return 1;
+    if (!registries->Cursors.HandlesOfSession(1).empty()) return 2;
+    // The inherited slots count as free: the child's own session and cursor take handle 1.
+    if (registries->Sessions.Register(std::make_unique<TFakeSession>(events)) != 1) return 3;
+    std::vector<int> closedInChild;
+    if (registries->Cursors.Create(
+            [&](int handle) { return std::make_unique<TFakeCursor>(1, &closedInChild, handle); }) != 1)
+      return 4;
     registries.reset();
-    return events.Uninitialized * 10 + static_cast<int>(closed.size());
+    return events.Uninitialized == 1 && closed.empty() && closedInChild == std::vector<int>{1} ? 0 : 5;
   });
-  EXPECT_EQ(childAnswer, 0) << "the child closed what its parent opened";
+  EXPECT_EQ(childAnswer, 0);
 
   registries.reset();
   EXPECT_EQ(events.Uninitialized, 1);
