@@ -8,7 +8,6 @@
 #include "TdbIndexFile.h"
 #include "TdbRelation.h"
 #include "TdbSqlCondition.h"
-#include "TdbTreeBase.h"
 #include "TdbText.h"
 #include "dwMemory.h"
 
@@ -37,9 +36,10 @@ constexpr int64_t kLargeRangeDivisor = 3;
 
 bool RangeIsLarge(TTdbIndexFile& file, const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper,
                   int32_t records) {
-  TTdbTreeBase& tree = *file.BTree();
-  const int64_t inRange = tree.CalcItemSequenceNo(upper.Data()) - tree.CalcItemSequenceNo(lower.Data());
-  return inRange * kLargeRangeDivisor > records;
+  const int64_t below = file.ItemSequenceNo(lower.Data());
+  const int64_t above = below < 0 ? below : file.ItemSequenceNo(upper.Data());
+  if (above < 0) throw ETdbEngine(static_cast<int>(-above), {Utf16ToUtf8(file.Name())});
+  return (above - below) * kLargeRangeDivisor > records;
 }
 
 }  // namespace

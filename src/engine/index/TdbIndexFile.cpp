@@ -304,6 +304,15 @@ int16_t TTdbIndexFile::Suche_Index(uint8_t* key) {
   });
 }
 
+int64_t TTdbIndexFile::ItemSequenceNo(const uint8_t* item) {
+  int64_t place = 0;
+  const int16_t result = Guard(91, [&]() -> int16_t {
+    place = FTree->CalcItemSequenceNo(item);
+    return 0;
+  });
+  return result < 0 ? result : place;
+}
+
 int16_t TTdbIndexFile::Erster_Index(uint8_t* key) {
   return Guard(91, [&]() -> int16_t { return static_cast<int16_t>(FTree->FindFirst(key, GetIndSize())); });
 }

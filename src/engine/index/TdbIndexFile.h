@@ -116,6 +116,9 @@ class TTdbIndexFile {
                      int64_t batchKeyBytes = kBulkBatchKeyBytes);
 
   int32_t GetItemCount();
+  // The tree's position of an item (1 + the items smaller than it, TTdbTreeBase::
+  // CalcItemSequenceNo); -91 when the tree cannot be read.
+  int64_t ItemSequenceNo(const uint8_t* item);
   int32_t GetIndSize() const { return FIndexDef ? FIndexDef->FSize : 0; }
   bool GetUnique() const { return FIndexDef && FIndexDef->IsUnique; }
   bool GetMustBeUnique() const { return GetUnique() || FIsPrimary; }

@@ -704,7 +704,8 @@ int32_t TTdbAccessor::SequenceNo() {
       SyncCurrentKey();
       TTdbIndexFile& index = RequireIndex(FCurrentIndexNo);
       if (index.BTree()->SequenceNoIsExact()) {
-        const int64_t place = index.BTree()->CalcItemSequenceNo(FCurrentIndexInfo.Data());
+        const int64_t place = index.ItemSequenceNo(FCurrentIndexInfo.Data());
+        if (place < 0) throw ETdbEngine(static_cast<int>(-place), {IndexName(FCurrentIndexNo)});
         sequenceNo = static_cast<int32_t>(FReverse ? index.GetItemCount() - place + 1 : place);
         return 0;
       }

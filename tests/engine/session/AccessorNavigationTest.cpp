@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "MemoryRelation.h"
 #include "TdbCursorCondition.h"
@@ -195,6 +196,23 @@ class AccessorTest : public TSessionFixture {
     return item;
   }
 
+  // "Qel" with kDamagedTreeRows codes, its KOD index (a B+ tree of two levels) changed by
+  // `damage` (the file's bytes and its root page) before the table opens.
+  static constexpr int kDamagedTreeRows = 2000;
+  TTdbRltnIdx OpenWithDamagedKodTree(const std::function<void(uint8_t* file, uint8_t* root)>& damage) {
+    std::vector<std::u16string> codes;
+    for (int i = 0; i < kDamagedTreeRows; ++i) codes.push_back(u"K" + IntToText(10000 + i));
+    CreateClassification(codes);
+    std::string bytes = FDir.ReadFile("Qel!KOD.tdbi");
+    auto* file = reinterpret_cast<uint8_t*>(bytes.data());
+    EXPECT_EQ(TdwMemory::ReadInt16(file, 6 + 4), 2);  // a root above the leaves
+    damage(file, file + static_cast<ptrdiff_t>(TdwMemory::ReadInt32(file, 6 + 6)) * 4096);
+    FDir.WriteFile("Qel!KOD.tdbi", bytes);
+    const TTdbRltnIdx rltnIdx = Open("Qel");
+    FKodIndex = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(rltnIdx)).FindIndexByName(u"KOD");
+    return rltnIdx;
+  }
+
   int FKodIndex = -1;
 };
 
@@ -279,34 +297,40 @@ TEST_F(AccessorTest, AWalkOverAnIndexThatDisagreesWithItsRecordsEnds) {
 // A damaged tree that leads a step back (the root's children for its first two separators
 // exchanged) stops the walk with error 91 naming the index, the rows before it in order.
 TEST_F(AccessorTest, AWalkStopsAtADamagedTreeWithAnErrorNamingTheIndex) {
-  std::vector<std::u16string> codes;
-  for (int i = 0; i < 2000; ++i) codes.push_back(u"K" + IntToText(10000 + i));
-  CreateClassification(codes);
-  std::string bytes = FDir.ReadFile("Qel!KOD.tdbi");
-  auto* file = reinterpret_cast<uint8_t*>(bytes.data());
-  ASSERT_EQ(TdwMemory::ReadInt16(file, 6 + 4), 2);  // a root above the leaves
-  uint8_t* root = file + static_cast<ptrdiff_t>(TdwMemory::ReadInt32(file, 6 + 6)) * 4096;
-  // Entry k of an inner page ends at the offset stored at 4092 - 2k, with its child number.
-  uint8_t* first = root + TdwMemory::ReadInt16(root, 4092) - 4;
-  uint8_t* second = root + TdwMemory::ReadInt16(root, 4090) - 4;
-  std::swap_ranges(first, first + 4, second);
-  FDir.WriteFile("Qel!KOD.tdbi", bytes);
-
-  const TTdbRltnIdx rltnIdx = Open("Qel");
-  FKodIndex = dynamic_cast<TTdbBaseTable&>(*Session.Catalog->GetRelation(rltnIdx)).FindIndexByName(u"KOD");
+  const TTdbRltnIdx rltnIdx = OpenWithDamagedKodTree([](uint8_t*, uint8_t* root) {
+    // Entry k of an inner page ends at the offset stored at 4092 - 2k, with its child number.
+    uint8_t* first = root + TdwMemory::ReadInt16(root, 4092) - 4;
+    uint8_t* second = root + TdwMemory::ReadInt16(root, 4090) - 4;
+    std::swap_ranges(first, first + 4, second);
+  });
   std::string message;
   Session.Services.OnError = [&](const ETdbEngine& e) { message = e.what(); };
   auto accessor = NewAccessor(rltnIdx);
   ASSERT_EQ(accessor->SetAccess(FKodIndex, false), 0);
   std::u16string previous;
   int16_t result = accessor->First();
-  size_t rows = 0;
-  for (; result == 0 && rows < codes.size(); result = accessor->Next(), ++rows) {
+  int rows = 0;
+  for (; result == 0 && rows < kDamagedTreeRows; result = accessor->Next(), ++rows) {
     EXPECT_LT(previous, Kod(*accessor));
     previous = Kod(*accessor);
   }
-  EXPECT_LT(rows, codes.size());
+  EXPECT_LT(rows, kDamagedTreeRows);
   EXPECT_EQ(result, -91);
+  EXPECT_EQ(message, "Error while reading from index \"KOD\"");
+}
+
+// The root's second child made its first one again: a row's place in the index, which a B+
+// tree counts from a walk over its leaves, is error 91 naming the index.
+TEST_F(AccessorTest, ThePlaceOfARowInADamagedTreeIsAnErrorNamingTheIndex) {
+  const TTdbRltnIdx rltnIdx = OpenWithDamagedKodTree([](uint8_t*, uint8_t* root) {
+    TdwMemory::WriteInt32(root, TdwMemory::ReadInt16(root, 4092) - 4, TdwMemory::ReadInt32(root, 0));
+  });
+  std::string message;
+  Session.Services.OnError = [&](const ETdbEngine& e) { message = e.what(); };
+  auto accessor = NewAccessor(rltnIdx);
+  ASSERT_EQ(accessor->SetAccess(FKodIndex, false), 0);
+  ASSERT_EQ(accessor->GotoRecord(kDamagedTreeRows), 0);  // its place not known yet
+  EXPECT_EQ(accessor->SequenceNo(), -1);
   EXPECT_EQ(message, "Error while reading from index \"KOD\"");
 }
 
