@@ -77,7 +77,7 @@ int RunImport(const TArgs& args) {
   line.ExpectPositionals(3, "import DIR TABLE FILE.csv");
   const std::string& path = line.Positionals()[2];
   const std::string text = ReadFile(path);
-  const TEngineSession session(line.Positionals()[0], line.Value("--password"));
+  TEngineSession session(line.Positionals()[0], line.Value("--password"));
   TOpenTable table(session, line.Positionals()[1]);
   TRecord record(table);
   TCsvReader reader(text);
@@ -93,6 +93,8 @@ int RunImport(const TArgs& args) {
   } catch (const ECsvError& error) {
     throw ToolError(path + " " + error.what() + " (records added before it: " + std::to_string(added) + ")");
   }
+  table.Close();
+  session.Close();
   std::cout << added << '\n';
   return 0;
 }

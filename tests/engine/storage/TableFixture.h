@@ -27,7 +27,10 @@ class TTableFixture {
 
   TTableFixture() : FFaults(FDir.Path()) {
     FPageManager.RegisterClient(kClient, 1024);
-    Services.OnError = [this](const ETdbEngine& e) { LastError = e.Code(); };
+    Services.OnError = [this](const ETdbEngine& e) {
+      LastError = e.Code();
+      LastMessage = e.what();
+    };
   }
 
   std::unique_ptr<TTdbBaseTable> NewTable() {
@@ -124,6 +127,7 @@ class TTableFixture {
 
   TTdbRelationServices Services;
   int LastError = 0;
+  std::string LastMessage;
 
  private:
   TTempDir FDir;
