@@ -150,6 +150,7 @@ TEST_F(ToolImportTest, AnImportOnAFullDiskFailsNamingTheCause) {
   EXPECT_NE(imported.Err.find("Error while writing to file"), std::string::npos) << imported.Err;
   EXPECT_EQ(imported.Err.find("Locking error"), std::string::npos) << imported.Err;
   EXPECT_EQ(imported.Err.find("Permission"), std::string::npos) << imported.Err;
+  EXPECT_EQ(imported.Err.find("records added before it"), std::string::npos) << imported.Err;
 }
 
 }  // namespace

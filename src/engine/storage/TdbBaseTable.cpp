@@ -244,9 +244,18 @@ int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const 
 
 int16_t TTdbBaseTable::Close() {
   DropTemporaryIndexes();
-  const int16_t flushed = FlushChanges();
+  bool written = true;
+  if (FLocks) {
+    const std::lock_guard guard(FLocks->LockingMutex());
+    written = WriteFiles();
+  }
   CloseFiles();
-  return flushed;
+  // Raised once the files are closed, so it is the caller's last error whatever else the
+  // closing reported meanwhile.
+  return Guarded([&]() -> int16_t {
+    if (!written) RaiseWriteError();
+    return 0;
+  });
 }
 
 void TTdbBaseTable::CloseFiles() {

@@ -91,7 +91,15 @@ int RunImport(const TArgs& args) {
       ++added;
     }
   } catch (const ECsvError& error) {
-    throw ToolError(path + " " + error.what() + " (records added before it: " + std::to_string(added) + ")");
+    // The records before the failing line are kept only when the close writes them.
+    std::string kept = "records added before it: " + std::to_string(added);
+    try {
+      table.Close();
+      session.Close();
+    } catch (const EToolFailure& failure) {
+      kept = "the " + std::to_string(added) + " records before it were not kept: " + failure.what();
+    }
+    throw ToolError(path + " " + error.what() + " (" + kept + ")");
   }
   table.Close();
   session.Close();
