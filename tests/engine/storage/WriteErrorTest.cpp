@@ -4,8 +4,11 @@
 // the disk has room again every change that was answered with success reaches the files.
 #include <gtest/gtest.h>
 
+#include "ErrorOf.h"
+#include "PlatformTime.h"
 #include "TableFixture.h"
 #include "TdbTransaction.h"
+#include "dwOSFileSystem.h"
 
 namespace tdb {
 namespace {
@@ -113,6 +116,42 @@ TEST(WriteErrorTest, ACommitOnAFullDiskIsRefused) {
   EXPECT_EQ(transaction.EndTransaction({table.get()}), 0);
   EXPECT_EQ(table->Close(), 0);
   ExpectHolds(fixture, 3);
+}
+
+// Shared: the changes of a session whose flush fails stay in its cache, and so does its write
+// lock, however often it tries to give it back; another session gets in once they are written.
+TEST(WriteErrorTest, AWriteLockIsNotGivenBackOverChangesThatAreNotInTheFiles) {
+  TTableFixture fixture;
+  fixture.CreateClassification()->Close();
+  fixture.Services.StationNumber = 1;
+  auto first = fixture.OpenClassification(6, 0x0F);
+  TTdbRelationServices secondServices;
+  secondServices.StationNumber = 2;
+  TTdbPageManager secondCache;
+  secondCache.RegisterClient(1, 1024);
+  TdwOSFileSystem secondFileSystem;
+  TTdbBaseTable second(secondCache, secondFileSystem, 1, &secondServices);
+  // The unlock thread's visits, made by hand: each gives back what its session no longer uses.
+  first->Locks()->CheckUnlock(platform::TickCount() + 1000);
+  ASSERT_EQ(second.Open(fixture.Path("Qel.tdbt"), 0x0F, u"", false), 0);
+  ASSERT_EQ(second.Setup(false), 0);
+  ASSERT_TRUE(second.Locks()->CheckUnlock(platform::TickCount() + 1000));
+
+  std::vector<uint8_t> record = TTableFixture::Record(*first, u"A1", u"Név");
+  ASSERT_EQ(first->AppendRecord(record.data()), 1);
+  fixture.Faults().SetDiskBudget(0);
+  for (int visit = 0; visit < 3; ++visit) ASSERT_TRUE(first->Locks()->CheckUnlock(platform::TickCount() + 1000));
+  EXPECT_EQ(first->GetWriteError(), kWriteError);
+  EXPECT_EQ(ErrorOf([&] { second.Locks()->BeginRead(false); }), 104);
+
+  fixture.Faults().Heal();
+  ASSERT_TRUE(first->Locks()->CheckUnlock(platform::TickCount() + 1000));
+  EXPECT_EQ(first->GetWriteError(), 0);
+  second.BeginRead();  // the read lock takes the change in
+  second.EndRead();
+  EXPECT_EQ(TTableFixture::CodesInRecordOrder(second), Codes(1));
+  EXPECT_EQ(second.Close(), 0);
+  EXPECT_EQ(first->Close(), 0);
 }
 
 }  // namespace
