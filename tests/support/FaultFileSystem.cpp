@@ -1,5 +1,7 @@
 #include "FaultFileSystem.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace tdb::test {
@@ -12,9 +14,20 @@ void TFaultFileSystem::FailRead(int n, int error) { FReadFault = TPlannedFault{n
 
 void TFaultFileSystem::FailWrite(int n, int error) { FWriteFault = TPlannedFault{n, error}; }
 
+void TFaultFileSystem::FailSync(int n, int error) {
+  const std::lock_guard lock(FSyncLock);
+  FSyncFault = TPlannedFault{n, error};
+}
+
 void TFaultFileSystem::Heal() {
   FReadFault.reset();
   FWriteFault.reset();
+  {
+    const std::lock_guard lock(FSyncLock);
+    FSyncFault.reset();
+  }
+  FEndAfterWrite.reset();
+  FStruck = false;
   FShortLimit = 0;
   FLockAnswer.reset();
   FDiskBudget.reset();
@@ -45,6 +58,7 @@ int32_t TFaultFileSystem::FileRead(int32_t handle, int64_t pos, void* data, int3
 int32_t TFaultFileSystem::FileWrite(int32_t handle, int64_t pos, const void* data, int32_t count) {
   ++FWriteCount;
   if (const std::optional<int> error = Due(FWriteFault)) {
+    FStruck = true;
     FInner.SetLastError(*error);
     return -1;
   }
@@ -53,12 +67,27 @@ int32_t TFaultFileSystem::FileWrite(int32_t handle, int64_t pos, const void* dat
     const auto fits = static_cast<int32_t>(*FDiskBudget);
     if (fits > 0) FInner.FileWrite(handle, pos, data, fits);
     FDiskBudget = 0;
+    FStruck = true;
     FInner.SetLastError(ENOSPC);
     return -1;
   }
   const int32_t written = FInner.FileWrite(handle, pos, data, count);
   if (FDiskBudget && written > 0) *FDiskBudget -= written;
+  if (const std::optional<int> status = Due(FEndAfterWrite)) _exit(*status);
   return written;
+}
+
+bool TFaultFileSystem::FlushFile(int32_t handle) {
+  ++FFlushCount;
+  std::unique_lock lock(FSyncLock);
+  const std::optional<int> error = Due(FSyncFault);
+  lock.unlock();
+  if (error) {
+    FStruck = true;
+    FInner.SetLastError(*error);
+    return false;
+  }
+  return FInner.FlushFile(handle);
 }
 
 int TFaultFileSystem::LockFile(int32_t handle, int64_t startPos, int64_t endPos, bool writeLock) {

@@ -6,14 +6,18 @@
 //   fs.SetShortTransfers(100);// every FileRead/FileWrite moves at most 100 bytes
 //   fs.RefuseLocks(0);        // LockFile answers 0 (held elsewhere); -1 would be a failure
 //   fs.SetDiskBudget(8192);   // writes beyond 8192 more bytes fail with ENOSPC
+//   fs.FailSync(1);           // the next FlushFile answers false with error EIO
+//   fs.EndProcessAfterWrite(3);  // the 3rd write from now is the process's last (_exit)
 //   fs.Heal();                // back to forwarding faithfully
 //
-// Counters tell how many transfers went through, so a test can fail each one in turn.
+// Counters tell how many transfers went through, so a test can fail each one in turn; Struck
+// tells whether a fault armed since the last Heal has happened.
 #pragma once
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,6 +32,11 @@ class TFaultFileSystem : public TdwFileSystem {
   // The n-th read / write from now (1: the next) fails once with `error`.
   void FailRead(int n, int error = EIO);
   void FailWrite(int n, int error = EIO);
+  void FailSync(int n, int error = EIO);
+  // The n-th write from now is made, then the process ends at once with `_exit(status)`, as a
+  // process killed there would (for a forked child).
+  void EndProcessAfterWrite(int n, int status) { FEndAfterWrite = TPlannedFault{n, status}; }
+  bool Struck() const { return FStruck; }
   // At most `limit` bytes per FileRead/FileWrite; 0 lifts the limit.
   void SetShortTransfers(int32_t limit) { FShortLimit = limit; }
   // LockFile answers `answer` without locking (0: held elsewhere, other values: failures).
@@ -81,10 +90,7 @@ class TFaultFileSystem : public TdwFileSystem {
   bool GetFileIdentity(const std::string& filePath, TdwFileIdentity& identity) override {
     return FInner.GetFileIdentity(filePath, identity);
   }
-  bool FlushFile(int32_t handle) override {
-    ++FFlushCount;
-    return FInner.FlushFile(handle);
-  }
+  bool FlushFile(int32_t handle) override;
 
  private:
   struct TPlannedFault {
@@ -97,6 +103,10 @@ class TFaultFileSystem : public TdwFileSystem {
   TdwOSFileSystem FInner;
   std::optional<TPlannedFault> FReadFault;
   std::optional<TPlannedFault> FWriteFault;
+  std::optional<TPlannedFault> FSyncFault;  // under FSyncLock: syncs run on several threads
+  std::mutex FSyncLock;
+  std::optional<TPlannedFault> FEndAfterWrite;
+  std::atomic<bool> FStruck{false};
   int32_t FShortLimit = 0;
   std::optional<int> FLockAnswer;
   std::optional<int64_t> FDiskBudget;

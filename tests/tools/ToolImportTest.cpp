@@ -1,4 +1,8 @@
 // import and export: round trips through the engine, and CSV files the import refuses.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "ToolFixture.h"
 
 namespace tdb::test {
@@ -107,6 +111,46 @@ TEST_F(ToolImportTest, AHeaderMustNameColumnsOfTheTable) {
   EXPECT_NE(unknown.Err.find("line 1, column 2: table Qel has no column \"NEV\""), std::string::npos) << unknown.Err;
   const TToolResult twice = Import("Qel", "KOD,kod\r\n");
   EXPECT_NE(twice.Err.find("line 1, column 2: column KOD is named twice"), std::string::npos) << twice.Err;
+}
+
+// A file system that fills: files may grow to `bytes` and no further, for this process and the
+// tools it starts (a write beyond answers EFBIG, the signal ignored), until the scope ends.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FBefore);
+    FSignalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FBefore;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FBefore);
+    std::signal(SIGXFSZ, FSignalBefore);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FBefore{};
+  void (*FSignalBefore)(int) = SIG_DFL;
+};
+
+// The demo classification needs more than 32 KB per file: the import fails, naming the cause,
+// and no record count is printed as if all were there.
+TEST_F(ToolImportTest, AnImportOnAFullDiskFailsNamingTheCause) {
+  CreateQel();
+  TToolResult imported;
+  {
+    const TFileSizeLimit full(32 * 1024);
+    imported = Run({"import", FDb, "Qel", VILKORA_DEMO_CSV});
+  }
+  EXPECT_EQ(imported.Status, 1) << imported.Out;
+  EXPECT_EQ(imported.Out, "");
+  EXPECT_NE(imported.Err.find("Error while writing to file"), std::string::npos) << imported.Err;
+  EXPECT_EQ(imported.Err.find("Locking error"), std::string::npos) << imported.Err;
+  EXPECT_EQ(imported.Err.find("Permission"), std::string::npos) << imported.Err;
+  EXPECT_EQ(imported.Err.find("records added before it"), std::string::npos) << imported.Err;
 }
 
 }  // namespace

@@ -194,8 +194,7 @@ TDBENG_API int32_t TdbSessGetTableNames(int16_t SessHdl, TTdbChar* TableNames, i
 
 TDBENG_API int32_t TdbSessCloseUnneededTables(int16_t SessHdl) {
   return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) {
-    OpenCatalogOf(session).CloseUnneededTables(false, false);
-    return tdb::kTdbNoError;
+    return CloseResult(OpenCatalogOf(session).CloseUnneededTables(false, false));
   });
 }
 

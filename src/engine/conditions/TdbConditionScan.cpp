@@ -38,7 +38,7 @@ bool RangeIsLarge(TTdbIndexFile& file, const TTdbLongIndexInfo& lower, const TTd
                   int32_t records) {
   const int64_t below = file.ItemSequenceNo(lower.Data());
   const int64_t above = below < 0 ? below : file.ItemSequenceNo(upper.Data());
-  if (above < 0) throw ETdbEngine(static_cast<int>(-above), {Utf16ToUtf8(file.Name())});
+  if (above < 0) TdbRaiseResult(above, {Utf16ToUtf8(file.Name())});
   return (above - below) * kLargeRangeDivisor > records;
 }
 
@@ -61,7 +61,7 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
     if (table) {
       table->ReadRecordInWalk(recNo, record.data());
     } else if (const int16_t result = FRelation.ReadRecord(recNo, record.data()); result < 0) {
-      throw ETdbEngine(-result, {Utf16ToUtf8(FRelation.GetName())});
+      TdbRaiseResult(result, {Utf16ToUtf8(FRelation.GetName())});
     }
     ++FVisited;
     return FCondition.Evaluate(record.data()) == TTdbTruth::ttTrue;
@@ -81,7 +81,7 @@ void TTdbConditionScan::Walk(bool recordOrder, const std::function<bool(int32_t 
   std::vector<uint8_t> item = lower.Bytes();
   item.resize(static_cast<size_t>(definition.FSize), 0);
   const auto failed = [&](int16_t result) {
-    if (result < -1) throw ETdbEngine(-result, {Utf16ToUtf8(file.Name())});
+    if (result < -1) TdbRaiseResult(result, {Utf16ToUtf8(file.Name())});
     return result != 0;
   };
   // An index holds one item per record of the table: more items in a range than records, or an

@@ -1,6 +1,8 @@
 #include "TdbError.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace tdb {
 
@@ -264,6 +266,20 @@ ETdbEngine::ETdbEngine(Preformatted, int code, std::string message)
 
 ETdbEngine ETdbEngine::WithMessage(int code, std::string message) {
   return ETdbEngine(Preformatted{}, code, std::move(message));
+}
+
+namespace {
+
+thread_local std::optional<ETdbEngine> gKeptError;
+
+}  // namespace
+
+void TdbKeepError(const ETdbEngine& error) { gKeptError = error; }
+
+void TdbRaiseResult(int result, std::initializer_list<TdbErrorArg> args) {
+  std::optional<ETdbEngine> kept = std::exchange(gKeptError, std::nullopt);
+  if (kept && kept->Code() == -result) throw *kept;
+  throw ETdbEngine(-result, args);
 }
 
 }  // namespace tdb

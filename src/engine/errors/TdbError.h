@@ -47,4 +47,12 @@ std::string TdbFormatError(int code, std::initializer_list<TdbErrorArg> args);
 // Negated engine error number as the SmallInt result code of engine operations.
 inline int16_t TdbResult(const ETdbEngine& e) { return static_cast<int16_t>(-e.Code()); }
 
+// Passing an error on. An operation that turns an engine error into a result code keeps the
+// error on its thread (TdbKeepError); a caller that raises again on that code calls
+// TdbRaiseResult, which raises that very error, so the message keeps its arguments. Without a
+// kept error of that number (the callee answered the code without raising), the number is
+// raised with `args`. Raising takes the kept error, so it is never passed on twice.
+void TdbKeepError(const ETdbEngine& error);
+[[noreturn]] void TdbRaiseResult(int result, std::initializer_list<TdbErrorArg> args = {});
+
 }  // namespace tdb

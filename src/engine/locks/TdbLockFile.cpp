@@ -32,6 +32,7 @@ constexpr int kErrLogin = 106;
 constexpr int kErrConnectionId = 107;
 constexpr int kErrInconsistentLocks = 109;
 constexpr int kErrLocking = 110;
+constexpr int kErrWriting = 3;
 constexpr int kErrNoWriteAccess = 115;
 constexpr int kErrForeignLockFile = 185;
 
@@ -99,6 +100,8 @@ void TTdbLockFile::CheckNotForked() const {
 }
 
 void TTdbLockFile::FailLocking() const { throw ETdbEngine(kErrLocking); }
+
+void TTdbLockFile::FailWriting(const std::string& fileName) const { throw ETdbEngine(kErrWriting, {fileName}); }
 
 void TTdbLockFile::Pause() const { platform::SleepMs(platform::Random(kWaitQuantum) + kWaitQuantum / 2); }
 
@@ -210,7 +213,7 @@ void TTdbLockFile::Leave() {
   const bool synced = !(FWritten && FSecure) || FFileSystem->FlushFile(FNetFile->Handle());
   FWritten = false;
   FNetFile->UnlockRange(0, 4, true);
-  if (!synced) FailLocking();
+  if (!synced) FailWriting(FNames.LockFile);
 }
 
 void TTdbLockFile::ReadAt(int64_t pos, void* data, int32_t count) {
@@ -218,7 +221,7 @@ void TTdbLockFile::ReadAt(int64_t pos, void* data, int32_t count) {
 }
 
 void TTdbLockFile::WriteAt(int64_t pos, const void* data, int32_t count) {
-  if (FFileSystem->FileWrite(FNetFile->Handle(), pos, data, count) != count) FailLocking();
+  if (FFileSystem->FileWrite(FNetFile->Handle(), pos, data, count) != count) FailWriting(FNames.LockFile);
   FWritten = true;
 }
 
@@ -649,8 +652,8 @@ void TTdbLockFile::AddRecordMove(int32_t fromRecNo, int32_t toRecNo) {
   std::array<uint8_t, kMoveRecordSize> bytes{};
   TdwMemory::WriteInt32(bytes.data(), 0, toRecNo);
   TdwMemory::WriteInt32(bytes.data(), 4, fromRecNo);
-  if (FMovFile->WriteNBytes(pos, kMoveRecordSize, bytes.data(), false) != 0) FailLocking();
-  if (FSecure && !FFileSystem->FlushFile(FMovFile->Handle())) FailLocking();
+  if (FMovFile->WriteNBytes(pos, kMoveRecordSize, bytes.data(), false) != 0) FailWriting(FNames.MoveFile);
+  if (FSecure && !FFileSystem->FlushFile(FMovFile->Handle())) FailWriting(FNames.MoveFile);
   if (FMovePos == pos)
     FMovePos += kMoveRecordSize;
   else

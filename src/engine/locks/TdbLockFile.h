@@ -143,6 +143,8 @@ class TTdbLockFile {
   // A lock or move file that fails under this session (transfer, sync, its own slot lost):
   // error 110.
   [[noreturn]] void FailLocking() const;
+  // Error 3 naming the file a write or sync did not reach.
+  [[noreturn]] void FailWriting(const std::string& fileName) const;
 
   TdwFileSystem* FFileSystem;
   int64_t FSessionId;

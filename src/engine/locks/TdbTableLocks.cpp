@@ -38,6 +38,10 @@ void TTdbTableLocks::Close() {
   FReadHeld = FWriteHeld = false;
   BringInLine();
   if (!FLockFile) return;
+  // A write lock whose changes could not be written goes too: the session is leaving.
+  if (FUnlockAction != tltNone) FLockFile->UnlockTable(FUnlockAction, tltNone);
+  FUnlockAction = tltNone;
+  FUnlockActive = false;
   if (FEditLocks > 0 && FUseEditLocks) FLockFile->UnlockRecord(EditedRecord());
   FEditLocks = 0;
   if (FExclusiveLocks > 0) FLockFile->UnlockExclusive();
@@ -57,7 +61,8 @@ TTdbTableLockType TTdbTableLocks::TargetLock() const {
 void TTdbTableLocks::BringInLine() {
   const TTdbTableLockType target = TargetLock();
   if (FLockFile && target < FUnlockAction) {
-    if (FUnlockAction == tltWrite) FSite.FlushBeforeUnlock();
+    // Changes that did not reach the files keep the write lock; the next visit tries again.
+    if (FUnlockAction == tltWrite && !FSite.FlushBeforeUnlock()) return;
     FLockFile->UnlockTable(FUnlockAction, target);
   }
   if (FLockFile) FUnlockAction = target;
@@ -142,6 +147,7 @@ void TTdbTableLocks::EndUpgrade() {
 
 void TTdbTableLocks::BeginWrite(bool wait) {
   TGuard guard(FLockingMutex);
+  FSite.RaisePendingWriteError();
   if (FReadLocks > 0 && FUpgradeLocks == 0 && FWriteLocks == 0) throw ETdbEngine(kErrTableLocked);
   const bool take = FLockFile && FUnlockAction != tltWrite;
   if (take) {

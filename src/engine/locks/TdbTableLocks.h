@@ -17,14 +17,17 @@
 // * Begin* take the file-level lock only for the first local lock and refuse with error 104
 //   (ETdbEngine) when it is not granted; BeginExclusive refuses with 103. Reads may not turn
 //   into writes: BeginUpgrade and BeginWrite refuse with 104 while the table holds only read
-//   locks. A pending write error of the table is the base table's to report before BeginWrite.
+//   locks. BeginWrite first has the site report a pending write error (RaisePendingWriteError),
+//   so no change is made on top of changes that did not reach the files.
 // * When a lock is newly taken and another session changed the table (change count, or more
 //   indexes than GetIndexCount answers), site.UpdateTable() runs under the new lock; the
 //   change count then counts as seen.
 // * End* only count down. The file-level lock is given back 10 ms after the last release by
 //   the catalogue's TTdbUnlockThread (CheckUnlock), sooner when another session waits for it,
 //   or at once in 1 of 3000 releases; a file-level write lock is given back only after
-//   site.FlushBeforeUnlock().
+//   site.FlushBeforeUnlock() succeeded. While it fails, the write lock stays (tried again at
+//   the next visit), so no other session reads a table whose changes are still in the cache;
+//   only Close lets go of it then, the base table answering the close with the write error.
 // * Other accessors of the same table editing the record (error 105) are the base table's to
 //   check before CheckEdit; this class knows one edit lock per table.
 // * Under a transaction, SetTransactionHold keeps the last read and/or write lock until
@@ -55,8 +58,12 @@ class ITdbTableLockSite {
  public:
   virtual ~ITdbTableLockSite() = default;
   // Makes everything written under the write lock visible to other sessions (files written,
-  // caches flushed); called before a file-level write lock is given back.
-  virtual void FlushBeforeUnlock() = 0;
+  // caches flushed); called before a file-level write lock is given back. False when the files
+  // could not be written: the changes stay in the cache and the write lock stays held.
+  virtual bool FlushBeforeUnlock() = 0;
+  // Raises the table's pending write error (error 3 naming the file) unless writing once more
+  // now gets every change into the files.
+  virtual void RaisePendingWriteError() = 0;
   // Another session changed the table: drop cached state, attach new indexes, replay the
   // record moves (TTdbLockFile::ReadRecordMove) and tell the listeners.
   virtual void UpdateTable() = 0;

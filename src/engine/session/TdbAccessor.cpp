@@ -164,7 +164,7 @@ bool TTdbAccessor::InsideRange(const TEntry& entry) {
 // Raises a failure a relation's step in index `indexNo` answered (below -1: an engine error,
 // whose message names the index).
 int16_t TTdbAccessor::Checked(int16_t result, int indexNo) const {
-  if (result < -1) throw ETdbEngine(-result, {IndexName(indexNo)});
+  if (result < -1) TdbRaiseResult(result, {IndexName(indexNo)});
   return result;
 }
 
@@ -267,7 +267,7 @@ bool TTdbAccessor::Passes(int32_t recNo) {
   if (!FFilter) return true;
   if (FScanRecordNo != recNo) {
     FScanRecordNo = 0;
-    if (const int16_t result = FRelation.ReadRecord(recNo, FScanBuf.data()); result < 0) throw ETdbEngine(-result);
+    if (const int16_t result = FRelation.ReadRecord(recNo, FScanBuf.data()); result < 0) TdbRaiseResult(result);
     FScanRecordNo = recNo;
   }
   return FFilter->Evaluate(FScanBuf.data()) == TTdbTruth::ttTrue;
@@ -328,7 +328,7 @@ void TTdbAccessor::SetEndPosition(bool afterLast, int32_t sequenceNo) {
 void TTdbAccessor::SyncCurrentKey() {
   if (!FKeyStale || FCurrentAccessType != TTdbAccessType::tatIndex || FCurrentRecordNo < 1 || FRecordDeleted) return;
   if (const int16_t result = FRelation.ReadRecord(FCurrentRecordNo, FScanBuf.data()); result < 0)
-    throw ETdbEngine(-result);
+    TdbRaiseResult(result);
   FScanRecordNo = FCurrentRecordNo;
   ItemOfRecord(FCurrentRecordNo, FScanBuf.data(), FCurrentIndexInfo);
   FKeyStale = false;
@@ -349,7 +349,7 @@ void TTdbAccessor::PlaceOn(int32_t recNo) {
   } else if (FCurrentAccessType == TTdbAccessType::tatIndex) {
     if (FScanRecordNo != recNo) {
       FScanRecordNo = 0;
-      if (const int16_t result = FRelation.ReadRecord(recNo, FScanBuf.data()); result < 0) throw ETdbEngine(-result);
+      if (const int16_t result = FRelation.ReadRecord(recNo, FScanBuf.data()); result < 0) TdbRaiseResult(result);
       FScanRecordNo = recNo;
     }
     ItemOfRecord(recNo, FScanBuf.data(), entry.Item);
@@ -705,7 +705,7 @@ int32_t TTdbAccessor::SequenceNo() {
       TTdbIndexFile& index = RequireIndex(FCurrentIndexNo);
       if (index.BTree()->SequenceNoIsExact()) {
         const int64_t place = index.ItemSequenceNo(FCurrentIndexInfo.Data());
-        if (place < 0) throw ETdbEngine(static_cast<int>(-place), {IndexName(FCurrentIndexNo)});
+        if (place < 0) TdbRaiseResult(place, {IndexName(FCurrentIndexNo)});
         sequenceNo = static_cast<int32_t>(FReverse ? index.GetItemCount() - place + 1 : place);
         return 0;
       }

@@ -18,7 +18,7 @@ constexpr int kNoWritePermission = 160;
 constexpr int kBlobFieldExpected = 168;
 
 void Check(int32_t result) {
-  if (result < 0) throw ETdbEngine(-result);
+  if (result < 0) TdbRaiseResult(result);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ int16_t TTdbAccessor::Append() {
     if (const int16_t result = table.BerechneFormeln(FCurrentRecBuf.data(), calcpurpose::kInitialisation); result < 0) {
       if (FWorkRecordId > 0) table.CancelAutoNum(FWorkRecordId);
       FWorkRecordId = 0;
-      throw ETdbEngine(-result);
+      TdbRaiseResult(result);
     }
     FWorkRecBuf = FCurrentRecBuf;
     FWorkRecordNo = 0;

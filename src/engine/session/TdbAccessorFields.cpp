@@ -90,7 +90,7 @@ std::string TTdbAccessor::StoredValue(int fieldNo, int type) {
   const uint8_t* record = RecordPtr();
   const int32_t result = type == ctMemo ? FTable->ReadMemoString(record, fieldNo, bytes)
                                         : FTable->ReadBlobData(record, fieldNo, bytes);
-  if (result < 0) throw ETdbEngine(-result);
+  if (result < 0) TdbRaiseResult(result);
   return bytes;
 }
 

@@ -40,6 +40,11 @@ bool IsSystemName(const std::u16string& name) {
   return true;
 }
 
+// The first failure among the results of several closes.
+void KeepFirstFailure(int16_t& first, int16_t result) {
+  if (first == 0 && result < 0) first = result;
+}
+
 }  // namespace
 
 TTdbCatalog::TTdbCatalog(int16_t sessionHdl, TTdbSessionSettings& settings, TTdbRelationServices& services,
@@ -95,18 +100,20 @@ void TTdbCatalog::OpenManagedTables() {
     for (int16_t result = listed.First(); result == 0; result = listed.Next()) names.push_back(listed.GetAsString(1));
     for (const std::u16string& name : names)
       if (const int16_t result = AddTable(Utf16ToUtf8(name), u"", kWriteRights, false); result < 0)
-        throw ETdbEngine(-result, {Utf16ToUtf8(name)});
+        TdbRaiseResult(result, {Utf16ToUtf8(name)});
     break;
   }
 }
 
-void TTdbCatalog::Close() {
+int16_t TTdbCatalog::Close() {
   FUnlockThread.reset();
+  int16_t result = 0;
   for (TTdbRltnIdx rltnIdx = 1; rltnIdx <= kMaxRltnIdx; ++rltnIdx)
-    if (IsValidRltnIdx(rltnIdx)) CloseRelation(rltnIdx, false, true);
+    if (IsValidRltnIdx(rltnIdx)) KeepFirstFailure(result, CloseRelation(rltnIdx, false, true));
   if (FCacheRegistered) FPageManager.UnregisterClient(FHandle, FSettings.CacheSize);
   FCacheRegistered = false;
   FAccessorSet->Clear();
+  return result;
 }
 
 void TTdbCatalog::ForEachTableLocks(const std::function<void(TTdbTableLocks&)>& visit) {
@@ -163,12 +170,10 @@ TTdbRltnIdx TTdbCatalog::FindRltnIdx(const std::string& relationName) const {
 
 TTdbRltnIdx TTdbCatalog::TakeFreeRltnIdx() {
   TTdbRltnIdx rltnIdx = GetFreeRltnIdx();
-  if (rltnIdx == 0) {
-    CloseUnneededTables(true, false);
-    rltnIdx = GetFreeRltnIdx();
-  }
-  if (rltnIdx == 0) {
-    CloseUnneededTables(false, false);
+  // A table that closes without its changes written fails the opening that closed it.
+  for (const bool temporaryOnly : {true, false}) {
+    if (rltnIdx != 0) break;
+    if (const int16_t closed = CloseUnneededTables(temporaryOnly, false); closed < 0) TdbRaiseResult(closed);
     rltnIdx = GetFreeRltnIdx();
   }
   if (rltnIdx == 0) throw ETdbEngine(kTooManyTables);
@@ -214,14 +219,16 @@ int16_t TTdbCatalog::AddRelation(std::unique_ptr<TTdbRelation> relation, bool te
   }
 }
 
-void TTdbCatalog::FreeRelation(TTdbRltnIdx rltnIdx) {
-  if (!IsValidRltnIdx(rltnIdx)) return;
+int16_t TTdbCatalog::FreeRelation(TTdbRltnIdx rltnIdx) {
+  if (!IsValidRltnIdx(rltnIdx)) return 0;
+  int16_t closed = 0;
   if (TTdbBaseTable* table = BaseTableOf(rltnIdx)) {
     // Under the slot lock: the unlock thread must not visit locks that are going.
     const std::lock_guard<TdwCriticalSection> guard(FRelationListSync);
-    table->Close();
+    closed = table->Close();
   }
   Vacate(rltnIdx);
+  return closed;
 }
 
 // --- Opening tables ---------------------------------------------------------------------------
@@ -349,6 +356,7 @@ int16_t TTdbCatalog::CloseRelation(TTdbRltnIdx rltnIdx, bool withRelFields, bool
   for (const TLinkReference& link : SlotOf(rltnIdx).Links)
     if (link.RelationColumn && link.RelTable != 0 && link.RelTable != rltnIdx) relTables.push_back(link.RelTable);
   TTdbBaseTable* table = BaseTableOf(rltnIdx);
+  int16_t result = 0;  // the first table whose changes could not be written
   if (table && SlotOf(rltnIdx).Temporary) {
     // A temporary table goes with its files.
     std::vector<std::string> files{table->FileName()};
@@ -357,21 +365,21 @@ int16_t TTdbCatalog::CloseRelation(TTdbRltnIdx rltnIdx, bool withRelFields, bool
       files.push_back(DirectoryOf(rltnIdx) + TdbTableFileName(name, file, table->GetLevel()));
     for (int indexNo = 0; indexNo <= table->GetLastIndexNo(); ++indexNo)
       if (TTdbIndexFile* index = table->GetIndexFile(indexNo)) files.push_back(index->FileName());
-    FreeRelation(rltnIdx);
+    FreeRelation(rltnIdx);  // the files go: what they could not take is of no account
     for (const std::string& file : files) FDataFileSystem.DeleteFile(file);
   } else if (remove) {
-    FreeRelation(rltnIdx);
+    result = FreeRelation(rltnIdx);
   } else if (table) {
     const std::lock_guard<TdwCriticalSection> guard(FRelationListSync);
-    table->Close();
+    result = table->Close();
   }
   if (withRelFields) {
     CheckFiles(1);
     for (const TTdbRltnIdx relTable : relTables)
-      if (IsValidRltnIdx(relTable) && !IsInUse(relTable)) CloseRelation(relTable, false, true);
+      if (IsValidRltnIdx(relTable) && !IsInUse(relTable)) KeepFirstFailure(result, CloseRelation(relTable, false, true));
   }
   CheckFiles(1);
-  return 0;
+  return result;
 }
 
 int16_t TTdbCatalog::TryCloseRelation(TTdbRltnIdx rltnIdx, bool withRelFields, bool remove) {
@@ -391,7 +399,8 @@ void TTdbCatalog::CloseRelations(const TTdbRltnSet& relations) {
     if (relations.test(rltnIdx) && IsValidRltnIdx(rltnIdx)) TryCloseRelation(rltnIdx, true, true);
 }
 
-void TTdbCatalog::CloseUnneededTables(bool temporaryOnly, bool includeSystem) {
+int16_t TTdbCatalog::CloseUnneededTables(bool temporaryOnly, bool includeSystem) {
+  int16_t result = 0;
   for (bool closed = true; closed;) {
     closed = false;
     for (TTdbRltnIdx rltnIdx = 1; rltnIdx <= kMaxRltnIdx; ++rltnIdx) {
@@ -400,10 +409,11 @@ void TTdbCatalog::CloseUnneededTables(bool temporaryOnly, bool includeSystem) {
       if (temporaryOnly && !slot.Temporary) continue;
       if (!includeSystem && IsSystemName(slot.Relation->GetName())) continue;
       if (IsInUse(rltnIdx)) continue;
-      CloseRelation(rltnIdx, true, true);
+      KeepFirstFailure(result, CloseRelation(rltnIdx, true, true));
       closed = true;
     }
   }
+  return result;
 }
 
 }  // namespace tdb

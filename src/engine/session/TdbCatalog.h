@@ -60,9 +60,10 @@ class TTdbCatalog {
   // managed database present, opens them and every table they list. A failure (the internal
   // signal when the catalogue tables do not open) leaves the catalogue closed.
   void Open();
-  // Stops the unlock thread, closes every relation, unregisters the cache share.
+  // Stops the unlock thread, closes every relation, unregisters the cache share. Answers the
+  // first table's write error (its changes could not be written; the table is closed).
   // REQUIRES: no accessor of a cursor is left on the relations.
-  void Close();
+  int16_t Close();
   bool IsOpen() const { return FUnlockThread != nullptr; }
 
   // --- Opening tables (results: the slot, or a negated engine error) ----------------------
@@ -81,7 +82,8 @@ class TTdbCatalog {
   // Places a relation in the lowest free slot (closing unneeded relations when none is
   // free; error 94 when that frees none).
   int16_t AddRelation(std::unique_ptr<TTdbRelation> relation, bool temporary = false);
-  void FreeRelation(TTdbRltnIdx rltnIdx);
+  // Closes a base table and frees the slot; answers the table's close (its write error).
+  int16_t FreeRelation(TTdbRltnIdx rltnIdx);
 
   // --- Looking up -------------------------------------------------------------------------
   TTdbRelation* GetRelation(TTdbRltnIdx rltnIdx) const;
@@ -100,13 +102,16 @@ class TTdbCatalog {
   bool IsInUse(TTdbRltnIdx rltnIdx) const;
   // Closes (a temporary base table: deletes) the relation; with withRelFields also the
   // relation tables of its relation columns no longer in use; with remove the slot is freed.
+  // A table whose changes could not be written is closed all the same; its write error is
+  // answered.
   int16_t CloseRelation(TTdbRltnIdx rltnIdx, bool withRelFields, bool remove);
   // Error 175 when the relation stays in use after the unneeded temporary ones closed.
   int16_t TryCloseRelation(TTdbRltnIdx rltnIdx, bool withRelFields, bool remove);
   void CloseRelations(const TTdbRltnSet& relations);
   // Closes, pass after pass, every relation not in use (temporary ones only, when asked;
   // "sys_" tables only when asked).
-  void CloseUnneededTables(bool temporaryOnly, bool includeSystem);
+  // Answers the first write error of a closed table.
+  int16_t CloseUnneededTables(bool temporaryOnly, bool includeSystem);
 
   // --- Related tables ----------------------------------------------------------------------
   // Opens the tables the link columns (failures ignored) and relation columns (a failure

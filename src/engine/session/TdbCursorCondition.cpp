@@ -34,7 +34,7 @@ class TTdbBoundCondition : public TTdbCondition {
 
 // A result of an index step: 0 found, 1 or -1 nothing further; below -1 an engine error.
 bool Stepped(int16_t result) {
-  if (result < -1) throw ETdbEngine(-result);
+  if (result < -1) TdbRaiseResult(result);
   return result == 0;
 }
 
@@ -55,7 +55,7 @@ void TdbCollectMatchingRows(TTdbRelation& relation, TTdbCondition& condition, in
   const TTdbRelationReadLock lock(relation);
   std::vector<uint8_t> record(static_cast<size_t>(relation.GetRecordSize()));
   std::function<void(int32_t)> take = [&](int32_t recNo) {
-    if (const int16_t result = relation.ReadRecord(recNo, record.data()); result < 0) throw ETdbEngine(-result);
+    if (const int16_t result = relation.ReadRecord(recNo, record.data()); result < 0) TdbRaiseResult(result);
     if (condition.Evaluate(record.data()) == TTdbTruth::ttTrue) rows.Append(recNo);
   };
   std::vector<bool> matches;
@@ -100,7 +100,7 @@ void TdbInsertRowInOrder(TTdbRelation& relation, int32_t recordNo, int indexNo, 
   if (reverse) TdbReverseRows(rows);
   const int16_t result = relation.InsertRecordIntoBookmarks(recordNo, rows, indexNo);
   if (reverse) TdbReverseRows(rows);
-  if (result < 0) throw ETdbEngine(-result);
+  if (result < 0) TdbRaiseResult(result);
 }
 
 }  // namespace tdb

@@ -45,7 +45,7 @@ void TTdbCursor::AfterWrite(int32_t recordNo, bool appended) {
   if (recordNo < 1) return;
   try {
     std::vector<uint8_t> record(static_cast<size_t>(RecordSize()));
-    if (const int16_t result = Relation().ReadRecord(recordNo, record.data()); result < 0) throw ETdbEngine(-result);
+    if (const int16_t result = Relation().ReadRecord(recordNo, record.data()); result < 0) TdbRaiseResult(result);
     const auto matches = [&](TTdbCondition* condition) {
       return condition && condition->Evaluate(record.data()) == TTdbTruth::ttTrue;
     };

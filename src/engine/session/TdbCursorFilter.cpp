@@ -65,7 +65,7 @@ void TTdbCursor::ApplyOrder() {
   } else {
     result = FAccessor->SetAccess(kRecordNoAccessId, false);
   }
-  if (result < 0) throw ETdbEngine(-result);
+  if (result < 0) TdbRaiseResult(result);
   if (FAccessor->AccessType() == TTdbAccessType::tatIndex && FUserRangeLower.RecordNo() > 0)
     FAccessor->SetRange(FUserRangeLower, FUserRangeUpper);
 }

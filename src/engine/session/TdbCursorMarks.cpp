@@ -70,7 +70,7 @@ bool TTdbCursor::SatisfiesUserFilter(int32_t recordNo) {
     case TTdbFilterKind::tfkIncremental: {
       std::vector<uint8_t> record(static_cast<size_t>(RecordSize()));
       if (const int16_t result = Relation().ReadRecord(recordNo, record.data()); result < 0)
-        throw ETdbEngine(-result);
+        TdbRaiseResult(result);
       return FUserCondition->Evaluate(record.data()) == TTdbTruth::ttTrue;
     }
     case TTdbFilterKind::tfkStatic:

@@ -57,7 +57,7 @@ int32_t TTdbCursor::Replace(int fieldNo, const std::u16string& expression, bool 
       TTdbDataValue value;
       calculation->Compute(FAccessor->RecordPtr(), value);
       if (const int16_t put = FAccessor->PutFieldValue(fieldNo, value, *calculation->ResultType()); put < 0)
-        throw ETdbEngine(-put);
+        TdbRaiseResult(put);
     } catch (const ETdbEngine& error) {
       ReportError(error);
       EditCancel();

@@ -153,7 +153,7 @@ int16_t TTdbCursor::CompareRecords(const std::u16string& indexName, int32_t reco
     TTdbLongIndexInfo items[2]{TTdbLongIndexInfo(definition), TTdbLongIndexInfo(definition)};
     const int32_t recordNos[2] = {recordNo1, recordNo2};
     for (int i = 0; i < 2; ++i) {
-      if (const int16_t read = Relation().ReadRecord(recordNos[i], record.data()); read < 0) throw ETdbEngine(-read);
+      if (const int16_t read = Relation().ReadRecord(recordNos[i], record.data()); read < 0) TdbRaiseResult(read);
       CalcIndexInfo(record.data(), definition, recordNos[i], items[i]);
     }
     bool unique = true;

@@ -29,10 +29,12 @@ int16_t TTdbLastError::Set(int code, std::initializer_list<TdbErrorArg> args) {
 }
 
 int16_t TTdbLastError::Set(const ETdbEngine& error) {
+  TdbKeepError(error);
   return Store(error.Code(), error.what(), {});
 }
 
 int16_t TTdbLastError::Set(const ETdbEngine& error, const TTdbErrorPosition& position) {
+  TdbKeepError(error);
   return Store(error.Code(), error.what(), position);
 }
 

@@ -184,9 +184,11 @@ void TTdbLocalSession::WriteControlFile() {
 int16_t TTdbLocalSession::CloseDb() {
   // Changes of a transaction left running are not committed by closing.
   if (FCatalog && FServices.IsolationLevel != tilNone) CancelTransaction();
+  // A table whose changes could not be written fails the closing (it closes all the same).
+  const int16_t closed = FCatalog ? FCatalog->Close() : int16_t{0};
   FCatalog.reset();
   ReleaseFileSystems();
-  return 0;
+  return closed;
 }
 
 void TTdbLocalSession::ReleaseFileSystems() {

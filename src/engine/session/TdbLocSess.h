@@ -100,6 +100,8 @@ class TTdbLocalSession : public TTdbSession {
   // --- The database ------------------------------------------------------------------------
   // 0 or a negated engine error; a failure leaves the session closed.
   int16_t OpenDb();
+  // Closes every table and the database; the session is closed afterwards whatever happens.
+  // A table whose changes could not be written answers its write error (3, naming the file).
   int16_t CloseDb();
   bool GetIsOpen() const override { return FDataFileSystem != nullptr; }
   bool IsSingleFile() const { return false; }

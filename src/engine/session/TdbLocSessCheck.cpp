@@ -59,12 +59,12 @@ void FillFindings(TTdbAccessor& rows, const std::vector<TTableFinding>& findings
   for (const TTableFinding& row : findings) {
     const std::u16string values[] = {row.Table, row.Finding.Index, FindingKindName(row.Finding.Kind),
                                      Utf8ToUtf16(row.Finding.Text)};
-    if (const int16_t started = rows.Append(); started < 0) throw ETdbEngine(-started);
+    if (const int16_t started = rows.Append(); started < 0) TdbRaiseResult(started);
     for (int column = 0; column < 4; ++column) {
       const std::u16string value = values[column].substr(0, static_cast<size_t>(kFindingColumns[column].Length));
-      if (const int16_t set = rows.SetAsStringW(column + 1, value); set < 0) throw ETdbEngine(-set);
+      if (const int16_t set = rows.SetAsStringW(column + 1, value); set < 0) TdbRaiseResult(set);
     }
-    if (const int16_t posted = rows.Post(); posted < 0) throw ETdbEngine(-posted);
+    if (const int16_t posted = rows.Post(); posted < 0) TdbRaiseResult(posted);
   }
 }
 

@@ -22,11 +22,11 @@ int16_t TTdbLocalSession::RenameTable(const std::string& oldName, const std::str
     // Exclusive use: no other session has the table while its files change their names.
     TTdbBaseTable table(FPageManager, *FDataFileSystem, FHandle, &FServices);
     if (const int16_t opened = table.Open(dataFile, kAllRights | tdbright::kExclusive, FSettings.Key, true); opened < 0)
-      throw ETdbEngine(-opened, {dataFile});
+      TdbRaiseResult(opened, {dataFile});
     table.Setup(true);
     const int16_t renamed = table.Rename(stem);
-    table.Close();
-    return renamed;
+    const int16_t closed = table.Close();
+    return renamed < 0 ? renamed : closed;
   } catch (const ETdbEngine& error) {
     return Failed(error);
   }

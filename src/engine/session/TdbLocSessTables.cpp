@@ -17,7 +17,6 @@ constexpr int kFileNotFound = 37;
 constexpr int kTableNameInvalid = 58;
 constexpr int kInvalidAccess = 87;
 constexpr int kLevelFeature = 117;
-constexpr int kStillAccessed = 175;
 
 // The extension of the file name part, with its dot; empty when there is none.
 std::string ExtensionOf(const std::string& path) {
@@ -117,8 +116,8 @@ int16_t TTdbLocalSession::CreateTable(const std::string& tableName, const std::v
           added < 0)
         return added;
     const int16_t result = table.NewFile(dataFile, {}, {}, {});
-    table.Close();
-    return result;
+    const int16_t closed = table.Close();
+    return result < 0 ? result : closed;
   } catch (const ETdbEngine& error) {
     return Failed(error);
   }
@@ -130,8 +129,9 @@ void TTdbLocalSession::CloseIfOpen(const std::string& dataFile) {
   TTdbCatalog& catalog = OpenCatalog();
   const TTdbRltnIdx rltnIdx = catalog.FindRltnIdx(TdbStandardTableName(dataFile));
   if (rltnIdx == 0) return;
+  // Still in use (175), or closed without its changes written (3).
   if (const int16_t closed = catalog.TryCloseRelation(rltnIdx, true, true); closed < 0)
-    throw ETdbEngine(kStillAccessed, {TdbStandardTableName(dataFile)});
+    TdbRaiseResult(closed, {TdbStandardTableName(dataFile)});
 }
 
 std::vector<std::string> TTdbLocalSession::TableFiles(const std::string& dataFile, const std::u16string& key) {
@@ -140,7 +140,7 @@ std::vector<std::string> TTdbLocalSession::TableFiles(const std::string& dataFil
   if (const int16_t opened = table.Open(dataFile, kAllRights | tdbright::kExclusive, key.empty() ? FSettings.Key : key,
                                         true);
       opened < 0)
-    throw ETdbEngine(-opened, {dataFile});
+    TdbRaiseResult(opened, {dataFile});
   table.Setup(true);
   const std::string directory = dataFile.substr(0, dataFile.rfind('/') + 1);
   const std::string name = TdbStandardTableName(dataFile);
@@ -150,7 +150,7 @@ std::vector<std::string> TTdbLocalSession::TableFiles(const std::string& dataFil
     files.push_back(directory + TdbTableFileName(name, file, table.GetLevel(), IsExtension(ExtensionOf(dataFile), ".rel")));
   for (int indexNo = 0; indexNo <= table.GetLastIndexNo(); ++indexNo)
     if (TTdbIndexFile* index = table.GetIndexFile(indexNo)) files.push_back(index->FileName());
-  table.Close();
+  if (const int16_t closed = table.Close(); closed < 0) TdbRaiseResult(closed);
   return files;
 }
 

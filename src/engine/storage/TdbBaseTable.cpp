@@ -163,7 +163,7 @@ int16_t TTdbBaseTable::NewFile(const std::string& fileName, const std::vector<TT
         WriteIndexNames();
       }
       FNewIndexes.clear();
-      if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {fileName});
+      if (const int16_t result = Flush(); result < 0) TdbRaiseResult(result, {fileName});
     } catch (...) {
       for (int i = 0; i <= FLastIndexNo; ++i)
         if (Slot(i).File) RemoveSlot(i, true);
@@ -242,11 +242,20 @@ int16_t TTdbBaseTable::Open(const std::string& fileName, uint16_t rights, const 
   });
 }
 
-void TTdbBaseTable::Close() {
+int16_t TTdbBaseTable::Close() {
   DropTemporaryIndexes();
-  // A shared table's locks flush what the write lock covered as they give it back.
-  if (!FLocks || !FLocks->LockFile()) Flush();
+  bool written = true;
+  if (FLocks) {
+    const std::lock_guard guard(FLocks->LockingMutex());
+    written = WriteFiles();
+  }
   CloseFiles();
+  // Raised once the files are closed, so it is the caller's last error whatever else the
+  // closing reported meanwhile.
+  return Guarded([&]() -> int16_t {
+    if (!written) RaiseWriteError();
+    return 0;
+  });
 }
 
 void TTdbBaseTable::CloseFiles() {
@@ -471,7 +480,26 @@ bool TTdbBaseTable::HoldsFiles() const {
 }
 
 int16_t TTdbBaseTable::Flush() {
-  if (!FDataFile || !HoldsFiles()) return 0;
+  return Guarded([&]() -> int16_t {
+    if (!WriteFiles()) RaiseWriteError();
+    return 0;
+  });
+}
+
+int16_t TTdbBaseTable::FlushChanges() {
+  if (!FLocks) return Flush();
+  const std::lock_guard guard(FLocks->LockingMutex());
+  return Flush();
+}
+
+void TTdbBaseTable::RaiseWriteError() const { throw ETdbEngine(kWriteError, {FUnwrittenFile}); }
+
+void TTdbBaseTable::RaisePendingWriteError() {
+  if (FWriteError != 0 && !WriteFiles()) RaiseWriteError();
+}
+
+bool TTdbBaseTable::WriteFiles() {
+  if (!FDataFile || !HoldsFiles()) return true;
   const bool secure = (FRights & tdbright::kSecureFlush) != 0;
   const bool directory = secure || ++FFlushCounter >= kFlushesPerDirectoryUpdate;
   std::string failedFile = FDataFile->Storage().Name();
@@ -504,25 +532,36 @@ int16_t TTdbBaseTable::Flush() {
     syncs.Run(failedFile);
   } catch (const std::exception&) {
     FWriteError = kWriteError;
-    ReportError(ETdbEngine(kWriteError, {failedFile}));
-    return -kWriteError;
+    FUnwrittenFile = failedFile;
+    return false;
   }
   for (TIndexSlot& slot : FIndexFiles) slot.Written = false;
   FDataWritten = false;
   FValuesWritten = false;
   if (directory) FFlushCounter = 0;
   FWriteError = 0;
-  return 0;
+  FUnwrittenFile.clear();
+  return true;
 }
 
 void TTdbBaseTable::FinishChange(const std::function<void()>& takeBack) {
-  if ((FRights & tdbright::kSecureFlush) == 0) return;
-  if (Flush() == 0) return;
+  if ((FRights & tdbright::kSecureFlush) == 0) {
+    // A failure here is answered by the next write lock: this change is in the cache and
+    // still reaches the files when a later flush succeeds.
+    if (FPageManager.CacheSize() > FPageManager.CacheLimit() && WriteFiles()) FPageManager.Trim();
+    return;
+  }
+  if (WriteFiles()) return;
   // Part of the change may have reached the files: take it back in the cache and write the
   // table as it was before the change.
+  const ETdbEngine failure(kWriteError, {FUnwrittenFile});
+  TakeBackChange(takeBack);
+  throw failure;
+}
+
+void TTdbBaseTable::TakeBackChange(const std::function<void()>& takeBack) {
   takeBack();
-  Flush();
-  throw ETdbEngine(kWriteError, {FFileName});
+  if ((FRights & tdbright::kSecureFlush) != 0) WriteFiles();
 }
 
 }  // namespace tdb

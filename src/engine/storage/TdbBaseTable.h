@@ -18,10 +18,17 @@
 //
 // Flushing: a change writes into the shared page cache; Flush writes every file, index, memo
 // and blob files before the data file, so a crash between them leaves at worst index items for records the
-// data file never counted (found by Check, mended by Repair). With rights bit 0x200 (secure
-// mode) every change flushes and syncs each file it wrote, and the directory entries, before
-// it returns; a change whose flush fails is taken back and flushed again before its error is
-// answered.
+// data file never counted (found by Check, mended by Repair). The files are written when the
+// file-level write lock goes back, when the table closes, and after a change that finds the
+// page cache over its limit. With rights bit 0x200 (secure mode) every change flushes and
+// syncs each file it wrote, and the directory entries, before it returns; a change whose
+// flush fails is taken back and flushed again before its error is answered.
+//
+// A flush that fails leaves the changes dirty in the cache and is remembered (FWriteError,
+// error 3 naming the file). Until a flush gets everything into the files, every write lock
+// request tries once more and otherwise answers that error, so the next change, the end of a
+// transaction and the close report it, and nothing is piled on top; the file-level write lock
+// stays with this session meanwhile, so no other session reads around the missing changes.
 //
 // One thread of the session at a time; every operation also holds the table's locking mutex,
 // which the catalogue's unlock thread only tries, so its flush never meets an operation.
@@ -97,7 +104,9 @@ class TTdbBaseTable : public TTdbRelation {
   // missing system indexes; unless forced, the parent table of every integrity rule must be
   // found or opened through the services (errors 184 and 6).
   int16_t Setup(bool force);
-  void Close();
+  // Writes what is pending, then closes the files and gives the locks back. Answers the write
+  // error when the changes could not be written (the table is closed all the same).
+  int16_t Close();
   bool GetActive() const { return FDataFile != nullptr; }
   const std::string& FileName() const { return FFileName; }
 
@@ -197,7 +206,11 @@ class TTdbBaseTable : public TTdbRelation {
   // as every 1000th flush does, the directory entries. -3 (and FWriteError 3) on failure.
   // A shared table is written only under the file-level write or exclusive lock: without it
   // nothing of this session is pending, and its view of the file lengths may be stale.
+  // REQUIRES: the table's locking mutex when the unlock thread may visit (FlushChanges).
   int16_t Flush();
+  // Flush under the table's locking mutex, for callers outside the table's operations.
+  int16_t FlushChanges();
+  // 3 while changes that could not be written wait in the cache, else 0.
   int16_t GetWriteError() const { return FWriteError; }
   // Gives every file of the table the new name (no directory, no extension) and opens it again
   // under that name. Needs exclusive use (34); a file of the new name already there: 72, and
@@ -252,6 +265,11 @@ class TTdbBaseTable : public TTdbRelation {
   TTdbTableLocks& OpenLocks() const;
   // Whether this session may write the files now (see Flush).
   bool HoldsFiles() const;
+  // Flush without reporting: false after a failure, which FWriteError and FUnwrittenFile keep.
+  bool WriteFiles();
+  [[noreturn]] void RaiseWriteError() const;
+  // A pending write error, after one more try to write the files.
+  void RaisePendingWriteError();
 
   // Undoing a logged change through the table's own record operations; FRollingBack set.
   class TUndoSite : public ITdbUndoTable {
@@ -278,7 +296,8 @@ class TTdbBaseTable : public TTdbRelation {
   class TLockSite : public ITdbTableLockSite {
    public:
     explicit TLockSite(TTdbBaseTable& table) : FTable(table) {}
-    void FlushBeforeUnlock() override { FTable.Flush(); }
+    bool FlushBeforeUnlock() override { return FTable.WriteFiles(); }
+    void RaisePendingWriteError() override { FTable.RaisePendingWriteError(); }
     void UpdateTable() override { FTable.UpdateTable(); }
     int GetIndexCount() override { return FTable.GetIndexCount(); }
     std::string GetLockName() override { return FTable.StandardName(); }
@@ -356,8 +375,13 @@ class TTdbBaseTable : public TTdbRelation {
   void RemoveRecordFromIndexes(const uint8_t* record, int32_t recNo);
   // Indexes whose item differs get the old one removed and the new one added.
   void ChangeRecordInIndexes(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t recNo);
-  // Ends a change: in the secure mode flushes; when that fails the change is taken back.
+  // Ends a change: in the secure mode flushes, and when that fails the change is taken back;
+  // otherwise flushes when the page cache is over its limit, so dirty pages that cannot be
+  // written are reported (at the next write lock) instead of piling up.
   void FinishChange(const std::function<void()>& takeBack);
+  // Takes back a change that failed after FinishChange; the secure mode writes the table as it
+  // was again (a failure of that stays pending).
+  void TakeBackChange(const std::function<void()>& takeBack);
   // Gives a record without an id the next one; an id from elsewhere moves the counter past it.
   void NumberRecord(uint8_t* record);
   // Raises the stored next id past an id that reached a record.
@@ -436,6 +460,7 @@ class TTdbBaseTable : public TTdbRelation {
   TLockSite FLockSite{*this};
   std::unique_ptr<TTdbTableLocks> FLocks;
   int16_t FWriteError = 0;
+  std::string FUnwrittenFile;  // the file the failed flush could not write
 };
 
 }  // namespace tdb

@@ -157,10 +157,10 @@ int TTdbBaseTable::NewIndex(const std::u16string& indexName, const std::u16strin
   AttachIndexFile(slot, indexName);
   TTdbIndexFile& file = *slot.File;
   try {
-    if (const int16_t result = file.SetIndexDefinition(std::move(definition)); result < 0) throw ETdbEngine(-result);
+    if (const int16_t result = file.SetIndexDefinition(std::move(definition)); result < 0) TdbRaiseResult(result);
     if (primary) file.SetPrimary();
     if (const int16_t result = file.NewStorage(FLevel, file.CalcPageSizeForCapacity(FCapacity)); result < 0)
-      throw ETdbEngine(-result, {Utf16ToUtf8(indexName)});
+      TdbRaiseResult(result, {Utf16ToUtf8(indexName)});
     FLastIndexNo = std::max(FLastIndexNo, indexNo);
     BuildIndex(file, false);
     if (file.Flush() < 0) throw ETdbEngine(kWriteError, {file.FileName()});
@@ -360,7 +360,7 @@ void TTdbBaseTable::DropTemporaryIndexes() {
     // The listing goes first: a file the listing names is never missing, an unlisted one left
     // behind only keeps its name from the next temporary index.
     WriteIndexNames();
-    if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+    if (const int16_t result = Flush(); result < 0) TdbRaiseResult(result, {FFileName});
     for (const std::string& file : files) FFileSystem.DeleteFile(file);
   } catch (const ETdbEngine& error) {
     if (error.Code() != kTableInUse) ReportError(error);
@@ -375,7 +375,7 @@ int TTdbBaseTable::AddListedIndex(const std::u16string& name, const std::u16stri
     if (listed) WriteIndexNames();
     AnnounceIndexCount();
     if (listed) {
-      if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+      if (const int16_t result = Flush(); result < 0) TdbRaiseResult(result, {FFileName});
     }
   } catch (...) {
     RemoveSlot(indexNo, true);
@@ -401,7 +401,7 @@ int16_t TTdbBaseTable::DeleteIndex(int indexNo) {
     AnnounceIndexCount();
     if ((FRights & tdbright::kSharedReadOnly) == 0) {
       WriteIndexNames();
-      if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+      if (const int16_t result = Flush(); result < 0) TdbRaiseResult(result, {FFileName});
     }
     NotifyIndexRemoved(indexNo);
     return 0;
@@ -431,7 +431,7 @@ int16_t TTdbBaseTable::RenameIndex(int indexNo, const std::u16string& newName) {
     GetIndexFile(indexNo);
     if (!renamed) throw ETdbEngine(kFileExists, {to});
     WriteIndexNames();
-    if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+    if (const int16_t result = Flush(); result < 0) TdbRaiseResult(result, {FFileName});
     return 0;
   });
 }

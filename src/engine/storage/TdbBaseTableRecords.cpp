@@ -207,7 +207,8 @@ void TTdbBaseTable::NumberRecord(uint8_t* record) {
 void TTdbBaseTable::FlushFreedValues() {
   // The change itself is durable already; a chain whose freeing does not reach the disk stays
   // behind unused, which the check finds and the repair frees.
-  if ((FRights & tdbright::kSecureFlush) != 0 && FValuesWritten) Flush();
+  // A failure stays pending (FWriteError) for the next write lock to report.
+  if ((FRights & tdbright::kSecureFlush) != 0 && FValuesWritten) WriteFiles();
 }
 
 // --- Changes --------------------------------------------------------------------------------
@@ -343,7 +344,7 @@ int16_t TTdbBaseTable::DeleteOneRecord(int32_t recNo, bool withRules) {
     AddRecordToIndexes(deleted.data(), recNo);
     throw;
   }
-  FinishChange([&] {
+  const auto takeBack = [&] {
     if (moved.empty()) {
       FDataFile->InsertRecord(deleted.data());
     } else {
@@ -353,16 +354,24 @@ int16_t TTdbBaseTable::DeleteOneRecord(int32_t recNo, bool withRules) {
       AddRecordToIndexes(moved.data(), last);
     }
     AddRecordToIndexes(deleted.data(), recNo);
-  });
+  };
+  FinishChange(takeBack);
+  if (TTdbLockFile* lockFile = FLocks->LockFile(); lockFile && !moved.empty()) {
+    // Every session learns the move; a move that cannot be told (a full disk) undoes the
+    // delete, since the others would go on reading the moved record at its old number.
+    try {
+      lockFile->AddRecordMove(last, recNo);
+    } catch (...) {
+      TakeBackChange(takeBack);
+      throw;
+    }
+  }
   changeLog.Done();
   FreeDroppedValues(deleted.data(), nullptr);
   FlushFreedValues();
   NotifyRecordMoved(recNo, moved.empty() ? 0 : last);
-  if (!moved.empty()) {
-    // Another session's edit lock follows the moved record, and every session learns the move.
-    FLocks->SwitchEdit(last, recNo);
-    if (TTdbLockFile* lockFile = FLocks->LockFile()) lockFile->AddRecordMove(last, recNo);
-  }
+  // Another session's edit lock follows the moved record.
+  if (!moved.empty()) FLocks->SwitchEdit(last, recNo);
   if (withRules && !FRollingBack && FOnExecuteDeleteIntegrityRules)
     FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), false);
   return 0;

@@ -13,7 +13,7 @@ namespace {
 constexpr int kLogDamaged = 2;
 
 void Checked(int32_t result) {
-  if (result < 0) throw ETdbEngine(static_cast<int>(-result));
+  if (result < 0) TdbRaiseResult(result);
 }
 
 }  // namespace

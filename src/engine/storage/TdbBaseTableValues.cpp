@@ -19,7 +19,7 @@ constexpr int kBlobNotOpen = 111;
 
 // Raises the negated error code a value-file operation answered.
 int32_t Checked(int32_t result) {
-  if (result < 0) throw ETdbEngine(-result);
+  if (result < 0) TdbRaiseResult(result);
   return result;
 }
 

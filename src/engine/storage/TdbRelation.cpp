@@ -285,7 +285,7 @@ int TTdbRelation::TestFilterRange(int indexNo, const TTdbLongIndexInfo* lower, c
 
 void TTdbRelation::ItemOfRecord(int32_t recNo, TTdbSortDef& definition, TTdbLongIndexInfo& item) {
   if (const int16_t result = ReadRecord(recNo, FRecBuffer.data()); result < 0)
-    throw ETdbEngine(-result, {Utf16ToUtf8(GetName())});
+    TdbRaiseResult(result, {Utf16ToUtf8(GetName())});
   CalcIndexInfo(FRecBuffer.data(), definition, recNo, item);
   item.Bytes().resize(static_cast<size_t>(definition.FSize), 0);
 }

@@ -46,12 +46,14 @@ struct TTdbRelationServices {
 };
 
 // Runs an operation and answers its result, or the negated number of the engine error it
-// raised, which goes to the services' error sink.
+// raised, which goes to the services' error sink and is kept for a caller that passes it on
+// (TdbRaiseResult).
 template <class TOperation>
 auto TdbGuarded(const TTdbRelationServices* services, TOperation&& operation) -> decltype(operation()) {
   try {
     return operation();
   } catch (const ETdbEngine& e) {
+    TdbKeepError(e);
     if (services && services->OnError) services->OnError(e);
     return static_cast<decltype(operation())>(-e.Code());
   }

@@ -32,6 +32,10 @@ int16_t TTdbTransaction::Finish(const std::vector<TTdbBaseTable*>& tables, bool 
     if (locks && (locks->CountReadLocks() > 0 || locks->CountWriteLocks() > 0))
       return Failed(ETdbEngine(kLocksOnTable, {Utf16ToUtf8(table->GetName())}));
   }
+  // The changes reach the files before the logs that could undo them go.
+  if (commit)
+    for (TTdbBaseTable* table : tables)
+      if (const int16_t flushed = table->FlushChanges(); flushed < 0) return flushed;
   FServices.IsolationLevel = tilNone;
   int16_t result = 0;
   for (TTdbBaseTable* table : tables) {

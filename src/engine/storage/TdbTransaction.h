@@ -3,8 +3,10 @@
 //   BeginTransaction  error 183 when one runs; the level becomes tilReadCommited. From then on
 //                     each table logs its changes and keeps its last write lock.
 //   EndTransaction    nothing without a transaction; error 170 (the transaction stays open)
-//                     while a table still holds a lock beyond the kept one; otherwise the
-//                     level becomes tilNone, each table's log is erased, and the kept locks go.
+//                     while a table still holds a lock beyond the kept one; error 3 (it stays
+//                     open too, to be ended again or cancelled) when a table's changes cannot
+//                     be written to its files; otherwise the level becomes tilNone, each
+//                     table's log is erased, and the kept locks go.
 //   CancelTransaction the same, each table's changes undone from its log instead.
 // Every table ends its part even after another's failed (a log left behind would be rolled
 // back by the next session); the first failure is answered. Failures are negated engine

@@ -66,12 +66,15 @@ int RunAppend(const TArgs& args) {
   const TCommandLine line(args, {});
   line.ExpectAtLeastPositionals(2, "append DIR TABLE COLUMN=VALUE ...");
   const std::vector<std::string>& words = line.Positionals();
-  const TEngineSession session(words[0], line.Value("--password"));
+  TEngineSession session(words[0], line.Value("--password"));
   TOpenTable table(session, words[1]);
   table.Check(TdbTableAppend(table.Cursor()), "Appending a record");
   CompleteCycle(table, {TdbTableAppendConfirm, TdbTableAppendCancel, "Appending a record"},
                 std::vector<std::string>(words.begin() + 2, words.end()));
-  std::cout << table.Check(TdbTableGetRecNo(table.Cursor()), "Reading the record number") << '\n';
+  const int32_t recNo = table.Check(TdbTableGetRecNo(table.Cursor()), "Reading the record number");
+  table.Close();
+  session.Close();
+  std::cout << recNo << '\n';
   return 0;
 }
 
@@ -81,13 +84,15 @@ int RunEdit(const TArgs& args) {
   if (!line.Has("--recno")) throw UsageError("edit needs --recno N");
   const int32_t recNo = line.Number("--recno", 0, 1, kMaxRecNo);
   const std::vector<std::string>& words = line.Positionals();
-  const TEngineSession session(words[0], line.Value("--password"));
+  TEngineSession session(words[0], line.Value("--password"));
   TOpenTable table(session, words[1]);
   GoToRecord(table, recNo);
   const std::string step = "Editing record " + std::to_string(recNo);
   table.Check(TdbTableEdit(table.Cursor()), step);
   CompleteCycle(table, {TdbTableEditConfirm, TdbTableEditCancel, step},
                 std::vector<std::string>(words.begin() + 2, words.end()));
+  table.Close();
+  session.Close();
   return 0;
 }
 
@@ -96,10 +101,12 @@ int RunDelete(const TArgs& args) {
   line.ExpectPositionals(2, "delete DIR TABLE --recno N");
   if (!line.Has("--recno")) throw UsageError("delete needs --recno N");
   const int32_t recNo = line.Number("--recno", 0, 1, kMaxRecNo);
-  const TEngineSession session(line.Positionals()[0], line.Value("--password"));
+  TEngineSession session(line.Positionals()[0], line.Value("--password"));
   TOpenTable table(session, line.Positionals()[1]);
   GoToRecord(table, recNo);
   table.Check(TdbTableDeleteRecord(table.Cursor()), "Deleting record " + std::to_string(recNo));
+  table.Close();
+  session.Close();
   return 0;
 }
 

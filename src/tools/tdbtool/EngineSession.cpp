@@ -1,5 +1,7 @@
 #include "EngineSession.h"
 
+#include <utility>
+
 #include "ToolFailure.h"
 #include "Utf.h"
 
@@ -18,7 +20,7 @@ std::string InterfaceMessage(int32_t result) {
 
 }  // namespace
 
-TEngineSession::TEngineSession(const std::string& dir, std::optional<std::string> password) {
+TEngineSession::TEngineSession(const std::string& dir, std::optional<std::string> password) : FDir(dir) {
   const std::u16string none;
   const int32_t session = TdbCreateSession(Arg(none));
   if (session <= 0) throw ToolError("Creating session: " + InterfaceMessage(session));
@@ -26,11 +28,17 @@ TEngineSession::TEngineSession(const std::string& dir, std::optional<std::string
   if (password) FPassword = Utf16Argument(*password, "the password");
   const std::u16string location = Utf16Argument(dir, "the database directory");
   Check(TdbSessOpenDb(FSession, Arg(location), nullptr, nullptr, 0, 0), "Opening database " + dir);
+  FOpen = true;
 }
 
 TEngineSession::~TEngineSession() {
-  TdbSessCloseDb(FSession);
+  if (FOpen) TdbSessCloseDb(FSession);
   TdbSessDelete(FSession);
+}
+
+void TEngineSession::Close() {
+  FOpen = false;
+  Check(TdbSessCloseDb(FSession), "Closing database " + FDir);
 }
 
 std::string TEngineSession::FailureMessage(int32_t result, const std::string& step) const {
@@ -75,7 +83,13 @@ void TOpenTable::CreateCursor() {
   FCursor = static_cast<int16_t>(Check(TdbTableCreate(FRelation, Arg(none)), "Opening a cursor on " + FName));
 }
 
-TOpenTable::~TOpenTable() { TdbTableDelete(FCursor); }
+TOpenTable::~TOpenTable() {
+  if (FCursor != 0) TdbTableDelete(FCursor);
+}
+
+void TOpenTable::Close() {
+  Check(TdbTableDelete(std::exchange(FCursor, 0)), "Closing " + FName);
+}
 
 void TOpenTable::SetIndex(const std::string& index) {
   const std::u16string name = Utf16Argument(index, "the index name");

@@ -2,6 +2,10 @@
 // into its catalogue with a cursor each, and every negative result turned into an
 // EToolFailure whose message joins the step, the interface's message and the engine's last
 // error ("Opening table Qel: Wrong password. The supplied user credentials are invalid").
+//
+// A command that writes ends with Close (cursor, then session): changes may wait in the
+// engine's cache until the database closes, so only a close that succeeded means they are in
+// the files. The destructors close too, quietly, for a command that failed already.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,9 @@ class TEngineSession {
   TEngineSession(const TEngineSession&) = delete;
   TEngineSession& operator=(const TEngineSession&) = delete;
 
+  // Closes the database; a failure (its changes could not be written) is an EToolFailure.
+  void Close();
+
   int16_t Handle() const { return FSession; }
   const std::u16string& Password() const { return FPassword; }
   // `result` when it is not negative; otherwise a failure naming `step`.
@@ -32,7 +39,9 @@ class TEngineSession {
 
  private:
   int16_t FSession = 0;
+  std::string FDir;
   std::u16string FPassword;
+  bool FOpen = false;
 };
 
 // A table opened into the session's catalogue and one cursor on it.
@@ -43,6 +52,8 @@ class TOpenTable {
   TOpenTable(const TEngineSession& session, int16_t relation, const std::string& name);
   ~TOpenTable();
   TOpenTable(const TOpenTable&) = delete;
+  // Deletes the cursor; a failure is an EToolFailure.
+  void Close();
   TOpenTable& operator=(const TOpenTable&) = delete;
 
   const TEngineSession& Session() const { return FSession; }

@@ -37,11 +37,12 @@ int RunCheck(const TArgs& args) {
 int RunRepair(const TArgs& args) {
   const TCommandLine line(args, {});
   line.ExpectPositionals(2, "repair DIR TABLE");
-  const TEngineSession session(line.Positionals()[0], line.Value("--password"));
+  TEngineSession session(line.Positionals()[0], line.Value("--password"));
   const std::string& table = line.Positionals()[1];
   const std::u16string name = Utf16Argument(table, "the table name");
   const int32_t mended = session.Check(
       TdbSessRepairTable(session.Handle(), Arg(name), Arg(session.Password()), nullptr), "Repairing table " + table);
+  session.Close();
   std::cout << "findings mended: " << mended << '\n';
   return 0;
 }

@@ -111,16 +111,19 @@ int RunCreate(const TArgs& args) {
   const std::string& table = line.Positionals()[1];
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);  // a failure shows when the database opens
-  const TEngineSession session(dir, line.Value("--password"));
+  TEngineSession session(dir, line.Value("--password"));
   const std::u16string name = Utf16Argument(table, "the table name");
   session.Check(TdbSessCreateTable(session.Handle(), Arg(name), level, columns.data(),
                                    static_cast<int32_t>(columns.size()), Arg(collation), Arg(session.Password()), method),
                 "Creating table " + table);
-  if (indexes.empty()) return 0;
-  const TOpenTable opened(session, table);
-  for (const TIndex& index : indexes)
-    opened.Check(TdbRltnCreateIndex(opened.Relation(), Arg(index.Name), Arg(index.Spec), index.Unique ? 1 : 0, 0, nullptr),
-                 "Creating index " + EncodeUtf8(index.Name));
+  if (!indexes.empty()) {
+    TOpenTable opened(session, table);
+    for (const TIndex& index : indexes)
+      opened.Check(TdbRltnCreateIndex(opened.Relation(), Arg(index.Name), Arg(index.Spec), index.Unique ? 1 : 0, 0, nullptr),
+                   "Creating index " + EncodeUtf8(index.Name));
+    opened.Close();
+  }
+  session.Close();
   return 0;
 }
 

@@ -77,7 +77,7 @@ int RunImport(const TArgs& args) {
   line.ExpectPositionals(3, "import DIR TABLE FILE.csv");
   const std::string& path = line.Positionals()[2];
   const std::string text = ReadFile(path);
-  const TEngineSession session(line.Positionals()[0], line.Value("--password"));
+  TEngineSession session(line.Positionals()[0], line.Value("--password"));
   TOpenTable table(session, line.Positionals()[1]);
   TRecord record(table);
   TCsvReader reader(text);
@@ -91,8 +91,18 @@ int RunImport(const TArgs& args) {
       ++added;
     }
   } catch (const ECsvError& error) {
-    throw ToolError(path + " " + error.what() + " (records added before it: " + std::to_string(added) + ")");
+    // The records before the failing line are kept only when the close writes them.
+    std::string kept = "records added before it: " + std::to_string(added);
+    try {
+      table.Close();
+      session.Close();
+    } catch (const EToolFailure& failure) {
+      kept = "the " + std::to_string(added) + " records before it were not kept: " + failure.what();
+    }
+    throw ToolError(path + " " + error.what() + " (" + kept + ")");
   }
+  table.Close();
+  session.Close();
   std::cout << added << '\n';
   return 0;
 }

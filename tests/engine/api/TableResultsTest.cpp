@@ -97,6 +97,21 @@ TEST_F(TableResultsTest, AMemoThatCannotBeSetIsMinus100WithTheReasonAsTheLastErr
   EXPECT_EQ(TdbTableEditCancel(FTable), 0);
 }
 
+// An error raised deep in the engine reaches the caller with its message whole: the unique
+// index's name survives the base table, the accessor and the cursor.
+TEST_F(TableResultsTest, ADuplicateKeyIsReportedWithTheIndexItViolates) {
+  ASSERT_EQ(TdbRltnCreateIndex(FRltn, Arg("EGYEDI").data(), Arg("KOD").data(), 1, 0, nullptr), 0);
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  const std::vector<uint8_t> duplicate = KeyRecord('A');
+  ASSERT_EQ(TdbTableSetRecord(FTable, duplicate.data(), Size()), 0);
+  EXPECT_LT(TdbTableAppendConfirm(FTable), 0);
+  int32_t code = 0;
+  TTdbChar message[256];
+  ASSERT_EQ(TdbSessGetLastError(FSession, &code, message, 255), 0);
+  EXPECT_EQ(test::Text(message), "Records must be unique with respect to \"KOD\"");
+  EXPECT_EQ(TdbTableAppendCancel(FTable), 0);
+}
+
 // A table created without a collation name has the built-in one, and says so by its name.
 TEST_F(TableResultsTest, ATableWithoutACollationNameReportsTheBuiltInOne) {
   TTdbTableInfo info{};

@@ -42,5 +42,25 @@ TEST(TdbError, ExceptionCarriesNumberAndMessage) {
   EXPECT_STREQ(ETdbEngine::WithMessage(38, "kept").what(), "kept");
 }
 
+// A result code raised again is the error kept behind it, message and arguments included, and
+// only once; a code no kept error explains is raised by its number with the arguments given.
+TEST(TdbError, AResultRaisedAgainIsTheErrorKeptBehindIt) {
+  const auto raised = [](int result, std::initializer_list<TdbErrorArg> args = {}) -> std::string {
+    try {
+      TdbRaiseResult(result, args);
+    } catch (const ETdbEngine& e) {
+      EXPECT_EQ(e.Code(), -result);
+      return e.what();
+    }
+    return "";
+  };
+  TdbKeepError(ETdbEngine(3, {std::string("Qel.tdbt")}));
+  EXPECT_EQ(raised(-3), "Error while writing to file \"Qel.tdbt\"");
+  EXPECT_EQ(raised(-3, {std::string("Qel!KOD.tdbi")}), "Error while writing to file \"Qel!KOD.tdbi\"");
+  TdbKeepError(ETdbEngine(30, {std::string("KOD")}));
+  EXPECT_EQ(raised(-19), "Record not found");
+  EXPECT_EQ(raised(-30), "Invalid error message: Records must be unique with respect to \"%s\"");
+}
+
 }  // namespace
 }  // namespace tdb

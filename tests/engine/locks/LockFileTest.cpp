@@ -345,7 +345,14 @@ TEST_F(LockFileTest, AFailingLockFileIsAnEngineError) {
   TTdbLockFile a(fs, 1, "PC");
   a.LogIn(FDir.File("Qel"), 6, false);
   fs.FailWrite(1);
-  EXPECT_EQ(ErrorOf([&] { a.LockTable(tltNone, tltRead, true); }), 110);
+  try {
+    a.LockTable(tltNone, tltRead, true);
+    ADD_FAILURE() << "the write failed unnoticed";
+  } catch (const ETdbEngine& error) {
+    // A write that fails is the write error naming the file, not a locking error.
+    EXPECT_EQ(error.Code(), 3);
+    EXPECT_NE(std::string(error.what()).find("Qel"), std::string::npos) << error.what();
+  }
   fs.Heal();
   EXPECT_TRUE(a.LockTable(tltNone, tltRead, true));
   fs.RefuseLocks(-1);

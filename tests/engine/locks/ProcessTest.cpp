@@ -24,7 +24,8 @@ namespace {
 
 class TQuietSite : public ITdbTableLockSite {
  public:
-  void FlushBeforeUnlock() override {}
+  bool FlushBeforeUnlock() override { return true; }
+  void RaisePendingWriteError() override {}
   void UpdateTable() override {}
   int GetIndexCount() override { return 0; }
   std::string GetLockName() override { return "Qel"; }

@@ -18,11 +18,18 @@ namespace {
 // A base table as the locks see it: it records what they ask of it.
 class TRecordingSite : public ITdbTableLockSite {
  public:
-  void FlushBeforeUnlock() override { ++Flushes; }
+  bool FlushBeforeUnlock() override {
+    ++Flushes;
+    return !Unwritable;
+  }
+  void RaisePendingWriteError() override {
+    if (Unwritable) throw ETdbEngine(3, {"Qel.tdbt"});
+  }
   void UpdateTable() override { ++Updates; }
   int GetIndexCount() override { return IndexCount; }
   std::string GetLockName() override { return "Qel"; }
 
+  bool Unwritable = false;  // the files cannot be written: flushes fail, the error stays
   int Flushes = 0;
   int Updates = 0;
   int IndexCount = 0;
@@ -91,6 +98,27 @@ TEST_F(TableLocksTest, AWriteLockIsFlushedBeforeItGoesAndTheOtherSessionRefreshe
   b.BeginRead(true);
   EXPECT_EQ(SiteOf(b).Updates, updatesBefore + 1);
   EXPECT_FALSE(b.CheckUpdate());
+  b.EndRead();
+}
+
+// Changes that did not reach the files keep the write lock, however often the unlock thread
+// tries, so no other session reads the table without them; the next write lock request answers
+// the write error, and only the close lets the lock go.
+TEST_F(TableLocksTest, AWriteLockWhoseFlushFailsIsKeptAndTheNextWriteReportsIt) {
+  TTdbTableLocks& a = Table(1);
+  TTdbTableLocks& b = Table(2);
+  a.BeginWrite(true);
+  a.EndWrite();
+  SiteOf(a).Unwritable = true;
+  UnlockLater(a);
+  UnlockLater(a);
+  EXPECT_EQ(SiteOf(a).Flushes, 2);
+  EXPECT_EQ(a.UnlockAction(), tltWrite);
+  EXPECT_EQ(ErrorOf([&] { b.BeginRead(false); }), 104);
+  EXPECT_EQ(ErrorOf([&] { a.BeginWrite(true); }), 3);
+  EXPECT_EQ(a.CountWriteLocks(), 0);
+  a.Close();
+  b.BeginRead(false);
   b.EndRead();
 }
 

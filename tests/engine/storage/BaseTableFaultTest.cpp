@@ -36,13 +36,14 @@ void FailNthWrite(test::TFaultFileSystem& faults, int n) { faults.FailWrite(n); 
 // A disk with room for n - 1 more tiles.
 void FillDiskAfter(test::TFaultFileSystem& faults, int n) { faults.SetDiskBudget(int64_t{n - 1} * 8192); }
 
-// Runs `change` on a five-record table opened in the secure mode, with the n-th fault armed
-// (by default its n-th write failing), for n = 1, 2, ... until it succeeds; answers how many
-// runs failed.
+// Runs `change` on a five-record table opened in the secure mode (by default for exclusive
+// use), with the n-th fault armed (by default its n-th write failing), for n = 1, 2, ... until
+// it succeeds; answers how many runs failed. A failure names the file it could not write.
 int FailEachWriteOf(const std::function<int32_t(TTdbBaseTable&)>& change, int expectedError,
-                    const TArmFault& arm = FailNthWrite) {
+                    const TArmFault& arm = FailNthWrite, uint16_t rights = TTableFixture::kSecureRights) {
   for (int n = 1; n < 100; ++n) {
     TTableFixture fixture;
+    fixture.Services.StationNumber = 1;
     TTableState before;
     {
       auto table = fixture.CreateClassification();
@@ -53,7 +54,7 @@ int FailEachWriteOf(const std::function<int32_t(TTdbBaseTable&)>& change, int ex
       before = StateOf(*table);
       table->Close();
     }
-    auto table = fixture.OpenClassification(6, TTableFixture::kSecureRights);
+    auto table = fixture.OpenClassification(6, rights);
     arm(fixture.Faults(), n);
     const int32_t result = change(*table);
     fixture.Faults().Heal();
@@ -65,6 +66,7 @@ int FailEachWriteOf(const std::function<int32_t(TTdbBaseTable&)>& change, int ex
       return n - 1;
     }
     EXPECT_EQ(result, -expectedError) << "run " << n;
+    EXPECT_NE(fixture.LastMessage.find("Error while writing to file"), std::string::npos) << fixture.LastMessage;
     EXPECT_EQ(StateOf(*reopened), before) << "run " << n;
   }
   ADD_FAILURE() << "the change never got through";
@@ -106,6 +108,18 @@ TEST(BaseTableFaultTest, AFailedDeleteLeavesTheTableAsItWas) {
     SCOPED_TRACE(recNo);
     EXPECT_GT(FailEachWriteOf([recNo](TTdbBaseTable& table) { return static_cast<int32_t>(table.DeleteRecord(recNo)); },
                               3),
+              0);
+  }
+}
+
+// Shared, the delete that moves the last record also tells the other sessions through the
+// record-move file: when the disk is full there, the delete is taken back as a whole.
+TEST(BaseTableFaultTest, ASharedDeleteOnAFullDiskLeavesTheTableAsItWas) {
+  constexpr uint16_t kSharedSecureRights = 0x0F | tdbright::kSecureFlush;
+  for (int32_t recNo : {2, 5}) {
+    SCOPED_TRACE(recNo);
+    EXPECT_GT(FailEachWriteOf([recNo](TTdbBaseTable& table) { return static_cast<int32_t>(table.DeleteRecord(recNo)); },
+                              3, FillDiskAfter, kSharedSecureRights),
               0);
   }
 }

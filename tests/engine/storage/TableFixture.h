@@ -27,7 +27,10 @@ class TTableFixture {
 
   TTableFixture() : FFaults(FDir.Path()) {
     FPageManager.RegisterClient(kClient, 1024);
-    Services.OnError = [this](const ETdbEngine& e) { LastError = e.Code(); };
+    Services.OnError = [this](const ETdbEngine& e) {
+      LastError = e.Code();
+      LastMessage = e.what();
+    };
   }
 
   std::unique_ptr<TTdbBaseTable> NewTable() {
@@ -69,8 +72,13 @@ class TTableFixture {
   static std::string DataFileName(int16_t level) { return level == 6 ? "Qel.tdbt" : "Qel.dat"; }
 
   std::unique_ptr<TTdbBaseTable> OpenClassification(int16_t level = 6, uint16_t rights = kExclusiveRights) {
+    return OpenTable(DataFileName(level), rights);
+  }
+
+  // A table of the directory by its data file's name, opened and set up.
+  std::unique_ptr<TTdbBaseTable> OpenTable(const std::string& dataFileName, uint16_t rights = kExclusiveRights) {
     auto table = NewTable();
-    EXPECT_EQ(table->Open(Path(DataFileName(level)), rights, u"", false), 0);
+    EXPECT_EQ(table->Open(Path(dataFileName), rights, u"", false), 0);
     EXPECT_EQ(table->Setup(false), 0);
     return table;
   }
@@ -124,6 +132,7 @@ class TTableFixture {
 
   TTdbRelationServices Services;
   int LastError = 0;
+  std::string LastMessage;
 
  private:
   TTempDir FDir;
