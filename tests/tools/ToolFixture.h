@@ -14,6 +14,10 @@ namespace tdb::test {
 class ToolFixture : public ::testing::Test {
  protected:
   TToolResult Run(std::vector<std::string> args) { return RunTool(FDir.Path(), args); }
+  // Runs the tool with `input` as its standard input.
+  TToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
+    return RunTool(FDir.Path(), args, FDir.WriteFile("stdin", input));
+  }
 
   // The demo table's shape: codes, Hungarian names and units, indexed by code and by name.
   void CreateQel(const std::string& table = "Qel") {

@@ -80,7 +80,9 @@ TEST_F(ToolImportTest, ABadLineStopsTheImportAndNamesItsPlace) {
     EXPECT_EQ(result.Err.rfind("tdbtool: ", 0), 0u) << result.Err;
     EXPECT_NE(result.Err.find(bad.Place), std::string::npos) << result.Err;
     EXPECT_NE(result.Err.find(bad.Why), std::string::npos) << result.Err;
-    EXPECT_EQ(Run({"list", FDb, table, "--index", "KOD"}).Out, "KOD\tMEGNEV\tMEGYS\n1\tegy\tdb\n2\tkettő\tdb\n");
+    // All or nothing: the lines before the bad one are taken back.
+    EXPECT_NE(result.Err.find("nothing imported, the table is as it was"), std::string::npos) << result.Err;
+    EXPECT_EQ(Run({"list", FDb, table, "--index", "KOD"}).Out, "KOD\tMEGNEV\tMEGYS\n");
   }
 }
 
@@ -111,6 +113,87 @@ TEST_F(ToolImportTest, AHeaderMustNameColumnsOfTheTable) {
   EXPECT_NE(unknown.Err.find("line 1, column 2: table Qel has no column \"NEV\""), std::string::npos) << unknown.Err;
   const TToolResult twice = Import("Qel", "KOD,kod\r\n");
   EXPECT_NE(twice.Err.find("line 1, column 2: column KOD is named twice"), std::string::npos) << twice.Err;
+}
+
+// A failed import into a table that has records leaves exactly those.
+TEST_F(ToolImportTest, AFailedImportLeavesTheTableAsItWas) {
+  CreateQel();
+  ASSERT_EQ(Import("Qel", "KOD,MEGNEV,MEGYS\n1,egy,db\n").Status, 0);
+  const TToolResult failed = Import("Qel", "KOD,MEGNEV,MEGYS\n2,kettő,db\n3,három,db,x\n");
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Out, "");
+  EXPECT_EQ(Run({"list", FDb, "Qel", "--recno"}).Out, "RECNO\tKOD\tMEGNEV\tMEGYS\n1\t1\tegy\tdb\n");
+  EXPECT_EQ(Run({"check", FDb, "Qel"}).Status, 0);
+  EXPECT_EQ(Import("Qel", "KOD,MEGNEV,MEGYS\n2,kettő,db\n").Out, "1\n");
+}
+
+// The files users have: spreadsheet exports with ";", Windows code pages, byte order marks,
+// a blank last line, no header, standard input.
+TEST_F(ToolImportTest, ImportReadsTheFilesUsersHave) {
+  const std::string rows = "KOD\tMEGNEV\tMEGYS\n1\tÁrvíztűrő\tdb\n2\tőz; \"x\"\tkg\n";
+  const struct {
+    const char* What;
+    std::vector<std::string> Options;
+    std::string Csv;
+  } cases[] = {
+      {"semicolons, Windows-1250", {"--separator", ";", "--encoding", "windows-1250"},
+       "KOD;MEGNEV;MEGYS\r\n1;\xC1rv\xEDzt\xFBr\xF5;db\r\n2;\"\xF5z; \"\"x\"\"\";kg\r\n"},
+      {"ISO-8859-2 with a tab", {"--separator", "tab", "--encoding", "ISO-8859-2"},
+       "KOD\tMEGNEV\tMEGYS\n1\t\xC1rv\xEDzt\xFBr\xF5\tdb\n2\t\"\xF5z; \"\"x\"\"\"\tkg\n"},
+      {"UTF-8 with a byte order mark and blank last lines", {"--encoding", "utf8"},
+       "\xEF\xBB\xBFKOD,MEGNEV,MEGYS\r\n1,Árvíztűrő,db\r\n2,\"őz; \"\"x\"\"\",kg\r\n\r\n\r\n"},
+      {"no header: the table's order", {"--no-header"}, "1,Árvíztűrő,db\n2,\"őz; \"\"x\"\"\",kg\n\n"},
+  };
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.What);
+    const std::string table = "T" + std::to_string(&file - cases);
+    CreateQel(table);
+    std::vector<std::string> args{"import", FDb, table, FDir.WriteFile("in.csv", file.Csv)};
+    args.insert(args.end(), file.Options.begin(), file.Options.end());
+    const TToolResult imported = Run(args);
+    ASSERT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(imported.Out, "2\n");
+    EXPECT_EQ(Run({"list", FDb, table, "--index", "KOD"}).Out, rows);
+  }
+  // The spreadsheet's file goes out again byte for byte.
+  EXPECT_EQ(Run({"export", FDb, "T0", "--index", "KOD", "--separator", ";", "--encoding", "windows-1250"}).Out,
+            cases[0].Csv);
+  CreateQel("Be");
+  const TToolResult piped = RunWithInput({"import", FDb, "Be", "-"}, "KOD,MEGNEV,MEGYS\n7,hét,db\n");
+  ASSERT_EQ(piped.Status, 0) << piped.Err;
+  EXPECT_EQ(Run({"list", FDb, "Be"}).Out, "KOD\tMEGNEV\tMEGYS\n7\thét\tdb\n");
+}
+
+// export writes a file or standard output; a character the encoding lacks fails by name, and
+// leaves no file.
+TEST_F(ToolImportTest, ExportWritesTheEncodingAndPlaceAskedFor) {
+  CreateQel();
+  ASSERT_EQ(Import("Qel", "KOD,MEGNEV,MEGYS\n1,Őz,db\n").Status, 0);
+  const std::string path = FDir.File("ki.csv");
+  ASSERT_EQ(Run({"export", FDb, "Qel", path, "--separator", ";", "--encoding", "windows-1250"}).Status, 0);
+  EXPECT_EQ(ReadWholeFile(path), "KOD;MEGNEV;MEGYS\r\n1;\xD5z;db\r\n");
+  EXPECT_EQ(Run({"export", FDb, "Qel", "-", "--no-header"}).Out, "1,Őz,db\r\n");
+
+  const std::string latin1 = FDir.File("latin1.csv");
+  const TToolResult lacking = Run({"export", FDb, "Qel", latin1, "--encoding", "ISO-8859-1"});
+  EXPECT_EQ(lacking.Status, 1);
+  EXPECT_NE(lacking.Err.find("\"Ő\" has no character in ISO-8859-1"), std::string::npos) << lacking.Err;
+  EXPECT_EQ(ReadWholeFile(latin1), "");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } refused[] = {
+      {{"--separator", ";;"}, "--separator takes one character"},
+      {{"--separator", "\""}, "--separator takes one character"},
+      {{"--encoding", "nincs-ilyen"}, "unknown encoding nincs-ilyen"},
+  };
+  for (const auto& bad : refused) {
+    std::vector<std::string> args{"export", FDb, "Qel"};
+    args.insert(args.end(), bad.Args.begin(), bad.Args.end());
+    const TToolResult result = Run(args);
+    EXPECT_EQ(result.Status, 2) << bad.Args[1];
+    EXPECT_NE(result.Err.find(bad.Err), std::string::npos) << result.Err;
+  }
 }
 
 // A file system that fills: files may grow to `bytes` and no further, for this process and the

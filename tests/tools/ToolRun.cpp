@@ -17,7 +17,7 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args) {
+TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args, const std::string& inputPath) {
   const std::string outPath = workDir + "/tool.out";
   const std::string errPath = workDir + "/tool.err";
   std::vector<std::string> words{VILKORA_TDBTOOL};
@@ -28,7 +28,7 @@ TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& 
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;

@@ -15,7 +15,8 @@ struct TToolResult {
 // The whole content of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
-// `workDir` holds the captured output while the tool runs.
-TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args);
+// `workDir` holds the captured output while the tool runs; standard input reads `inputPath`.
+TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args,
+                    const std::string& inputPath = "/dev/null");
 
 }  // namespace tdb::test

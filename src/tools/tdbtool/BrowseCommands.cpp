@@ -1,5 +1,7 @@
-// list, find and filter: rows of a table in the cursor's order, as tab-separated lines.
+// list, find and filter: rows of a table in the cursor's order, as tab-separated lines, with
+// their record numbers first on request.
 #include <iostream>
+#include <optional>
 
 #include "ColumnValues.h"
 #include "CommandLine.h"
@@ -40,30 +42,37 @@ std::string CutToColumn(const TColumn& column, const std::string& key) {
   return EncodeUtf8(std::u16string_view(text).substr(0, static_cast<size_t>(column.Param)));
 }
 
+// The current row's record number when the command shows them.
+std::optional<int32_t> RecNoIf(const TCommandLine& line, const TOpenTable& table) {
+  if (!line.Has("--recno")) return std::nullopt;
+  return CurrentRecNo(table);
+}
+
 }  // namespace
 
 int RunList(const TArgs& args) {
-  const TCommandLine line(args, {{"--index", true}, {"--from", true}, {"--count", true}});
-  line.ExpectPositionals(2, "list DIR TABLE [--index NAME] [--from N] [--count N]");
+  const TCommandLine line(args, {{"--index", true}, {"--from", true}, {"--count", true}, {"--recno", false}});
+  line.ExpectPositionals(2, Usage("list"));
   const int32_t from = line.Number("--from", 1, 1, kMaxCount);
   const int32_t count = line.Number("--count", kMaxCount, 0, kMaxCount);
   const TEngineSession session(line.Positionals()[0], line.Value("--password"));
   TOpenTable table(session, line.Positionals()[1]);
   if (const std::optional<std::string> index = line.Value("--index")) table.SetIndex(*index);
   TRecord record(table);
-  PrintHeader(record);
+  PrintHeader(record, line.Has("--recno"));
   bool more = table.First();
   if (more && from > 1) {
     const int32_t rows = table.Check(TdbTableGetRowCount(table.Cursor()), "Counting rows");
     more = from <= rows && table.Check(TdbTableSetSequenceNo(table.Cursor(), from), "Moving to row " + std::to_string(from)) >= 0;
   }
-  for (int32_t printed = 0; more && printed < count; ++printed, more = table.Next()) PrintRow(record);
+  for (int32_t printed = 0; more && printed < count; ++printed, more = table.Next())
+    PrintRow(record, RecNoIf(line, table));
   return 0;
 }
 
 int RunFind(const TArgs& args) {
-  const TCommandLine line(args, {{"--index", true}, {"--exact", false}});
-  line.ExpectAtLeastPositionals(3, "find DIR TABLE --index NAME KEY... [--exact]");
+  const TCommandLine line(args, {{"--index", true}, {"--exact", false}, {"--recno", false}});
+  line.ExpectAtLeastPositionals(3, Usage("find"));
   const std::optional<std::string> index = line.Value("--index");
   if (!index) throw UsageError("find needs --index NAME");
   const std::vector<std::string>& words = line.Positionals();
@@ -101,14 +110,14 @@ int RunFind(const TArgs& args) {
     // Nothing at or after the key: the nearest record is the last one.
     if (TdbTableLast(table.Cursor()) != 1) throw EToolFailure(TExit::exNotFound, table.Name() + " has no rows");
   }
-  PrintHeader(record);
-  PrintRow(record);
+  PrintHeader(record, line.Has("--recno"));
+  PrintRow(record, RecNoIf(line, table));
   return 0;
 }
 
 int RunFilter(const TArgs& args) {
-  const TCommandLine line(args, {{"--index", true}, {"--incremental", false}, {"--count", false}});
-  line.ExpectPositionals(3, "filter DIR TABLE CONDITION [--index NAME] [--incremental] [--count]");
+  const TCommandLine line(args, {{"--index", true}, {"--incremental", false}, {"--count", false}, {"--recno", false}});
+  line.ExpectPositionals(3, Usage("filter"));
   const TEngineSession session(line.Positionals()[0], line.Value("--password"));
   TOpenTable table(session, line.Positionals()[1]);
   if (const std::optional<std::string> index = line.Value("--index")) table.SetIndex(*index);
@@ -121,8 +130,8 @@ int RunFilter(const TArgs& args) {
     return 0;
   }
   TRecord record(table);
-  PrintHeader(record);
-  for (bool more = table.First(); more; more = table.Next()) PrintRow(record);
+  PrintHeader(record, line.Has("--recno"));
+  for (bool more = table.First(); more; more = table.Next()) PrintRow(record, RecNoIf(line, table));
   return 0;
 }
 

@@ -12,12 +12,12 @@ TCommandLine::TCommandLine(const std::vector<std::string>& args, std::vector<TOp
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (optionsEnded || word.size() < 3 || word.compare(0, 2, "--") != 0) {
-      FPositionals.push_back(word);
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
       continue;
     }
-    if (word == "--") {
-      optionsEnded = true;
+    if (optionsEnded || word.size() < 3 || word.compare(0, 2, "--") != 0) {
+      FPositionals.push_back(word);
       continue;
     }
     const auto spec = std::find_if(options.begin(), options.end(), [&](const TOptionSpec& o) { return o.Name == word; });
@@ -31,12 +31,12 @@ TCommandLine::TCommandLine(const std::vector<std::string>& args, std::vector<TOp
   }
 }
 
-void TCommandLine::ExpectPositionals(size_t count, const char* usage) const {
-  if (FPositionals.size() != count) throw UsageError(std::string("usage: tdbtool ") + usage);
+void TCommandLine::ExpectPositionals(size_t count, const std::string& usage) const {
+  if (FPositionals.size() != count) throw UsageError(usage);
 }
 
-void TCommandLine::ExpectAtLeastPositionals(size_t count, const char* usage) const {
-  if (FPositionals.size() < count) throw UsageError(std::string("usage: tdbtool ") + usage);
+void TCommandLine::ExpectAtLeastPositionals(size_t count, const std::string& usage) const {
+  if (FPositionals.size() < count) throw UsageError(usage);
 }
 
 std::optional<std::string> TCommandLine::Value(const std::string& name) const {

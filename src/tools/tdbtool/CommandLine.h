@@ -22,9 +22,9 @@ class TCommandLine {
   TCommandLine(const std::vector<std::string>& args, std::vector<TOptionSpec> options);
 
   const std::vector<std::string>& Positionals() const { return FPositionals; }
-  // Exactly `count` positional words (the usage names them), or a usage error.
-  void ExpectPositionals(size_t count, const char* usage) const;
-  void ExpectAtLeastPositionals(size_t count, const char* usage) const;
+  // Exactly `count` positional words, or a usage error whose message is `usage`.
+  void ExpectPositionals(size_t count, const std::string& usage) const;
+  void ExpectAtLeastPositionals(size_t count, const std::string& usage) const;
 
   bool Has(const std::string& name) const { return FValues.count(name) > 0; }
   // The value of an option given at most once.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tdbtool {
@@ -24,11 +25,20 @@ int RunFilter(const TArgs& args);
 int RunAppend(const TArgs& args);
 int RunEdit(const TArgs& args);
 int RunDelete(const TArgs& args);
-// MaintenanceCommands.cpp
+// Checking and mending: MaintenanceCommands.cpp
 int RunCheck(const TArgs& args);
 int RunRepair(const TArgs& args);
+int RunCreateIndex(const TArgs& args);
+int RunDropIndex(const TArgs& args);
+int RunEmpty(const TArgs& args);
+int RunDrop(const TArgs& args);
 
 // Help.cpp
-extern const char* const kHelpText;
+int RunHelp(const TArgs& args);
+// "usage: tdbtool COMMAND ARGUMENTS", the text of a usage error.
+std::string Usage(std::string_view command);
+void PrintOverview();
+// The command's usage and description on standard output; false for an unknown command.
+bool PrintCommandHelp(std::string_view command);
 
 }  // namespace tdbtool

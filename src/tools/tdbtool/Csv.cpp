@@ -9,12 +9,13 @@ ECsvError::ECsvError(size_t line, size_t column, const std::string& message)
       FLine(line),
       FColumn(column) {}
 
-TCsvReader::TCsvReader(std::string_view text) : FText(text) {
+TCsvReader::TCsvReader(std::string_view text, char separator) : FText(text), FSeparator(separator) {
   if (FText.starts_with("\xEF\xBB\xBF")) FPos = 3;
 }
 
 std::optional<TCsvRecord> TCsvReader::Next() {
-  if (FPos >= FText.size()) return std::nullopt;
+  // Blank lines after the last record (an editor's final empty line) end the file.
+  if (FText.find_first_not_of("\r\n", FPos) == std::string_view::npos) return std::nullopt;
   TCsvRecord record;
   record.Line = FLine;
   for (;;) {
@@ -37,10 +38,11 @@ std::optional<TCsvRecord> TCsvReader::Next() {
         if (c == '\n') ++FLine;
         field += c;
       }
-      if (FPos < FText.size() && FText[FPos] != ',' && FText[FPos] != '\r' && FText[FPos] != '\n')
+      if (FPos < FText.size() && FText[FPos] != FSeparator && FText[FPos] != '\r' && FText[FPos] != '\n')
         throw ECsvError(FLine, column, "text follows the closing quote");
     } else {
-      const size_t end = FText.find_first_of(",\r\n\"", FPos);
+      const char stops[] = {FSeparator, '\r', '\n', '"', '\0'};
+      const size_t end = FText.find_first_of(stops, FPos);
       const size_t stop = end == std::string_view::npos ? FText.size() : end;
       if (stop < FText.size() && FText[stop] == '"') throw ECsvError(FLine, column, "a quote inside an unquoted field");
       field.assign(FText.substr(FPos, stop - FPos));
@@ -51,19 +53,20 @@ std::optional<TCsvRecord> TCsvReader::Next() {
     record.FieldLines.push_back(fieldLine);
     if (FPos >= FText.size()) return record;
     const char separator = FText[FPos++];
-    if (separator == ',') continue;
+    if (separator == FSeparator) continue;
     if (separator == '\r' && FPos < FText.size() && FText[FPos] == '\n') ++FPos;
     ++FLine;
     return record;
   }
 }
 
-std::string CsvLine(const std::vector<std::string>& fields) {
+std::string CsvLine(const std::vector<std::string>& fields, char separator) {
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line += ',';
+    if (i > 0) line += separator;
     const std::string& field = fields[i];
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    const char specials[] = {separator, '"', '\r', '\n', '\0'};
+    if (field.find_first_of(specials) == std::string::npos) {
       line += field;
       continue;
     }

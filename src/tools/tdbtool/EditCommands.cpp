@@ -1,12 +1,15 @@
 // append, edit and delete: one record through the cursor's edit cycle, as the program changes
 // records: the append or edit takes the record's edit lock, the values go in as one record
 // buffer (memo and blob values after it), and the confirmation writes it and its indexes.
+// edit and delete print what they changed once the change is in the files: the header line,
+// then the record before (and after an edit), each with its record number first.
 #include <iostream>
 
 #include "ColumnValues.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "EngineSession.h"
+#include "RowPrinter.h"
 #include "ToolFailure.h"
 #include "tdbeng.h"
 
@@ -64,7 +67,7 @@ constexpr int32_t kMaxRecNo = 2147483647;
 
 int RunAppend(const TArgs& args) {
   const TCommandLine line(args, {});
-  line.ExpectAtLeastPositionals(2, "append DIR TABLE COLUMN=VALUE ...");
+  line.ExpectAtLeastPositionals(2, Usage("append"));
   const std::vector<std::string>& words = line.Positionals();
   TEngineSession session(words[0], line.Value("--password"));
   TOpenTable table(session, words[1]);
@@ -80,33 +83,40 @@ int RunAppend(const TArgs& args) {
 
 int RunEdit(const TArgs& args) {
   const TCommandLine line(args, {{"--recno", true}});
-  line.ExpectAtLeastPositionals(3, "edit DIR TABLE --recno N COLUMN=VALUE ...");
+  line.ExpectAtLeastPositionals(3, Usage("edit"));
   if (!line.Has("--recno")) throw UsageError("edit needs --recno N");
   const int32_t recNo = line.Number("--recno", 0, 1, kMaxRecNo);
   const std::vector<std::string>& words = line.Positionals();
   TEngineSession session(words[0], line.Value("--password"));
   TOpenTable table(session, words[1]);
   GoToRecord(table, recNo);
+  TRecord shown(table);
+  const std::string before = RowLine(shown, recNo);
   const std::string step = "Editing record " + std::to_string(recNo);
   table.Check(TdbTableEdit(table.Cursor()), step);
   CompleteCycle(table, {TdbTableEditConfirm, TdbTableEditCancel, step},
                 std::vector<std::string>(words.begin() + 2, words.end()));
+  const std::string after = RowLine(shown, recNo);
   table.Close();
   session.Close();
+  std::cout << HeaderLine(shown, true) << before << after;
   return 0;
 }
 
 int RunDelete(const TArgs& args) {
   const TCommandLine line(args, {{"--recno", true}});
-  line.ExpectPositionals(2, "delete DIR TABLE --recno N");
+  line.ExpectPositionals(2, Usage("delete"));
   if (!line.Has("--recno")) throw UsageError("delete needs --recno N");
   const int32_t recNo = line.Number("--recno", 0, 1, kMaxRecNo);
   TEngineSession session(line.Positionals()[0], line.Value("--password"));
   TOpenTable table(session, line.Positionals()[1]);
   GoToRecord(table, recNo);
+  TRecord shown(table);
+  const std::string deleted = RowLine(shown, recNo);
   table.Check(TdbTableDeleteRecord(table.Cursor()), "Deleting record " + std::to_string(recNo));
   table.Close();
   session.Close();
+  std::cout << HeaderLine(shown, true) << deleted;
   return 0;
 }
 

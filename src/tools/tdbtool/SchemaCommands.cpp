@@ -1,4 +1,6 @@
 // create and tables: making a table with its indexes, and listing the database's tables.
+// A create is all or nothing: when an index cannot be made, the new table's files are deleted
+// again, so that the same create can be retried.
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -15,9 +17,6 @@ namespace tdbtool {
 
 namespace {
 
-constexpr char kCreateUsage[] =
-    "create DIR TABLE [--level N] [--collation NAME] [--encryption METHOD] --column NAME:TYPE[:SIZE][:null] ... "
-    "[--index NAME:SPEC[:unique]] ...";
 constexpr uint8_t kNullableOption = 0x20;
 
 constexpr std::array<std::string_view, 7> kEncryptionMethods{"Default",     "None",     "Protection", "Classic",
@@ -82,9 +81,9 @@ int RunCreate(const TArgs& args) {
                                  {"--encryption", true},
                                  {"--column", true},
                                  {"--index", true}});
-  line.ExpectPositionals(2, kCreateUsage);
+  line.ExpectPositionals(2, Usage("create"));
   const std::vector<std::string> columnTexts = line.Values("--column");
-  if (columnTexts.empty()) throw UsageError(std::string("usage: tdbtool ") + kCreateUsage);
+  if (columnTexts.empty()) throw UsageError(Usage("create"));
   std::vector<TTdbFieldSpec> columns;
   for (const std::string& text : columnTexts) columns.push_back(ParseColumn(text, static_cast<int16_t>(columns.size() + 1)));
 
@@ -116,12 +115,20 @@ int RunCreate(const TArgs& args) {
   session.Check(TdbSessCreateTable(session.Handle(), Arg(name), level, columns.data(),
                                    static_cast<int32_t>(columns.size()), Arg(collation), Arg(session.Password()), method),
                 "Creating table " + table);
-  if (!indexes.empty()) {
-    TOpenTable opened(session, table);
-    for (const TIndex& index : indexes)
-      opened.Check(TdbRltnCreateIndex(opened.Relation(), Arg(index.Name), Arg(index.Spec), index.Unique ? 1 : 0, 0, nullptr),
-                   "Creating index " + EncodeUtf8(index.Name));
-    opened.Close();
+  try {
+    if (!indexes.empty()) {
+      TOpenTable opened(session, table);
+      for (const TIndex& index : indexes)
+        opened.Check(TdbRltnCreateIndex(opened.Relation(), Arg(index.Name), Arg(index.Spec), index.Unique ? 1 : 0, 0, nullptr),
+                     "Creating index " + EncodeUtf8(index.Name));
+      opened.Close();
+    }
+  } catch (const EToolFailure& failure) {
+    // The table was opened into the catalogue; it must leave it before its files can go.
+    TdbSessRemoveTable(session.Handle(), Arg(name));
+    if (TdbSessDeleteTable(session.Handle(), Arg(name), Arg(session.Password())) < 0)
+      throw ToolError(std::string(failure.what()) + "; the new table " + table + " could not be deleted again");
+    throw;
   }
   session.Close();
   return 0;
@@ -129,10 +136,22 @@ int RunCreate(const TArgs& args) {
 
 int RunTables(const TArgs& args) {
   const TCommandLine line(args, {});
-  line.ExpectPositionals(1, "tables DIR");
+  line.ExpectPositionals(1, Usage("tables"));
   const TEngineSession session(line.Positionals()[0], line.Value("--password"));
-  for (const std::string& name : session.TableNames()) std::cout << name << '\n';
-  return 0;
+  int status = 0;
+  for (const std::string& name : session.TableNames()) {
+    std::string row = name;
+    try {
+      const TOpenTable table(session, name);
+      for (const std::string& index : table.IndexNames()) row += '\t' + index;
+    } catch (const EToolFailure& failure) {
+      // A protected or damaged table is still listed; why its indexes are missing goes aside.
+      std::cerr << "tdbtool: " << failure.what() << '\n';
+      status = static_cast<int>(TExit::exError);
+    }
+    std::cout << row << '\n';
+  }
+  return status;
 }
 
 }  // namespace tdbtool

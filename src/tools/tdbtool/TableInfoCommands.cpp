@@ -62,7 +62,7 @@ TTdbTableInfo TableInfo(const TOpenTable& table) {
 
 int RunInfo(const TArgs& args) {
   const TCommandLine line(args, {});
-  line.ExpectPositionals(2, "info DIR TABLE");
+  line.ExpectPositionals(2, Usage("info"));
   const TEngineSession session(line.Positionals()[0], line.Value("--password"));
   const TOpenTable table(session, line.Positionals()[1]);
   const TTdbTableInfo info = TableInfo(table);
@@ -85,8 +85,8 @@ int RunInfo(const TArgs& args) {
 // and index as the schema keeps it.
 int RunDump(const TArgs& args) {
   const TCommandLine line(args, {{"--header", false}});
-  line.ExpectPositionals(2, "dump DIR TABLE --header");
-  if (!line.Has("--header")) throw UsageError("usage: tdbtool dump DIR TABLE --header");
+  line.ExpectPositionals(2, Usage("dump"));
+  if (!line.Has("--header")) throw UsageError(Usage("dump"));
   const TEngineSession session(line.Positionals()[0], line.Value("--password"));
   const TOpenTable table(session, line.Positionals()[1]);
   const TTdbTableInfo info = TableInfo(table);
