@@ -260,11 +260,15 @@ class TTdbBaseTable : public TTdbRelation {
     int32_t RecordCount() override;
     void ReadRecord(int32_t recordNo, std::vector<uint8_t>& buffer) override;
     void DeleteRecord(int32_t recordNo) override;
-    void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values) override;
+    void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values,
+                       bool freeReplaced) override;
     void AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) override;
     void AppendMovedRecord(std::span<const uint8_t> record) override;
-    void CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) override;
-    void ClearBlobReferences(std::vector<uint8_t>& record) override;
+    void Flush() override;
+    void StoreValues(std::vector<uint8_t>& record, const TTdbBlobValues& values) override;
+    void WriteSlot(int32_t recordNo, std::span<const uint8_t> record) override;
+    void DropLastSlot() override;
+    void Settle() override;
 
    private:
     // The record with every value column holding a new chain of its value in values, or none.
@@ -396,8 +400,9 @@ class TTdbBaseTable : public TTdbRelation {
   };
   // The memo, blob and wide-memo values of a record, by field number.
   TTdbBlobValues ValuesOf(const uint8_t* record);
-  // Plays the log back under the write lock, then erases it.
-  void Undo(TTdbRedoLog& log);
+  // Plays the log back under the write lock, then erases it; deadSession: the log was left by a
+  // session that died (TdbTransactionUndo.h).
+  void Undo(TTdbRedoLog& log, bool deadSession);
   // A session that died (found by the lock file) or a log left from before the table was
   // opened: an unfinished transaction in the table's log is rolled back.
   void RecoverDeadTransaction();
