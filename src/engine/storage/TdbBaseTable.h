@@ -226,6 +226,9 @@ class TTdbBaseTable : public TTdbRelation {
   int16_t CommitTransaction();
   int16_t RollbackTransaction();
   bool HasRedoLog() const { return FRedoLog != nullptr; }
+  // The log of a dead session's transaction that a forced set-up found damaged and erased (its
+  // changes stay as they reached the files); empty when none.
+  const std::string& DiscardedLog() const { return FDiscardedLog; }
 
  protected:
   std::u16string IndexNameOf(int indexNo) const override;
@@ -404,8 +407,9 @@ class TTdbBaseTable : public TTdbRelation {
   // session that died (TdbTransactionUndo.h).
   void Undo(TTdbRedoLog& log, bool deadSession);
   // A session that died (found by the lock file) or a log left from before the table was
-  // opened: an unfinished transaction in the table's log is rolled back.
-  void RecoverDeadTransaction();
+  // opened: an unfinished transaction in the table's log is rolled back. A log that cannot be
+  // read is error 2 naming it, or, when discardDamagedLog, reported, erased and remembered.
+  void RecoverDeadTransaction(bool discardDamagedLog = false);
   void RecoverIfHijacked();
 
   TTdbPageManager& FPageManager;
@@ -430,6 +434,7 @@ class TTdbBaseTable : public TTdbRelation {
   bool FValuesWritten = false;
   std::vector<TIndexSlot> FIndexFiles;
   std::unique_ptr<TTdbRedoLog> FRedoLog;  // this session's transaction has written the table
+  std::string FDiscardedLog;
   bool FRollingBack = false;
   // A validation of the lock file cleared a dead session's entry (set on any thread).
   std::atomic<bool> FHijacked{false};

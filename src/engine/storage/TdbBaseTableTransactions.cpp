@@ -142,7 +142,7 @@ int16_t TTdbBaseTable::RollbackTransaction() {
   });
 }
 
-void TTdbBaseTable::RecoverDeadTransaction() {
+void TTdbBaseTable::RecoverDeadTransaction(bool discardDamagedLog) {
   // This session's own log is not a dead one's; a live session's log is opened exclusively
   // and its write lock lets the recovery in only after that transaction ended.
   if (FRedoLog) return;
@@ -154,16 +154,26 @@ void TTdbBaseTable::RecoverDeadTransaction() {
   if ((FRights & tdbright::kSharedReadOnly) != 0) throw ETdbEngine(kLogUnavailable, {log->FileName()});
   const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
   const TTdbTableLockScope write = WriteLock(OpenLocks());
-  if (!log->Open()) return;
-  // What the dead session wrote is taken in first: its flushes went by this session's cache.
-  UpdateTable();
-  // The undoing is no part of this session's transaction: its locks are not kept.
-  FLocks->SetTransactionHold(false, false);
-  struct TRestoreHold {
-    TTdbBaseTable& Table;
-    ~TRestoreHold() { Table.ApplyIsolationLevel(); }
-  } restoreHold{*this};
-  Undo(*log, true);
+  try {
+    if (!log->Open()) return;
+    // What the dead session wrote is taken in first: its flushes went by this session's cache.
+    UpdateTable();
+    // The undoing is no part of this session's transaction: its locks are not kept.
+    FLocks->SetTransactionHold(false, false);
+    struct TRestoreHold {
+      TTdbBaseTable& Table;
+      ~TRestoreHold() { Table.ApplyIsolationLevel(); }
+    } restoreHold{*this};
+    Undo(*log, true);
+  } catch (const ETdbEngine& error) {
+    // A log that cannot be read locks the table out until a repair lets it go, saying so.
+    const bool logDamaged = error.Code() == kLogDamaged &&
+                            std::string_view(error.what()) == ETdbEngine(kLogDamaged, {log->FileName()}).what();
+    if (!discardDamagedLog || !logDamaged) throw;
+    ReportError(error);
+    log->Erase();
+    FDiscardedLog = log->FileName();
+  }
 }
 
 void TTdbBaseTable::RecoverIfHijacked() {
