@@ -152,31 +152,15 @@ TEST(TransactionSharingTest, AKilledWritersTransactionIsRolledBackByTheNextSessi
   auto original = Classification(fixture, 10);
   const std::vector<std::u16string> before = TTableFixture::CodesInRecordOrder(*original);
   original->Close();
-  int toParent[2];
-  ASSERT_EQ(::pipe(toParent), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    TChildSession session(fixture, 101);
-    TTdbBaseTable& table = session.table;
-    TTdbTransaction transaction(session.services);
-    if (transaction.BeginTransaction({&table}) < 0) _exit(3);
+  // Everything is in the files; the write lock stays with the transaction.
+  KilledInTransaction(fixture, kSharedRights, "Qel.tdbt", true, [](TTdbBaseTable& table) {
     for (const char16_t* code : {u"U1", u"U2", u"U3"}) {
       std::vector<uint8_t> record = TTableFixture::Record(table, code, u"új");
-      if (table.AppendRecord(record.data()) < 0) _exit(4);
+      if (table.AppendRecord(record.data()) < 0) return false;
     }
     std::vector<uint8_t> renamed = TTableFixture::Record(table, u"K2", u"Átnevezve");
-    if (table.ReplaceRecord(renamed.data(), nullptr, 2) < 0 || table.DeleteRecord(4) < 0) _exit(5);
-    // Everything is in the files; the write lock stays with the transaction.
-    if (table.Flush() < 0 || ::write(toParent[1], "w", 1) != 1) _exit(6);
-    for (;;) ::pause();
-  }
-  const TChild child{pid};
-  ASSERT_EQ(Receive(toParent[0]), 'w');
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own with " << WEXITSTATUS(status);
+    return table.ReplaceRecord(renamed.data(), nullptr, 2) == 0 && table.DeleteRecord(4) == 0;
+  });
   ASSERT_TRUE(fixture.Exists("Qel.tdbr"));
 
   fixture.Services.StationNumber = 102;
