@@ -374,6 +374,8 @@ int32_t TTdbBaseTable::ClearDat() {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kDelete);
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    // A dead session's log must still fit the records when it is played back.
+    RecoverIfHijacked();
     const TTdbTableLockScope write = WriteLock(OpenLocks());
     const int32_t count = FDataFile->GetRecordCount();
     if (Logging()) {
