@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "PlatformTime.h"
 #include "TableFixture.h"
@@ -381,6 +383,56 @@ TEST(TransactionSharingTest, FortyStepsCancelledOrKilledLeaveEveryRecordWithItsO
     }
     EXPECT_EQ(CodesAndMemos(*table), before) << (killed ? "killed" : "cancelled");
     EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{}) << (killed ? "killed" : "cancelled");
+  }
+}
+
+// A writer killed at a random moment of a long transaction (appends, renames, deletes, in the
+// default and the secure mode), perhaps in the middle of writing its files: the next session
+// finds exactly the records there were before the transaction began.
+TEST(TransactionSharingTest, AWriterKilledAnywhereInItsTransactionLeavesTheTableAsItWas) {
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 10; ++round) {
+    const uint16_t rights = round % 3 == 2 ? static_cast<uint16_t>(kSharedRights | tdbright::kSecureFlush) : kSharedRights;
+    TTableFixture fixture;
+    auto original = Classification(fixture, 20);
+    std::vector<std::u16string> before;
+    for (int32_t recNo = 1; recNo <= 20; ++recNo)
+      before.push_back(TTableFixture::Kod(*original, recNo) + u" " + TTableFixture::Text(*original, recNo, u"MEGNEV"));
+    original->Close();
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      TChildSession session(fixture, 101, rights);
+      TTdbBaseTable& table = session.table;
+      TTdbTransaction transaction(session.services);
+      if (transaction.BeginTransaction({&table}) < 0 || ::write(toParent[1], "b", 1) != 1) _exit(3);
+      for (int i = 0;; ++i) {
+        const std::u16string code = u"T" + IntToText(i);
+        std::vector<uint8_t> record = TTableFixture::Record(table, code, u"Új " + IntToText(i));
+        if (table.AppendRecord(record.data()) < 0) _exit(4);
+        std::vector<uint8_t> renamed = TTableFixture::Record(table, TTableFixture::Kod(table, 1 + i % 7), u"Más");
+        if (i % 3 == 1 && table.ReplaceRecord(renamed.data(), nullptr, 1 + i % 7) < 0) _exit(5);
+        if (i % 4 == 3 && table.DeleteRecord(1 + i % 5) < 0) _exit(6);
+      }
+    }
+    const TChild child{pid};
+    ASSERT_EQ(Receive(toParent[0]), 'b');
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 60));
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    ::close(toParent[0]);
+    ::close(toParent[1]);
+
+    fixture.Services.StationNumber = 102;
+    auto table = fixture.OpenClassification(6, rights);
+    std::vector<std::u16string> after;
+    for (int32_t recNo = 1; recNo <= table->GetRecordCount(); ++recNo)
+      after.push_back(TTableFixture::Kod(*table, recNo) + u" " + TTableFixture::Text(*table, recNo, u"MEGNEV"));
+    EXPECT_EQ(after, before) << "round " << round;
+    EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{}) << "round " << round;
+    EXPECT_FALSE(fixture.Exists("Qel.tdbr")) << "round " << round;
   }
 }
 
