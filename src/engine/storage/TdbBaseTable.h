@@ -436,7 +436,8 @@ class TTdbBaseTable : public TTdbRelation {
   std::unique_ptr<TTdbRedoLog> FRedoLog;  // this session's transaction has written the table
   std::string FDiscardedLog;
   bool FRollingBack = false;
-  // A validation of the lock file cleared a dead session's entry (set on any thread).
+  // A validation of the lock file cleared a dead session's entry (set on any thread), or this
+  // session's rollback left part of its log: the next operation rolls back what the log holds.
   std::atomic<bool> FHijacked{false};
   TUndoSite FUndoSite{*this};
   bool FDataWritten = false;

@@ -137,7 +137,14 @@ int16_t TTdbBaseTable::RollbackTransaction() {
   return Guarded([&]() -> int16_t {
     const TEndHold endHold{FLocks.get()};
     const std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
-    if (log) Undo(*log, false);
+    try {
+      if (log) Undo(*log, false);
+    } catch (...) {
+      // What could not be undone stays in the log: the table's next operation tries again, as
+      // for a dead session's (a new transaction would otherwise write its log over it).
+      FHijacked = true;
+      throw;
+    }
     return 0;
   });
 }
