@@ -1,4 +1,6 @@
 // info, dump, check and repair on a small table, sound and with a damaged index.
+#include <filesystem>
+
 #include "ToolFixture.h"
 
 namespace tdb::test {
@@ -51,6 +53,25 @@ TEST_F(ToolMaintenanceTest, CheckReportsADamagedIndexAndRepairMendsIt) {
   EXPECT_EQ(Run({"list", FDb, "Qel", "--index", "KOD"}).Out,
             "KOD\tMEGNEV\tMEGYS\n1\tAlma\tkg\n2\tBab\tkg\n3\tCékla\tdb\n");
   EXPECT_EQ(Run({"repair", FDb, "Qel"}).Out, "findings mended: 0\n");
+}
+
+// A dead session's transaction log cut short locks the table out, naming the log, until the
+// repair says so and lets the log go.
+TEST(ToolRepairTest, ATornTransactionLogIsNamedAndTheRepairDiscardsIt) {
+  TTempDir dir;
+  const std::string db = dir.File("db");
+  std::filesystem::copy(VILKORA_TORN_LOG_DB, db, std::filesystem::copy_options::recursive);
+  const TToolResult refused = RunTool(dir.Path(), {"check", db, "T"});
+  EXPECT_NE(refused.Status, 0);
+  EXPECT_NE(refused.Err.find("T.tdbr"), std::string::npos) << refused.Err;
+
+  const TToolResult repaired = RunTool(dir.Path(), {"repair", db, "T"});
+  ASSERT_EQ(repaired.Status, 0) << repaired.Err;
+  EXPECT_NE(repaired.Out.find("T.tdbr"), std::string::npos) << repaired.Out;
+  EXPECT_EQ(repaired.Out.find("findings mended: 0"), std::string::npos) << repaired.Out;
+  EXPECT_FALSE(std::filesystem::exists(db + "/T.tdbr"));
+  const TToolResult checked = RunTool(dir.Path(), {"check", db, "T"});
+  EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
 }
 
 }  // namespace

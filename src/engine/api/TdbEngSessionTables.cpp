@@ -135,7 +135,8 @@ TDBENG_API int32_t TdbSessCheckTable(int16_t SessHdl, int16_t RltnHdl, TTdbProgr
 }
 
 // The table is opened for the repair unless the session has it open already, and closed again
-// afterwards. The build of indexes reports no progress.
+// afterwards; a dead session's transaction log that cannot be read is discarded by that open and
+// counts as a finding mended. The build of indexes reports no progress.
 TDBENG_API int32_t TdbSessRepairTable(int16_t SessHdl, const TTdbChar* TableName, const TTdbChar* Key,
                                       TTdbProgressCallback /*Progress*/) {
   return tdb::TdbLocalRoute(SessHdl, [&](TTdbLocalSession& session) -> int32_t {
@@ -147,6 +148,9 @@ TDBENG_API int32_t TdbSessRepairTable(int16_t SessHdl, const TTdbChar* TableName
     std::vector<tdb::TTdbCheckFinding> mended;
     const auto rltnIdx = static_cast<tdb::TTdbRltnIdx>(opened);
     const int16_t repaired = session.CheckTable(rltnIdx, true, mended);
+    const auto* table = dynamic_cast<const tdb::TTdbBaseTable*>(catalog.GetRelation(rltnIdx));
+    if (table != nullptr && !table->DiscardedLog().empty())
+      mended.push_back({tdb::TTdbCheckFinding::TKind::cfHeader, {}, "Damaged transaction log discarded: " + table->DiscardedLog()});
     if (!wasOpen && !catalog.IsInUse(rltnIdx)) catalog.CloseRelation(rltnIdx, false, true);
     return repaired < 0 ? tdb::kTdbEngineError : static_cast<int32_t>(mended.size());
   });

@@ -14,7 +14,9 @@ namespace tdb {
 
 namespace {
 
-constexpr uint32_t kMagic = 0xE0D0C0B0;
+constexpr uint32_t kMagic = 0xE1D1C1B1;
+constexpr uint32_t kFormerMagic = 0xE0D0C0B0;
+constexpr int64_t kCountSize = 4;  // the record count behind a delete's record
 constexpr int64_t kHeaderSize = 8;
 constexpr int64_t kHeadSize = 5;  // kind and number
 constexpr int64_t kTrailerSize = 4;
@@ -127,6 +129,7 @@ bool TTdbRedoLog::Open() {
   uint8_t header[kHeaderSize];
   if (size < kHeaderSize || FLogFile->ReadNBytes(0, kHeaderSize, header, false) != 0 ||
       TdwMemory::ReadUInt32(header, 0) != kMagic) {
+    if (size >= kHeaderSize && TdwMemory::ReadUInt32(header, 0) == kFormerMagic) Damaged();
     Close();
     return false;
   }
@@ -156,8 +159,9 @@ bool TTdbRedoLog::EntryFits(uint8_t kind, int32_t number, int64_t length) const 
     case takInsert:
       return number >= 1 && length == kHeadSize;
     case takUpdate:
-    case takDelete:
       return number >= 1 && length == kHeadSize + FRecordSize;
+    case takDelete:
+      return number >= 1 && length == kHeadSize + FRecordSize + kCountSize;
     case takBlob:
       return number >= 0 && length >= kHeadSize;
     case takWideMemo:
@@ -234,7 +238,8 @@ int64_t TTdbRedoLog::EndOfWholeGroups(int64_t fileSize) {
   const auto fitsInGroup = [&](int64_t start, int64_t length) {
     if (start > end) return EntryFits(kindAt(start), numberAt(start + 1), length);
     return EntryFits(takInsert, numberAt(start + 1), length) ||
-           EntryFits(takUpdate, numberAt(start + 1), length);
+           EntryFits(takUpdate, numberAt(start + 1), length) ||
+           EntryFits(takDelete, numberAt(start + 1), length);
   };
   chainsFrom(end, fitsInGroup, [&](int64_t start) {
     if (start > end && IsRecordKind(kindAt(start))) Damaged();
@@ -244,6 +249,7 @@ int64_t TTdbRedoLog::EndOfWholeGroups(int64_t fileSize) {
 
 void TTdbRedoLog::Append(TTdbTableActionKind kind, int32_t recordNo,
                          std::span<const uint8_t> record, const TTdbBlobValues& blobs) {
+  // record: the entry's whole payload (a delete's record count included).
   assert(recordNo >= 1);
   LeaveParentsFile();
   if (!IsOpen()) throw ETdbEngine(kErrWrite, {FFileName});
@@ -291,9 +297,20 @@ void TTdbRedoLog::LogUpdate(int32_t recordNo, std::span<const uint8_t> record,
 }
 
 void TTdbRedoLog::LogDelete(int32_t recordNo, std::span<const uint8_t> record,
-                            const TTdbBlobValues& blobs) {
+                            const TTdbBlobValues& blobs, int32_t recordCount) {
   assert(record.size() == static_cast<size_t>(FRecordSize));
-  Append(takDelete, recordNo, record, blobs);
+  std::vector<uint8_t> payload(record.begin(), record.end());
+  payload.resize(record.size() + kCountSize);
+  TdwMemory::WriteInt32(payload.data(), record.size(), recordCount);
+  Append(takDelete, recordNo, payload, blobs);
+}
+
+void TTdbRedoLog::ForgetReadAction() {
+  LeaveParentsFile();
+  if (!IsOpen()) return;
+  if (FLogFile->Cut(FPosition) != 0 || (FSecure && !FFileSystem->FlushFile(FLogFile->Handle())))
+    throw ETdbEngine(kErrWrite, {FFileName});
+  FLastGroupStart = 0;
 }
 
 bool TTdbRedoLog::ReadPriorAction() {
@@ -311,9 +328,14 @@ bool TTdbRedoLog::ReadPriorAction() {
       if (entry.Kind == takInsert && !FLastActionBlobs.empty()) Damaged();
       FLastActionKind = entry.Kind;
       FLastActionRecordNo = entry.Number;
-      FLastActionRecBuffer.assign(static_cast<size_t>(payloadSize), 0);
-      if (payloadSize > 0)
-        ReadAt(entry.Start + kHeadSize, FLastActionRecBuffer.data(), payloadSize);
+      std::vector<uint8_t> payload(static_cast<size_t>(payloadSize), 0);
+      if (payloadSize > 0) ReadAt(entry.Start + kHeadSize, payload.data(), payloadSize);
+      FLastActionRecordCount = entry.Kind == takInsert ? entry.Number - 1 : 0;
+      if (entry.Kind == takDelete) {
+        FLastActionRecordCount = TdwMemory::ReadInt32(payload.data(), static_cast<size_t>(FRecordSize));
+        payload.resize(static_cast<size_t>(FRecordSize));
+      }
+      FLastActionRecBuffer = std::move(payload);
       return true;
     }
     if (FLastActionBlobs.contains(entry.Number)) Damaged();

@@ -5,16 +5,19 @@
 //
 // Layout (little-endian, packed):
 //   OFFSET  SIZE  MEANING
-//   0       4     magic 0xE0D0C0B0 (bytes B0 C0 D0 E0)
+//   0       4     magic 0xE1D1C1B1 (bytes B1 C1 D1 E1); a log of the former layout (0xE0D0C0B0,
+//                 whose entries describe changes that may never have reached the files) is
+//                 refused as damaged rather than played back
+
 //   4       4     0 - the start marker: it reads as the trailer of an empty entry
 //   8       ...   entries, in the order of the changes
 // Entry:
 //   0       1     kind (TTdbTableActionKind)
 //   1       4     number: the record number (insert, update, delete) or the field number (blob,
 //                 wide memo)
-//   5       n     payload: nothing (insert), the record as it was (update, delete: exactly the
-//                 record size), the field's prior value (blob: 8-bit bytes, wide memo: 16-bit
-//                 characters)
+//   5       n     payload: nothing (insert), the record as it was (update: exactly the record
+//                 size; delete: the record, then the 32-bit record count before the delete),
+//                 the field's prior value (blob: 8-bit bytes, wide memo: 16-bit characters)
 //   5+n     4     L = 5 + n, the entry's length before this trailer
 // The blob entries of an update or delete follow its record entry, one per memo, blob or
 // wide-memo field that had a value. Reading goes backwards from the end through the trailers.
@@ -33,6 +36,15 @@
 // Secure mode: both steps of an append are synced before the call returns (two syncs per
 // change), because the change it precedes may otherwise reach the disk while the only way back
 // does not, and a group whose kind byte was lost would read as torn.
+//
+// The log and the table's files (kept by the base table's write order, relied on by
+// TTdbTransactionUndo):
+//   every group but the last describes a change that reached the table's files whole; the last
+//   group's change may have reached them not at all, in part, or whole.
+// The table appends a group only after it has written its files (synced in the secure mode), so
+// the change before is in them; the page cache writes dirty pages only when the table flushes,
+// never on eviction, so nothing of a change reaches the files before that. A rollback keeps the
+// same rule backwards: a group is cut off only after the undoing of its change was written.
 //
 // Threads: one thread at a time (the base table's locking mutex serialises its callers). A child
 // made by fork holds no log: it forgets its parent's handle, its appends fail with error 3.
@@ -93,7 +105,9 @@ class TTdbRedoLog {
   void LogInsert(int32_t recordNo);
   // blobs: the prior values of the memo, blob and wide-memo fields that had one.
   void LogUpdate(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs);
-  void LogDelete(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs);
+  // recordCount: the table's record count before the delete.
+  void LogDelete(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& blobs,
+                 int32_t recordCount);
 
   // Takes back the last change appended (its record and blob entries) when the change itself
   // was not made: its first byte becomes the torn mark again, then the file is cut there.
@@ -103,11 +117,17 @@ class TTdbRedoLog {
   // Moves back over one record entry and the blob entries behind it, which become the last
   // action; false at the start marker. Error 2 for a damaged log.
   bool ReadPriorAction();
+  // Cuts the log before the action last read: its change has been undone in the files (synced
+  // first in the secure mode). Error 3 on failure.
+  void ForgetReadAction();
 
   TTdbTableActionKind LastActionKind() const { return FLastActionKind; }
   int32_t LastActionRecordNo() const { return FLastActionRecordNo; }
   const std::vector<uint8_t>& LastActionRecBuffer() const { return FLastActionRecBuffer; }
   const TTdbBlobValues& LastActionBlobs() const { return FLastActionBlobs; }
+  // The record count before the change read last: logged with a delete, known from an insert's
+  // number; 0 for an update.
+  int32_t LastActionRecordCount() const { return FLastActionRecordCount; }
 
   const std::string& FileName() const { return FFileName; }
   int32_t RecordSize() const { return FRecordSize; }
@@ -121,7 +141,7 @@ class TTdbRedoLog {
     int64_t Length;  // L: the bytes before the trailer
   };
 
-  void Append(TTdbTableActionKind kind, int32_t recordNo, std::span<const uint8_t> record,
+  void Append(TTdbTableActionKind kind, int32_t recordNo, std::span<const uint8_t> payload,
               const TTdbBlobValues& blobs);
   // The entry that ends (trailer included) at end, when one whole entry can end there.
   std::optional<TEntryHead> EntryEndingAt(int64_t end);
@@ -138,6 +158,7 @@ class TTdbRedoLog {
   int64_t FLastGroupStart = 0;  // the group DropLastAction takes back; 0: none
   TTdbTableActionKind FLastActionKind = takInsert;
   int32_t FLastActionRecordNo = 0;
+  int32_t FLastActionRecordCount = 0;
   std::vector<uint8_t> FLastActionRecBuffer;
   TTdbBlobValues FLastActionBlobs;
 

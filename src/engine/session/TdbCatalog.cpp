@@ -342,6 +342,7 @@ bool TTdbCatalog::IsInUse(TTdbRltnIdx rltnIdx) const {
   const TTdbRelation* relation = GetRelation(rltnIdx);
   if (!relation) return false;
   if (relation->GetCountAccessors() >= 2) return true;
+  if (const TTdbBaseTable* table = BaseTableOf(rltnIdx); table && table->HasRedoLog()) return true;
   for (TTdbRltnIdx other = 1; other <= kMaxRltnIdx; ++other) {
     if (other == rltnIdx || !IsValidRltnIdx(other)) continue;
     for (const TLinkReference& link : SlotOf(other).Links)

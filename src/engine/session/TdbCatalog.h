@@ -4,7 +4,7 @@
 // every relation into the process-wide relation list under its handle, opens the tables a
 // table's link and relation columns refer to, and decides when a relation may close again:
 // a relation is in use while it has a cursor's accessor beside its default one, or while a
-// relation column of an open relation refers to it.
+// relation column of an open relation refers to it, or while a running transaction wrote it.
 //
 // Link bookkeeping (CheckFiles): for every open relation, the slots its link columns and
 // relation columns resolve to, and the set of relations it links to directly.
@@ -99,6 +99,8 @@ class TTdbCatalog {
   TTdbAccessor* GetAccessor(TTdbRltnIdx rltnIdx) const { return FAccessorSet->GetAccessor(rltnIdx); }
 
   // --- Closing --------------------------------------------------------------------------------
+  // In use: by a second accessor, a relation column of another table, or a running transaction
+  // that wrote the table (it must end the table's part, so the table stays open until then).
   bool IsInUse(TTdbRltnIdx rltnIdx) const;
   // Closes (a temporary base table: deletes) the relation; with withRelFields also the
   // relation tables of its relation columns no longer in use; with remove the slot is freed.

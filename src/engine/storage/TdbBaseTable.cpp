@@ -192,8 +192,9 @@ std::unique_ptr<TTdbLockFile> TTdbBaseTable::LogIn(const std::string& fileName, 
   if (name.empty()) name = "Conn" + std::to_string(platform::Random(999) + 1);
   auto lockFile = std::make_unique<TTdbLockFile>(FFileSystem, station, name);
   lockFile->SetSecure((rights & tdbright::kSecureFlush) != 0);
-  // Raised inside the lock file, under its mutex: the rollback waits for the table's next
-  // operation (RecoverIfHijacked).
+  // Raised inside the lock file, under its mutex, while a lock is being taken: the operation
+  // taking it rolls the dead session's transaction back as soon as it holds the lock
+  // (RecoverIfHijacked).
   lockFile->SetOnHijack([this](int64_t) { FHijacked = true; });
   // The table is announced with the level its extension stands for.
   const size_t dot = fileName.rfind('.');
@@ -290,10 +291,17 @@ void TTdbBaseTable::CloseFiles() {
 // back the table in the middle of a read.
 void TTdbBaseTable::BeginRead() {
   if (!FLocks) return;
-  if (FHijacked) Guarded([&]() -> int16_t { RecoverIfHijacked(); return 0; });
   FLocks->LockingMutex().lock();
   try {
+    RecoverIfHijacked();
     FLocks->BeginRead(true);
+    // Taking the read lock found a dead session: its transaction is rolled back (under the
+    // write lock, so the read lock goes first) before anything of it is read.
+    while (FHijacked && FDataFile && FLocks->CountReadLocks() == 1 && FLocks->CountWriteLocks() == 0) {
+      FLocks->EndRead();
+      RecoverIfHijacked();
+      FLocks->BeginRead(true);
+    }
   } catch (...) {
     FLocks->LockingMutex().unlock();
     throw;

@@ -239,6 +239,9 @@ class TTdbBaseTable : public TTdbRelation {
   int16_t CommitTransaction();
   int16_t RollbackTransaction();
   bool HasRedoLog() const { return FRedoLog != nullptr; }
+  // The log of a dead session's transaction that a forced set-up found damaged and erased (its
+  // changes stay as they reached the files); empty when none.
+  const std::string& DiscardedLog() const { return FDiscardedLog; }
 
  protected:
   std::u16string IndexNameOf(int indexNo) const override;
@@ -278,11 +281,15 @@ class TTdbBaseTable : public TTdbRelation {
     int32_t RecordCount() override;
     void ReadRecord(int32_t recordNo, std::vector<uint8_t>& buffer) override;
     void DeleteRecord(int32_t recordNo) override;
-    void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values) override;
+    void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values,
+                       bool freeReplaced) override;
     void AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) override;
     void AppendMovedRecord(std::span<const uint8_t> record) override;
-    void CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) override;
-    void ClearBlobReferences(std::vector<uint8_t>& record) override;
+    void Flush() override;
+    void StoreValues(std::vector<uint8_t>& record, const TTdbBlobValues& values) override;
+    void WriteSlot(int32_t recordNo, std::span<const uint8_t> record) override;
+    void DropLastSlot() override;
+    void Settle() override;
 
    private:
     // The record with every value column holding a new chain of its value in values, or none.
@@ -420,11 +427,13 @@ class TTdbBaseTable : public TTdbRelation {
   };
   // The memo, blob and wide-memo values of a record, by field number.
   TTdbBlobValues ValuesOf(const uint8_t* record);
-  // Plays the log back under the write lock, then erases it.
-  void Undo(TTdbRedoLog& log);
+  // Plays the log back under the write lock, then erases it; deadSession: the log was left by a
+  // session that died (TdbTransactionUndo.h).
+  void Undo(TTdbRedoLog& log, bool deadSession);
   // A session that died (found by the lock file) or a log left from before the table was
-  // opened: an unfinished transaction in the table's log is rolled back.
-  void RecoverDeadTransaction();
+  // opened: an unfinished transaction in the table's log is rolled back. A log that cannot be
+  // read is error 2 naming it, or, when discardDamagedLog, reported, erased and remembered.
+  void RecoverDeadTransaction(bool discardDamagedLog = false);
   void RecoverIfHijacked();
 
   TTdbPageManager& FPageManager;
@@ -449,8 +458,10 @@ class TTdbBaseTable : public TTdbRelation {
   bool FValuesWritten = false;
   std::vector<TIndexSlot> FIndexFiles;
   std::unique_ptr<TTdbRedoLog> FRedoLog;  // this session's transaction has written the table
+  std::string FDiscardedLog;
   bool FRollingBack = false;
-  // A validation of the lock file cleared a dead session's entry (set on any thread).
+  // A validation of the lock file cleared a dead session's entry (set on any thread), or this
+  // session's rollback left part of its log: the next operation rolls back what the log holds.
   std::atomic<bool> FHijacked{false};
   TUndoSite FUndoSite{*this};
   bool FDataWritten = false;

@@ -232,9 +232,10 @@ int16_t TTdbBaseTable::Setup(bool force) {
     }
     SetupIdIndex(force);
     AnnounceIndexCount();
-    // A log left behind holds the unfinished transaction of a session that died.
+    // A log left behind holds the unfinished transaction of a session that died; a forced
+    // set-up (the repair's) lets a damaged one go.
     FHijacked = false;
-    RecoverDeadTransaction();
+    RecoverDeadTransaction(force);
     return 0;
   });
   if (result < 0 || force || !FServices || !FServices->OnCheckParentTable) return result;

@@ -38,7 +38,8 @@ uint8_t PurposeOf(const TTdbColumnDef& column) {
 }  // namespace
 
 void TTdbBaseTable::RequireRight(uint16_t right) const {
-  if ((FRights & right) == 0) throw ETdbEngine(kRightMissing, {StandardName()});
+  // Rolling back a dead session's transaction is no change of this session's.
+  if ((FRights & right) == 0 && !FRollingBack) throw ETdbEngine(kRightMissing, {StandardName()});
 }
 
 // --- Checks ---------------------------------------------------------------------------------
@@ -216,8 +217,8 @@ void TTdbBaseTable::FlushFreedValues() {
 int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kAppend);
-    RecoverIfHijacked();
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    RecoverIfHijacked();
     TChangeLog changeLog(*this);
     if (!FDataFile->CanAppend()) throw ETdbEngine(kCapacityReached, {StandardName()});
     const int32_t recNo = FDataFile->GetRecordCount() + 1;
@@ -263,8 +264,8 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
 int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecBuffer, int32_t recNo) {
   return Guarded([&]() -> int16_t {
     RequireRight(tdbright::kEdit);
-    RecoverIfHijacked();
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    RecoverIfHijacked();
     TChangeLog changeLog(*this);
     RequireRecordNo(recNo);
     // The indexes hold the items of the stored record, whatever the caller last read.
@@ -293,7 +294,8 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
       ChangeRecordInIndexes(written.data(), stored.data(), recNo);
     });
     changeLog.Done();
-    FreeDroppedValues(stored.data(), written.data());
+    // A rollback frees the chains it drops itself: a moved record may still name them.
+    if (!FRollingBack) FreeDroppedValues(stored.data(), written.data());
     FlushFreedValues();
     NotifyRecordChanged(recNo);
     if (!FRollingBack && FOnExecuteUpdateIntegrityRules)
@@ -308,8 +310,8 @@ int16_t TTdbBaseTable::DeleteRecord(int32_t recNo) {
 
 int16_t TTdbBaseTable::DeleteOneRecord(int32_t recNo, bool withRules) {
   RequireRight(tdbright::kDelete);
-  RecoverIfHijacked();
   const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+  RecoverIfHijacked();
   TChangeLog changeLog(*this);
   RequireRecordNo(recNo);
   if (const int16_t result = CheckEdit(recNo, nullptr); result < 0) return result;
@@ -381,6 +383,8 @@ int32_t TTdbBaseTable::ClearDat() {
   return Guarded([&]() -> int32_t {
     RequireRight(tdbright::kDelete);
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
+    // A dead session's log must still fit the records when it is played back.
+    RecoverIfHijacked();
     const TTdbTableLockScope write = WriteLock(OpenLocks());
     const int32_t count = FDataFile->GetRecordCount();
     if (Logging()) {

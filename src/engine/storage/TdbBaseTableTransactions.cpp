@@ -1,7 +1,11 @@
 // Transactions of the base table: the redo log written before each change while the session's
 // isolation level is not tilNone, the locks kept as the level says, commit and rollback, and
-// the recovery of a dead session's unfinished transaction (at Setup, and when a validation of
-// the lock file cleared a dead session's entry).
+// the recovery of a dead session's unfinished transaction (at Setup, and as soon as a lock taken
+// found a dead session's entry and cleared it, before anything else is done under that lock).
+//
+// Write order while a table logs (the log's promise in TdbRedoLog.h): before the entry of a
+// change is appended, every file of the table is written, so the change of the entry before is
+// in the files; the secure mode has flushed and synced it when it returned already.
 #include "TdbBaseTable.h"
 #include "TdbTableLockScope.h"
 #include "TdbText.h"
@@ -10,6 +14,7 @@ namespace tdb {
 
 namespace {
 
+constexpr int kLogUnavailable = 1;
 constexpr int kLogDamaged = 2;
 
 void Checked(int32_t result) {
@@ -66,6 +71,10 @@ bool TTdbBaseTable::LogChange(TTdbTableActionKind kind, int32_t recNo, const uin
     FRedoLog = std::move(log);
     ApplyIsolationLevel();
   }
+  // The change of the entry before reaches the files before this entry exists.
+  if ((FRights & tdbright::kSecureFlush) == 0) {
+    if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+  }
   const std::span<const uint8_t> prior(priorRecord, priorRecord ? static_cast<size_t>(GetRecordSize()) : 0);
   switch (kind) {
     case takInsert:
@@ -75,7 +84,7 @@ bool TTdbBaseTable::LogChange(TTdbTableActionKind kind, int32_t recNo, const uin
       FRedoLog->LogUpdate(recNo, prior, ValuesOf(priorRecord));
       break;
     default:
-      FRedoLog->LogDelete(recNo, prior, ValuesOf(priorRecord));
+      FRedoLog->LogDelete(recNo, prior, ValuesOf(priorRecord), FDataFile->GetRecordCount());
       break;
   }
   return true;
@@ -91,7 +100,7 @@ TTdbBaseTable::TChangeLog::~TChangeLog() {
   }
 }
 
-void TTdbBaseTable::Undo(TTdbRedoLog& log) {
+void TTdbBaseTable::Undo(TTdbRedoLog& log, bool deadSession) {
   const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
   const TTdbTableLockScope write = WriteLock(OpenLocks());
   struct TRollingBack {
@@ -99,7 +108,7 @@ void TTdbBaseTable::Undo(TTdbRedoLog& log) {
     explicit TRollingBack(bool& flag) : Flag(flag) { Flag = true; }
     ~TRollingBack() { Flag = false; }
   } rollingBack(FRollingBack);
-  TTdbTransactionUndo(log, FUndoSite).Run();
+  TTdbTransactionUndo(log, FUndoSite, deadSession).Run();
 }
 
 namespace {
@@ -128,27 +137,50 @@ int16_t TTdbBaseTable::RollbackTransaction() {
   return Guarded([&]() -> int16_t {
     const TEndHold endHold{FLocks.get()};
     const std::unique_ptr<TTdbRedoLog> log = std::move(FRedoLog);
-    if (log) Undo(*log);
+    try {
+      if (log) Undo(*log, false);
+    } catch (...) {
+      // What could not be undone stays in the log: the table's next operation tries again, as
+      // for a dead session's (a new transaction would otherwise write its log over it).
+      FHijacked = true;
+      throw;
+    }
     return 0;
   });
 }
 
-void TTdbBaseTable::RecoverDeadTransaction() {
+void TTdbBaseTable::RecoverDeadTransaction(bool discardDamagedLog) {
   // This session's own log is not a dead one's; a live session's log is opened exclusively
   // and its write lock lets the recovery in only after that transaction ended.
-  if (FRedoLog || (FRights & tdbright::kSharedReadOnly) != 0) return;
+  if (FRedoLog) return;
   const std::unique_ptr<TTdbRedoLog> log = MakeRedoLog();
   if (!FFileSystem.FileExists(log->FileName())) return;
+  // A session that cannot write the files cannot roll the transaction back: it reads nothing of
+  // it and leaves the log to one that can. (Missing rights do not stop the rollback: undoing
+  // is no change of this session's.)
+  if ((FRights & tdbright::kSharedReadOnly) != 0) throw ETdbEngine(kLogUnavailable, {log->FileName()});
   const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
   const TTdbTableLockScope write = WriteLock(OpenLocks());
-  if (!log->Open()) return;
-  // The undoing is no part of this session's transaction: its locks are not kept.
-  FLocks->SetTransactionHold(false, false);
-  struct TRestoreHold {
-    TTdbBaseTable& Table;
-    ~TRestoreHold() { Table.ApplyIsolationLevel(); }
-  } restoreHold{*this};
-  Undo(*log);
+  try {
+    if (!log->Open()) return;
+    // What the dead session wrote is taken in first: its flushes went by this session's cache.
+    UpdateTable();
+    // The undoing is no part of this session's transaction: its locks are not kept.
+    FLocks->SetTransactionHold(false, false);
+    struct TRestoreHold {
+      TTdbBaseTable& Table;
+      ~TRestoreHold() { Table.ApplyIsolationLevel(); }
+    } restoreHold{*this};
+    Undo(*log, true);
+  } catch (const ETdbEngine& error) {
+    // A log that cannot be read locks the table out until a repair lets it go, saying so.
+    const bool logDamaged = error.Code() == kLogDamaged &&
+                            std::string_view(error.what()) == ETdbEngine(kLogDamaged, {log->FileName()}).what();
+    if (!discardDamagedLog || !logDamaged) throw;
+    ReportError(error);
+    log->Erase();
+    FDiscardedLog = log->FileName();
+  }
 }
 
 void TTdbBaseTable::RecoverIfHijacked() {
@@ -195,11 +227,38 @@ std::vector<uint8_t> TTdbBaseTable::TUndoSite::WithValues(std::span<const uint8_
 }
 
 void TTdbBaseTable::TUndoSite::ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record,
-                                             const TTdbBlobValues& values) {
-  // The chains record names (those of the record now stored) are freed by the replace.
+                                             const TTdbBlobValues& values, bool freeReplaced) {
+  std::vector<uint8_t> stored;
+  ReadRecord(recordNo, stored);
   std::vector<uint8_t> written = WithValues(record, values);
+  // While rolling back a replace frees nothing itself: here it is decided.
   Checked(FTable.ReplaceRecord(written.data(), nullptr, recordNo));
+  if (freeReplaced) FTable.FreeDroppedValues(stored.data(), written.data());
 }
+
+void TTdbBaseTable::TUndoSite::Flush() {
+  if (const int16_t result = FTable.Flush(); result < 0) throw ETdbEngine(-result, {FTable.FFileName});
+}
+
+void TTdbBaseTable::TUndoSite::StoreValues(std::vector<uint8_t>& record, const TTdbBlobValues& values) {
+  record = WithValues(record, values);
+}
+
+void TTdbBaseTable::TUndoSite::WriteSlot(int32_t recordNo, std::span<const uint8_t> record) {
+  std::vector<uint8_t> slot(record.begin(), record.end());
+  if (recordNo == RecordCount() + 1)
+    FTable.FDataFile->InsertRecord(slot.data());
+  else
+    FTable.FDataFile->WriteRecord(recordNo, slot.data());
+  FTable.MarkDataWritten();
+}
+
+void TTdbBaseTable::TUndoSite::DropLastSlot() {
+  FTable.FDataFile->DeleteRecord(RecordCount());
+  FTable.MarkDataWritten();
+}
+
+void TTdbBaseTable::TUndoSite::Settle() { FTable.Repair(); }
 
 void TTdbBaseTable::TUndoSite::AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) {
   AppendBack(WithValues(record, values));
@@ -213,20 +272,6 @@ void TTdbBaseTable::TUndoSite::AppendBack(std::vector<uint8_t> record) {
   Checked(FTable.AppendRecord(record.data()));
   // An emptying in the transaction restarted the ids: they go on past every id that is back.
   Checked(FTable.AdjustRecordId(record.data()));
-}
-
-void TTdbBaseTable::TUndoSite::CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) {
-  for (int fieldNo = 1; fieldNo <= FTable.FColumnDefs.Count(); ++fieldNo) {
-    if (!FTable.IsMemoColumn(fieldNo) && !FTable.IsBlobColumn(fieldNo)) continue;
-    const int32_t block = FTable.ValueReference(from.data(), fieldNo);
-    WriteInt32Field(to.data(), FTable.FieldPlace(fieldNo), block, block == 0);
-  }
-}
-
-void TTdbBaseTable::TUndoSite::ClearBlobReferences(std::vector<uint8_t>& record) {
-  for (int fieldNo = 1; fieldNo <= FTable.FColumnDefs.Count(); ++fieldNo)
-    if (FTable.IsMemoColumn(fieldNo) || FTable.IsBlobColumn(fieldNo))
-      WriteInt32Field(record.data(), FTable.FieldPlace(fieldNo), 0, true);
 }
 
 }  // namespace tdb

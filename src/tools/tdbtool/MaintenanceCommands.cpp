@@ -41,6 +41,14 @@ int RunRepair(const TArgs& args) {
   TEngineSession session(line.Positionals()[0], line.Value("--password"));
   const std::string& table = line.Positionals()[1];
   const std::u16string name = Utf16Argument(table, "the table name");
+  // What keeps the table from opening (a damaged transaction log, say) is told before the
+  // repair lets it go.
+  constexpr uint16_t kAllRights = 0x0F;
+  const int32_t opened = TdbSessOpenTable(session.Handle(), Arg(name), Arg(session.Password()), kAllRights, 0, 0);
+  if (opened < 0)
+    std::cout << session.FailureMessage(opened, "Opening table " + table) << '\n';
+  else
+    session.Check(TdbRltnClose(static_cast<int16_t>(opened)), "Closing table " + table);
   const int32_t mended = session.Check(
       TdbSessRepairTable(session.Handle(), Arg(name), Arg(session.Password()), nullptr), "Repairing table " + table);
   session.Close();

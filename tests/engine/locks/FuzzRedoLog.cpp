@@ -29,8 +29,8 @@ class TSmallTable : public tdb::ITdbUndoTable {
     FRecords.pop_back();
   }
   void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record,
-                     const tdb::TTdbBlobValues& /*values*/) override {
-    At(recordNo).assign(record.begin(), record.end());
+                     const tdb::TTdbBlobValues& /*values*/, bool /*freeReplaced*/) override {
+    WriteSlot(recordNo, record);
   }
   void AppendRecord(std::span<const uint8_t> record,
                     const tdb::TTdbBlobValues& /*values*/) override {
@@ -40,12 +40,20 @@ class TSmallTable : public tdb::ITdbUndoTable {
     Check(record.size() == kRecordSize);
     FRecords.emplace_back(record.begin(), record.end());
   }
-  void CarryBlobReferences(std::span<const uint8_t> from, std::vector<uint8_t>& to) override {
-    Check(from.size() == to.size());
-  }
-  void ClearBlobReferences(std::vector<uint8_t>& record) override {
+  void Flush() override {}
+  void StoreValues(std::vector<uint8_t>& record, const tdb::TTdbBlobValues& /*values*/) override {
     Check(record.size() == kRecordSize);
   }
+  void WriteSlot(int32_t recordNo, std::span<const uint8_t> record) override {
+    Check(record.size() == kRecordSize);
+    if (recordNo == RecordCount() + 1) FRecords.emplace_back();
+    At(recordNo).assign(record.begin(), record.end());
+  }
+  void DropLastSlot() override {
+    Check(!FRecords.empty());
+    FRecords.pop_back();
+  }
+  void Settle() override {}
 
  private:
   std::vector<uint8_t>& At(int32_t recordNo) {
@@ -74,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     log.Close();
     Check(log.Open());
     TSmallTable small;
-    tdb::TTdbTransactionUndo(log, small).Run();
+    tdb::TTdbTransactionUndo(log, small, size % 2 == 1).Run();
   } catch (const tdb::ETdbEngine& e) {
     Check(e.Code() == 2 || e.Code() == 19);
   }

@@ -30,6 +30,7 @@ struct TAction {
   int32_t RecordNo;
   Bytes Record;
   TTdbBlobValues Blobs;
+  int32_t RecordCount = 0;  // logged with a delete
   bool operator==(const TAction&) const = default;
 };
 
@@ -37,7 +38,8 @@ std::vector<TAction> ReadBackwards(TTdbRedoLog& log) {
   std::vector<TAction> actions;
   while (log.ReadPriorAction())
     actions.push_back({log.LastActionKind(), log.LastActionRecordNo(), log.LastActionRecBuffer(),
-                       log.LastActionBlobs()});
+                       log.LastActionBlobs(),
+                       log.LastActionKind() == takDelete ? log.LastActionRecordCount() : 0});
   return actions;
 }
 
@@ -49,21 +51,21 @@ class RedoLogTest : public ::testing::Test {
     return std::make_unique<TTdbRedoLog>(FFs, FDir.File("Qel"), 6, false, recordSize);
   }
   // Insert 3, update 2 with two blob values, delete 1 with none, delete 4 with a wide memo.
-  // Entries start at 8 (insert), 17 (update), 30 and 42 (its blobs), 55 (delete 1), 68 (delete
-  // 4), 81 and 90 (its blobs); the log ends at 101.
+  // Entries start at 8 (insert), 17 (update), 30 and 42 (its blobs), 55 (delete 1), 72 (delete
+  // 4), 89 and 98 (its blobs); the log ends at 109.
   std::vector<TAction> WriteSample() {
     const std::vector<TAction> actions = {
         {takInsert, 3, {}, {}},
         {takUpdate, 2, {1, 2, 3, 4}, {{5, std::string("abc")}, {7, std::u16string(u"\u0150z")}}},
-        {takDelete, 1, {9, 9, 9, 9}, {}},
-        {takDelete, 4, {0, 0, 0, 1}, {{0, std::u16string()}, {2, std::string("\0x", 2)}}},
+        {takDelete, 1, {9, 9, 9, 9}, {}, 4},
+        {takDelete, 4, {0, 0, 0, 1}, {{0, std::u16string()}, {2, std::string("\0x", 2)}}, 4},
     };
     auto log = Log();
     log->NewFile();
     for (const TAction& a : actions) {
       if (a.Kind == takInsert) log->LogInsert(a.RecordNo);
       if (a.Kind == takUpdate) log->LogUpdate(a.RecordNo, a.Record, a.Blobs);
-      if (a.Kind == takDelete) log->LogDelete(a.RecordNo, a.Record, a.Blobs);
+      if (a.Kind == takDelete) log->LogDelete(a.RecordNo, a.Record, a.Blobs, a.RecordCount);
     }
     log->Close();
     return actions;
@@ -81,14 +83,16 @@ TEST_F(RedoLogTest, EntriesAreWrittenByteForByte) {
   log->LogInsert(3);
   const Bytes record = {0xA1, 0xA2, 0xA3, 0xA4};
   log->LogUpdate(0x0102, record, {{5, std::string("ab")}, {7, std::u16string(u"\u0150z")}});
+  log->LogDelete(2, record, {}, 0x0203);
   log->Close();
   const std::string expected(
-      "\xB0\xC0\xD0\xE0\0\0\0\0"              // header
+      "\xB1\xC1\xD1\xE1\0\0\0\0"              // header
       "\0\3\0\0\0\5\0\0\0"                    // insert 3
       "\1\2\1\0\0\xA1\xA2\xA3\xA4\x09\0\0\0"  // update 258, prior record
       "\3\5\0\0\0ab\7\0\0\0"                  // field 5, 8-bit
-      "\4\7\0\0\0\x50\x01z\0\x09\0\0\0",      // field 7, 16-bit
-      8 + 9 + 13 + 11 + 13);
+      "\4\7\0\0\0\x50\x01z\0\x09\0\0\0"       // field 7, 16-bit
+      "\2\2\0\0\0\xA1\xA2\xA3\xA4\3\2\0\0\x0D\0\0\0",  // delete 2 of 515 records
+      8 + 9 + 13 + 11 + 13 + 17);
   EXPECT_EQ(LogBytes(), expected);
 }
 
@@ -150,19 +154,21 @@ TEST_F(RedoLogTest, ADamagedLogIsErrorTwo) {
     damaged.replace(at, bytes.size(), bytes);
     return damaged;
   };
-  const std::string header("\xB0\xC0\xD0\xE0\0\0\0\0", 8);
+  const std::string header("\xB1\xC1\xD1\xE1\0\0\0\0", 8);
   const std::string insert1("\0\1\0\0\0\5\0\0\0", 9);
   const std::string blob1("\3\1\0\0\0x\6\0\0\0", 10);
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"header's second word", with(4, std::string("\1", 1))},
       {"kind that does not exist", with(55, "\7")},
-      {"last kind that does not exist", with(68, "\x09")},
+      {"last kind that does not exist", with(72, "\x09")},
       {"record number 0", with(56, std::string("\0\0\0\0", 4))},
       {"negative record number", with(9, "\xFF\xFF\xFF\xFF")},
       {"trailer beyond the start", with(13, "\xFF\xFF\xFF\xFF")},
-      {"last trailer beyond the start", with(97, "\xFF\xFF\xFF\x7F")},
+      {"last trailer beyond the start", with(105, "\xFF\xFF\xFF\x7F")},
       {"trailer reaching into the header", with(13, std::string("\x0B\0\0\0", 4))},
       {"update payload not the record size", with(26, std::string("\x0A\0\0\0", 4))},
+      {"delete payload without its record count", with(68, std::string("\x09\0\0\0", 4))},
+      {"a log of the former layout", with(0, std::string("\xB0\xC0\xD0\xE0", 4))},
       {"odd wide-memo payload", with(30, "\4")},
       {"a field twice in one group", with(43, "\5")},
       {"cut inside a group that is not marked torn", good.substr(0, 60)},
@@ -199,7 +205,7 @@ TEST_F(RedoLogTest, ALogReadWithAnotherRecordSizeIsDamaged) {
 TEST_F(RedoLogTest, ATornLastGroupIsDroppedWhateverItsLength) {
   const std::vector<TAction> written = WriteSample();
   const std::string full = LogBytes();
-  const std::vector<size_t> groupEnds = {8, 17, 55, 68, full.size()};
+  const std::vector<size_t> groupEnds = {8, 17, 55, 72, full.size()};
   for (size_t cut = 9; cut <= full.size(); ++cut) {
     size_t whole = 0;
     while (groupEnds[whole + 1] < cut) ++whole;
@@ -241,8 +247,8 @@ TEST_F(RedoLogTest, AnAppendThatFailsPartWayLeavesTheWholeGroupsReadable) {
 
 TEST_F(RedoLogTest, AppendsContinueAfterTheWholeEntriesOfATornLog) {
   WriteSample();
-  std::string torn = LogBytes().substr(0, 98);
-  torn[68] = '\xFF';
+  std::string torn = LogBytes().substr(0, 106);
+  torn[72] = '\xFF';
   SetLogBytes(torn);
   auto log = Log();
   ASSERT_TRUE(log->Open());
@@ -279,7 +285,7 @@ TEST_F(RedoLogTest, AFailingAppendIsErrorThreeAndLeavesTheWholeEntries) {
   log.NewFile();
   log.LogInsert(1);
   fs.FailWrite(1, ENOSPC);
-  EXPECT_EQ(ErrorOf([&] { log.LogDelete(1, Bytes(kRecordSize, 1), {}); }), 3);
+  EXPECT_EQ(ErrorOf([&] { log.LogDelete(1, Bytes(kRecordSize, 1), {}, 1); }), 3);
   fs.Heal();
   log.LogInsert(2);
   log.Close();

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "ErrorOf.h"
 #include "TdbTransactionUndo.h"
@@ -39,12 +40,13 @@ class TModelTable : public ITdbUndoTable {
   int32_t RecordCount() override { return static_cast<int32_t>(FRecords.size()); }
   void ReadRecord(int32_t recordNo, Bytes& buffer) override { buffer = At(recordNo); }
   void DeleteRecord(int32_t recordNo) override {
-    for (int32_t field : {kMemoField, kWideMemoField}) FStore.erase(Reference(At(recordNo), field));
+    Free(At(recordNo));
     At(recordNo) = FRecords.back();
     FRecords.pop_back();
   }
-  void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record,
-                     const TTdbBlobValues& values) override {
+  void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values,
+                     bool freeReplaced) override {
+    if (freeReplaced) Free(At(recordNo));
     At(recordNo) = Written(record, values);
   }
   void AppendRecord(std::span<const uint8_t> record, const TTdbBlobValues& values) override {
@@ -53,11 +55,19 @@ class TModelTable : public ITdbUndoTable {
   void AppendMovedRecord(std::span<const uint8_t> record) override {
     FRecords.emplace_back(record.begin(), record.end());
   }
-  void CarryBlobReferences(std::span<const uint8_t> from, Bytes& to) override {
-    std::copy(from.begin() + 4, from.end(), to.begin() + 4);
+  void Flush() override { ++Flushes; }
+  void StoreValues(Bytes& record, const TTdbBlobValues& values) override { record = Written(record, values); }
+  void WriteSlot(int32_t recordNo, std::span<const uint8_t> record) override {
+    if (recordNo == RecordCount() + 1) FRecords.emplace_back();
+    At(recordNo).assign(record.begin(), record.end());
   }
-  void ClearBlobReferences(Bytes& record) override {
-    std::fill(record.begin() + 4, record.end(), 0);
+  void DropLastSlot() override { FRecords.pop_back(); }
+  void Settle() override {
+    ++Settles;
+    std::set<uint32_t> named;
+    for (const Bytes& record : FRecords)
+      for (int32_t field : {kMemoField, kWideMemoField}) named.insert(Reference(record, field));
+    std::erase_if(FStore, [&](const auto& entry) { return !named.contains(entry.first); });
   }
 
   // The memo values of a record, as the table would log them.
@@ -81,14 +91,18 @@ class TModelTable : public ITdbUndoTable {
     }
     return rows;
   }
-  // Every stored value belongs to exactly one reference of one record.
+  // Every stored value belongs to exactly one reference of one record, and every reference
+  // names a stored value.
   bool StoreIsExact() const {
-    size_t references = 0;
+    std::set<uint32_t> named;
     for (const Bytes& record : FRecords)
       for (int32_t field : {kMemoField, kWideMemoField})
-        references += Reference(record, field) != 0;
-    return references == FStore.size();
+        if (const uint32_t ref = Reference(record, field); ref != 0 && !named.insert(ref).second) return false;
+    return named.size() == FStore.size() &&
+           std::all_of(named.begin(), named.end(), [&](uint32_t ref) { return FStore.contains(ref); });
   }
+  int Flushes = 0;
+  int Settles = 0;
   const std::vector<Bytes>& Records() const { return FRecords; }
 
  private:
@@ -99,23 +113,22 @@ class TModelTable : public ITdbUndoTable {
     if (recordNo < 1 || recordNo > RecordCount()) throw ETdbEngine(kErrRecordNotFound);
     return FRecords[static_cast<size_t>(recordNo - 1)];
   }
-  // The record with every memo field set to its value or none; a reference the record holds is
-  // reused for the field's new value.
+  // The record with every memo field set to a new value, or none; the references the source
+  // held are not touched.
   Bytes Written(std::span<const uint8_t> source, const TTdbBlobValues& values) {
     Bytes record(source.begin(), source.end());
     for (int32_t field : {kMemoField, kWideMemoField}) {
-      uint32_t ref = Reference(record, field);
-      const auto value = values.find(field);
-      if (value == values.end()) {
-        FStore.erase(ref);
-        ref = 0;
-      } else {
-        if (ref == 0) ref = FNextReference++;
+      uint32_t ref = 0;
+      if (const auto value = values.find(field); value != values.end()) {
+        ref = FNextReference++;
         FStore[ref] = value->second;
       }
       TdwMemory::WriteUInt32(record.data(), kReferenceOffset[field], ref);
     }
     return record;
+  }
+  void Free(const Bytes& record) {
+    for (int32_t field : {kMemoField, kWideMemoField}) FStore.erase(Reference(record, field));
   }
 
   std::vector<Bytes> FRecords;
@@ -137,12 +150,12 @@ class TLoggingTable {
     FTable.ReadRecord(recordNo, record);
     FLog.LogUpdate(recordNo, record, FTable.ValuesOf(record));
     TdwMemory::WriteInt32(record.data(), 0, value);
-    FTable.ReplaceRecord(recordNo, record, values);
+    FTable.ReplaceRecord(recordNo, record, values, true);
   }
   void Delete(int32_t recordNo) {
     Bytes record;
     FTable.ReadRecord(recordNo, record);
-    FLog.LogDelete(recordNo, record, FTable.ValuesOf(record));
+    FLog.LogDelete(recordNo, record, FTable.ValuesOf(record), FTable.RecordCount());
     FTable.DeleteRecord(recordNo);
   }
   static Bytes RecordOf(int32_t value) {
@@ -173,7 +186,7 @@ class TransactionUndoTest : public ::testing::Test {
   void Fill(int32_t count) {
     for (int32_t i = 1; i <= count; ++i) FTable.AppendRecord(TLoggingTable::RecordOf(i), Memos(i));
   }
-  void Undo() { TTdbTransactionUndo(FLog, FTable).Run(); }
+  void Undo(bool deadSession = false) { TTdbTransactionUndo(FLog, FTable, deadSession).Run(); }
   bool LogExists() const { return std::filesystem::exists(FDir.File("Qel.tdbr")); }
 
   test::TTempDir FDir;
@@ -217,34 +230,64 @@ TEST_F(TransactionUndoTest, MemoEditsAreUndone) {
   EXPECT_TRUE(FTable.StoreIsExact());
 }
 
-// The last entry can precede a change its process never made.
-TEST_F(TransactionUndoTest, ALastChangeThatNeverHappenedIsPassedOver) {
-  Fill(4);
-  const std::vector<TRow> before = FTable.Rows();
-  Bytes record;
-  const auto cases = {
-      std::function<void()>([&] { FLog.LogInsert(5); }),
-      std::function<void()>([&] {
-        FTable.ReadRecord(2, record);
-        FLog.LogDelete(2, record, FTable.ValuesOf(record));
-      }),
-      std::function<void()>([&] {
-        FTable.ReadRecord(3, record);  // the last one
-        FLog.LogDelete(3, record, FTable.ValuesOf(record));
-      }),
-      std::function<void()>([&] {
-        FTable.ReadRecord(2, record);
-        FLog.LogUpdate(2, record, FTable.ValuesOf(record));
-      }),
+// A dead session's last change may have reached the files not at all, in part or whole: the
+// undo reads which from the record count alone, never by comparing records, so records 2 and 4
+// being equal confuses nothing.
+TEST_F(TransactionUndoTest, ADeadSessionsLastChangeIsUndoneWhateverPartOfItReachedTheFiles) {
+  const auto fill = [&] {
+    FTable = TModelTable();
+    for (int32_t value : {1, 6, 5, 6, 7}) FTable.AppendRecord(TLoggingTable::RecordOf(value), Memos(value));
   };
-  for (const auto& logOnly : cases) {
+  fill();
+  const std::vector<TRow> before = FTable.Rows();
+  ASSERT_EQ(FTable.Records()[1], FTable.Records()[3]);
+  Bytes record;
+  const auto logDelete = [&](int32_t recordNo) {
+    FTable.ReadRecord(recordNo, record);
+    FLog.LogDelete(recordNo, record, FTable.ValuesOf(record), FTable.RecordCount());
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"insert, not made", [&] { FLog.LogInsert(5); }},
+      {"insert, made", [&] { FWriter.Insert(9, Memos(9)); }},
+      {"delete, not made", [&] { logDelete(2); }},
+      {"delete, made", [&] { FWriter.Delete(2); }},
+      {"delete, the moved record written but not the count",
+       [&] {
+         logDelete(2);
+         FTable.WriteSlot(2, FTable.Records()[3]);
+       }},
+      {"delete of the last, not made", [&] { logDelete(4); }},
+      {"delete of the last, made", [&] { FWriter.Delete(4); }},
+      {"update, not made",
+       [&] {
+         FTable.ReadRecord(3, record);
+         FLog.LogUpdate(3, record, FTable.ValuesOf(record));
+       }},
+      {"update, made", [&] { FWriter.Update(3, 50, {{kMemoField, std::string("new")}}); }},
+  };
+  for (const auto& [what, lastChange] : cases) {
+    fill();
     FLog.NewFile();
     FWriter.Delete(1);
-    logOnly();
-    Undo();
-    EXPECT_EQ(FTable.Rows(), before);
-    EXPECT_TRUE(FTable.StoreIsExact());
+    lastChange();
+    FLog.Close();
+    ASSERT_TRUE(FLog.Open());
+    Undo(true);
+    EXPECT_EQ(FTable.Rows(), before) << what;
+    EXPECT_TRUE(FTable.StoreIsExact()) << what;
+    EXPECT_EQ(FTable.Settles, 1) << what;
+    EXPECT_FALSE(LogExists()) << what;
   }
+}
+
+// A session's own rollback has every change in its cache: even its last one is undone exactly.
+TEST_F(TransactionUndoTest, AnOwnRollbackUndoesTheLastDeleteOfTwoEqualRecords) {
+  for (int32_t value : {1, 6, 5, 6}) FTable.AppendRecord(TLoggingTable::RecordOf(value), Memos(value));
+  const std::vector<TRow> before = FTable.Rows();
+  FWriter.Delete(2);
+  Undo();
+  EXPECT_EQ(FTable.Rows(), before);
+  EXPECT_EQ(FTable.Settles, 0);
 }
 
 // A table that fails its n-th change.
@@ -256,10 +299,10 @@ class TFailingTable : public TModelTable {
     Count();
     TModelTable::DeleteRecord(recordNo);
   }
-  void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record,
-                     const TTdbBlobValues& values) override {
+  void ReplaceRecord(int32_t recordNo, std::span<const uint8_t> record, const TTdbBlobValues& values,
+                     bool freeReplaced) override {
     Count();
-    TModelTable::ReplaceRecord(recordNo, record, values);
+    TModelTable::ReplaceRecord(recordNo, record, values, freeReplaced);
   }
 
  private:
@@ -268,24 +311,34 @@ class TFailingTable : public TModelTable {
   }
 };
 
-TEST_F(TransactionUndoTest, TheFirstFailureStopsTheUndoAndTheLogIsErased) {
+// The changes not yet undone stay in the log, for the next session to roll back.
+TEST_F(TransactionUndoTest, TheFirstFailureStopsTheUndoAndLeavesTheRestInTheLog) {
   TFailingTable table;
   for (int32_t i = 1; i <= 3; ++i) table.AppendRecord(TLoggingTable::RecordOf(i), Memos(i));
+  const std::vector<TRow> before = table.Rows();
   TLoggingTable writer(table, FLog);
   writer.Update(1, 10, {});
   writer.Insert(4, {});
   writer.Update(2, 20, {});
   table.Changes = 0;
   table.FailAt = 2;  // the undo of the insert
-  EXPECT_EQ(ErrorOf([&] { TTdbTransactionUndo(FLog, table).Run(); }), 3);
+  EXPECT_EQ(ErrorOf([&] { TTdbTransactionUndo(FLog, table, false).Run(); }), 3);
   EXPECT_EQ(table.Changes, 2);
   EXPECT_EQ(table.Rows()[0].Value, 10);  // not reached
   EXPECT_EQ(table.Rows()[1].Value, 2);
+  ASSERT_TRUE(LogExists());
+  table.FailAt = 0;
+  FLog.Close();
+  ASSERT_TRUE(FLog.Open());
+  TTdbTransactionUndo(FLog, table, false).Run();
+  EXPECT_EQ(table.Rows(), before);
+  EXPECT_TRUE(table.StoreIsExact());
   EXPECT_FALSE(LogExists());
 }
 
 // Random changes, undone by the same log object (rollback) or by a log opened anew from the
-// file (recovery after a dead session): the table is what it was at the beginning.
+// file (recovery after a dead session, whose last change may not have been made): the table is
+// what it was at the beginning.
 TEST_F(TransactionUndoTest, RandomChangesAreUndoneCompletely) {
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 random(seed);
@@ -296,7 +349,12 @@ TEST_F(TransactionUndoTest, RandomChangesAreUndoneCompletely) {
     FLog.NewFile();
     TLoggingTable writer(table, FLog);
     const uint32_t steps = random() % 30;
+    const bool lastMade = seed % 4 != 1;
     for (uint32_t step = 0; step < steps; ++step) {
+      if (step + 1 == steps && !lastMade) {
+        FLog.LogInsert(table.RecordCount() + 1);
+        break;
+      }
       const auto value = static_cast<int32_t>(random() % 1000);
       const int32_t count = table.RecordCount();
       const uint32_t operation = count == 0 ? 0 : random() % 3;
@@ -306,12 +364,12 @@ TEST_F(TransactionUndoTest, RandomChangesAreUndoneCompletely) {
       if (operation == 2) writer.Delete(recordNo);
     }
     if (seed % 2 == 0) {
-      TTdbTransactionUndo(FLog, table).Run();
+      TTdbTransactionUndo(FLog, table, false).Run();
     } else {
       FLog.Close();
       TTdbRedoLog recovered(FFs, FDir.File("Qel"), 6, false, kRecordSize);
       ASSERT_TRUE(recovered.Open());
-      TTdbTransactionUndo(recovered, table).Run();
+      TTdbTransactionUndo(recovered, table, true).Run();
     }
     ASSERT_EQ(table.Rows(), before) << "seed " << seed;
     ASSERT_TRUE(table.StoreIsExact()) << "seed " << seed;

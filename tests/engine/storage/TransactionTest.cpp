@@ -154,6 +154,25 @@ TEST_F(TransactionTest, ATemporaryTableKeepsNoLog) {
   EXPECT_EQ(table->GetRecordCount(), 2);
 }
 
+// A rollback stopped by a failing write keeps what it did not undo in the log, and the table's
+// next operation undoes it.
+TEST_F(TransactionTest, ARollbackThatFailsIsFinishedByTheNextOperation) {
+  auto table = Classification(2);
+  const std::vector<std::u16string> before = TTableFixture::CodesInRecordOrder(*table);
+  ASSERT_EQ(Transaction.BeginTransaction({table.get()}), 0);
+  for (const char16_t* code : {u"U1", u"U2", u"U3"}) {
+    std::vector<uint8_t> record = TTableFixture::Record(*table, code, u"új");
+    ASSERT_GT(table->AppendRecord(record.data()), 0);
+  }
+  Fixture.Faults().FailWrite(1);
+  EXPECT_EQ(Transaction.CancelTransaction({table.get()}), -3);
+  EXPECT_TRUE(Fixture.Exists("Qel.tdbr"));
+  Fixture.Faults().Heal();
+  EXPECT_EQ(TTableFixture::CodesInRecordOrder(*table), before);
+  EXPECT_FALSE(Fixture.Exists("Qel.tdbr"));
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+}
+
 TEST(TransactionValuesTest, ACancelledMemoEditReadsAsBefore) {
   TTableFixture fixture;
   auto table = fixture.CreateNotes();
