@@ -13,7 +13,9 @@ namespace tdb::test {
 
 class ToolFixture : public ::testing::Test {
  protected:
-  TToolResult Run(std::vector<std::string> args) { return RunTool(FDir.Path(), args); }
+  TToolResult Run(std::vector<std::string> args, int limitSeconds = 0) {
+    return RunTool(FDir.Path(), args, limitSeconds);
+  }
 
   // The demo table's shape: codes, Hungarian names and units, indexed by code and by name.
   void CreateQel(const std::string& table = "Qel") {

@@ -15,7 +15,9 @@ struct TToolResult {
 // The whole content of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
-// `workDir` holds the captured output while the tool runs.
-TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args);
+// `workDir` holds the captured output while the tool runs. A run that has not ended after
+// `limitSeconds` (0: no limit) is killed and answers status -1, so a tool that would never end
+// fails its test instead of hanging it.
+TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args, int limitSeconds = 0);
 
 }  // namespace tdb::test
