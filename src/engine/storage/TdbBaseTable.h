@@ -57,7 +57,7 @@ constexpr uint8_t kUpdating = 0x04;
 // One finding of the table check.
 struct TTdbCheckFinding {
   enum class TKind { cfHeader, cfRecordIdCounter, cfIndexUnavailable, cfIndexMissingRecords, cfIndexStaleItems,
-                     cfIndexOrder, cfIndexItemCount, cfMemoChains, cfBlobChains };
+                     cfIndexOrder, cfIndexItemCount, cfIndexDuplicateKeys, cfMemoChains, cfBlobChains };
   TKind Kind;
   std::u16string Index;  // the index concerned, empty for the data file
   std::string Text;      // readable
@@ -330,6 +330,13 @@ class TTdbBaseTable : public TTdbRelation {
   void InitIndex(int indexNo, const std::u16string& indexName);
   // Makes, fills and flushes a new index in a free slot; answers its number.
   int NewIndex(const std::u16string& indexName, const std::u16string& specification, bool unique, bool primary);
+  // Makes the file of the index attached to slot indexNo (replacing what the file held) for a
+  // bound definition, fills and flushes it.
+  void MakeIndexFile(int indexNo, std::unique_ptr<TTdbSortDef> definition, bool primary);
+  // Repair of an index whose file cannot be opened (TdbTableCheck.cpp): a listed index is made
+  // again from the definition its page 0 still holds, a system index from the schema by the
+  // set-up. Raises error 95 naming the index when no definition is left to make it from.
+  void RebuildLostIndex(int indexNo);
   int FreeSlot() const;
   // Makes an index of the table file's list under the exclusive lock and rewrites the list.
   int AddListedIndex(const std::u16string& name, const std::u16string& indexSpec, bool unique);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "TableFixture.h"
@@ -99,6 +100,84 @@ TEST_F(TableCheckTest, AnUnreadableIndexIsReportedAndMadeAgain) {
   table->Repair();
   EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
   EXPECT_EQ(table->FindRecordId(3), 3);
+}
+
+// A file written anew (a new file, so nothing cached of the old one applies).
+void Replace(const std::string& path, const std::string& bytes) {
+  std::filesystem::remove(path);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The message of the engine error a repair fails with.
+std::string RepairFailure(TTdbBaseTable& table) {
+  try {
+    table.Repair();
+  } catch (const ETdbEngine& error) {
+    return error.what();
+  }
+  return "the repair succeeded";
+}
+
+// Record 2 rewritten to A1 by a process that had no index open: once the unique index is
+// rebuilt it holds A1 twice. The check names the index and the records; the repair rebuilds
+// what it can and then fails naming the equal keys, which only a change of a record mends.
+TEST_F(TableCheckTest, EqualKeysInAUniqueIndexAreFoundAndTheRepairSaysItCannotMendThem) {
+  {
+    auto torn = OpenWithoutIndexes();
+    std::vector<uint8_t> old(static_cast<size_t>(torn->GetRecordSize()));
+    ASSERT_EQ(torn->ReadRecord(2, old.data()), 0);
+    std::vector<uint8_t> record = TTableFixture::Record(*torn, u"A1", u"Név 2");
+    ASSERT_EQ(torn->ReplaceRecord(record.data(), old.data(), 2), 0);
+    torn->Close();
+  }
+  auto table = Fixture.OpenClassification();
+  const std::string failure = RepairFailure(*table);
+  EXPECT_NE(failure.find("Unique index \"KOD\" holds 1 items whose key another item holds too (first records 1 "
+                         "and 2) (the repair cannot mend this)"),
+            std::string::npos)
+      << failure;
+  const std::vector<TTdbCheckFinding> findings = table->Check();
+  ASSERT_EQ(KindsOf(findings), std::vector<TKind>{TKind::cfIndexDuplicateKeys});
+  EXPECT_EQ(findings[0].Index, u"KOD");
+}
+
+// A user index (a B+ tree) whose file lost its tree (cut after page 0) or its signature and
+// tree header (16 zeroed bytes: the file no longer opens) is rebuilt, the second from the
+// definition page 0 still holds: same name, same levels, still unique.
+TEST_F(TableCheckTest, AUserIndexWhoseTreeIsLostIsMadeAgainFromItsDefinition) {
+  const std::string path = Fixture.Path("Qel!KOD.tdbi");
+  const std::string sound = Fixture.ReadAll("Qel!KOD.tdbi");
+  constexpr size_t kPage0 = 4096;  // the tree's pages follow page 0
+  ASSERT_GT(sound.size(), kPage0);
+  for (const std::string& damaged : {sound.substr(0, kPage0), std::string(16, '\0') + sound.substr(16)}) {
+    Replace(path, damaged);
+    auto table = Fixture.OpenClassification();
+    const std::vector<TTdbCheckFinding> findings = table->Check();
+    ASSERT_FALSE(findings.empty());
+    for (const TTdbCheckFinding& finding : findings) EXPECT_EQ(finding.Index, u"KOD") << finding.Text;
+    EXPECT_EQ(table->Repair().size(), findings.size());
+    EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+    table->Close();
+    auto reopened = Fixture.OpenClassification();
+    const int kod = reopened->FindIndexByName(u"KOD");
+    ASSERT_GE(kod, 0);
+    ASSERT_NE(reopened->GetIndexFile(kod), nullptr);
+    EXPECT_TRUE(reopened->GetIndexFile(kod)->GetMustBeUnique());
+    EXPECT_EQ(TTableFixture::CodesInIndexOrder(*reopened, kod),
+              (std::vector<std::u16string>{u"A1", u"A2", u"A3", u"A4"}));
+  }
+}
+
+// Without a readable definition the repair fails naming the index and keeps it listed, so a
+// later repair (or the user) still knows what is missing.
+TEST_F(TableCheckTest, AUserIndexWithoutADefinitionFailsTheRepairNamingIt) {
+  Replace(Fixture.Path("Qel!KOD.tdbi"), std::string(20, 'x'));
+  auto table = Fixture.OpenClassification();
+  EXPECT_EQ(RepairFailure(*table), "Index \"KOD\" is corrupt and must be deleted");
+  table->Close();
+  auto reopened = Fixture.OpenClassification();
+  EXPECT_GE(reopened->FindIndexByName(u"KOD"), 0);
+  EXPECT_EQ(KindsOf(reopened->Check()), std::vector<TKind>{TKind::cfIndexUnavailable});
 }
 
 TEST_F(TableCheckTest, BytesBeyondTheCountedRecordsAreReportedAndCut) {
