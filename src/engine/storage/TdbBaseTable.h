@@ -365,6 +365,13 @@ class TTdbBaseTable : public TTdbRelation {
   void ChangeRecordInIndexes(const uint8_t* oldRecord, const uint8_t* newRecord, int32_t recNo);
   // Ends a change: in the secure mode flushes; when that fails the change is taken back.
   void FinishChange(const std::function<void()>& takeBack);
+  // Record ids run from 1 to 2147483647. The stored next id is read as an unsigned number: after
+  // the last id was given it holds 2147483648 (bytes 00 00 00 80), and a record that would need
+  // another id is refused (error 171).
+  static constexpr uint32_t kRecordIdsSpent = 2147483648u;
+  // The stored next id fits the ids the records hold: above the largest, at most kRecordIdsSpent.
+  static bool NextRecordIdFits(int32_t next, int32_t largest);
+  int32_t LargestRecordId();
   // Gives a record without an id the next one; an id from elsewhere moves the counter past it.
   void NumberRecord(uint8_t* record);
   // Raises the stored next id past an id that reached a record.

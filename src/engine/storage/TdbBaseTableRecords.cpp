@@ -200,6 +200,7 @@ void TTdbBaseTable::NumberRecord(uint8_t* record) {
     MoveNextRecordIdPast(recordId);
     return;
   }
+  if (FDataFile->ReadNextRecordId() < 1) throw ETdbEngine(kCapacityReached, {"the record ids of " + StandardName()});
   SetRecordId(record, FDataFile->ObtainNewRecordId());
   MarkDataWritten();
 }

@@ -49,18 +49,15 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
 
   std::vector<uint8_t> record(static_cast<size_t>(GetRecordSize()));
   if (FRecordIdFieldNo != 0) {
-    int32_t largest = 0;
-    for (int32_t recNo = 1; recNo <= count; ++recNo) {
-      FDataFile->ReadRecord(recNo, record.data());
-      int32_t recordId = 0;
-      GetRecordId(record.data(), recordId);
-      largest = std::max(largest, recordId);
-    }
-    const int32_t next = FDataFile->ReadNextRecordId();
-    if (next <= largest)
+    const int32_t largest = LargestRecordId();
+    const auto next = static_cast<uint32_t>(FDataFile->ReadNextRecordId());
+    if (!NextRecordIdFits(static_cast<int32_t>(next), largest))
       findings.push_back({TKind::cfRecordIdCounter, {},
-                          "The next record id " + std::to_string(next) + " is not above the largest record id " +
-                              std::to_string(largest)});
+                          next > kRecordIdsSpent || next == 0
+                              ? "The next record id " + std::to_string(static_cast<int32_t>(next)) + " is outside 1 to " +
+                                    std::to_string(kRecordIdsSpent)
+                              : "The next record id " + std::to_string(next) + " is not above the largest record id " +
+                                    std::to_string(largest)});
   }
 
   CheckValueFile(true, findings);

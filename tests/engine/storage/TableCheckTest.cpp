@@ -88,6 +88,32 @@ TEST_F(TableCheckTest, ARecordIdCounterBehindTheIdsIsMended) {
   EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
 }
 
+// Ids end at 2147483647: the record that takes it is the last one numbered, the next append
+// is refused (error 171) and the table is sound. A counter set outside the ids is found, and
+// the repair puts it back past the largest id, where the check agrees.
+TEST_F(TableCheckTest, RecordIdsRunOutWithAnErrorAndTheCheckAgreesWithTheRepair) {
+  auto table = Fixture.OpenClassification();
+  ASSERT_EQ(table->SetNextRecordId(INT32_MAX), 0);
+  std::vector<uint8_t> last = TTableFixture::Record(*table, u"A5", u"Név 5");
+  ASSERT_EQ(table->AppendRecord(last.data()), 5);
+  EXPECT_EQ(table->FindRecordId(INT32_MAX), 5);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<uint8_t> more = TTableFixture::Record(*table, u"A6", u"Név 6");
+    EXPECT_EQ(table->AppendRecord(more.data()), -171);
+    EXPECT_EQ(Fixture.LastError, 171);
+  }
+  EXPECT_EQ(table->GetRecordCount(), 5);
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+
+  ASSERT_EQ(table->SetNextRecordId(-5), 0);
+  const std::vector<TTdbCheckFinding> findings = table->Check();
+  ASSERT_EQ(KindsOf(findings), std::vector<TKind>{TKind::cfRecordIdCounter});
+  EXPECT_EQ(findings[0].Text, "The next record id -5 is outside 1 to 2147483648");
+  EXPECT_EQ(table->Repair().size(), 1u);
+  EXPECT_EQ(table->ReadNextRecordId(), INT32_MIN);
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+}
+
 TEST_F(TableCheckTest, AnUnreadableIndexIsReportedAndMadeAgain) {
   {
     std::fstream file(Fixture.Path("Qel!sys_Inr.tdbi"), std::ios::in | std::ios::out | std::ios::binary);
