@@ -374,6 +374,13 @@ class TTdbBaseTable : public TTdbRelation {
   int32_t LargestRecordId();
   // Gives a record without an id the next one; an id from elsewhere moves the counter past it.
   void NumberRecord(uint8_t* record);
+  // Every string value of a record to be written ends at its first NUL (a value ending in NUL
+  // would sort as the upper bound of its prefix and break the index order); a length prefix
+  // beyond its column's length is refused (error 43 naming the column), or with
+  // `holdToMaximum` (the repair of stored records) lowered to it.
+  void CutStringsAtNul(uint8_t* record, bool holdToMaximum = false) const;
+  // The repair's cut of every stored record (TdbTableCheck.cpp).
+  void CutStoredStringsAtNul();
   // Raises the stored next id past an id that reached a record.
   void MoveNextRecordIdPast(int32_t recordId);
   void MarkDataWritten() { FDataWritten = true; }

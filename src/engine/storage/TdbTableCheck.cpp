@@ -91,6 +91,8 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
     std::string firstDuplicate;
     std::vector<uint8_t> item(static_cast<size_t>(definition.FSize), 0);
     std::vector<uint8_t> previous;
+    std::vector<uint8_t> found;
+    int64_t unreachable = 0;
     TTdbLongIndexInfo expected(definition);
     int16_t result = file->Erster_Index(item.data());
     for (int64_t walked = 0; result == 0 && walked <= itemCount; ++walked) {
@@ -100,6 +102,10 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
         firstDuplicate = "records " + std::to_string(TdwMemory::ReadInt32(previous.data(), 0)) + " and " +
                          std::to_string(recNo);
       if (unique) previous = item;
+      // Neighbours in order do not make an order (stored values that break the comparison's
+      // rules sort in a ring): every item must be where a search for it looks.
+      found = item;
+      if (file->Suche_Index(found.data()) != 0 || found != item) ++unreachable;
       bool matches = recNo >= 1 && recNo <= count && !seen[static_cast<size_t>(recNo)];
       if (matches) {
         FDataFile->ReadRecord(recNo, record.data());
@@ -124,12 +130,28 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
       findings.push_back({TKind::cfIndexStaleItems, slot.Name,
                           "Index " + name + " holds " + std::to_string(stale) +
                               " items that match no record of the table"});
+    if (unreachable > 0)
+      findings.push_back({TKind::cfIndexOrder, slot.Name,
+                          "Index " + name + " holds " + std::to_string(unreachable) +
+                              " items a search for them does not find (out of order)"});
     if (duplicates > 0)
       findings.push_back({TKind::cfIndexDuplicateKeys, slot.Name,
                           "Unique index " + name + " holds " + std::to_string(duplicates) +
                               " items whose key another item holds too (first " + firstDuplicate + ")"});
   }
   return findings;
+}
+
+void TTdbBaseTable::CutStoredStringsAtNul() {
+  std::vector<uint8_t> record(static_cast<size_t>(GetRecordSize()));
+  for (int32_t recNo = 1; recNo <= FDataFile->GetRecordCount(); ++recNo) {
+    FDataFile->ReadRecord(recNo, record.data());
+    const std::vector<uint8_t> stored = record;
+    CutStringsAtNul(record.data(), true);
+    if (record == stored) continue;
+    FDataFile->WriteRecord(recNo, record.data());
+    MarkDataWritten();
+  }
 }
 
 std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
@@ -151,6 +173,9 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
     MarkDataWritten();
   }
   if (FRecordIdFieldNo != 0) RecalcAutoInc();
+  // Index order breaks on stored strings that do not end at their first NUL (written before
+  // the engine cut them): their records get the value a reader sees.
+  if (any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfIndexOrder; })) CutStoredStringsAtNul();
   if (mendMemo) RepairValueFile(true);
   if (mendBlob) RepairValueFile(false);
   if (mendIndexes) {

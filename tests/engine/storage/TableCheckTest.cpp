@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -204,6 +205,65 @@ TEST_F(TableCheckTest, AUserIndexWithoutADefinitionFailsTheRepairNamingIt) {
   auto reopened = Fixture.OpenClassification();
   EXPECT_GE(reopened->FindIndexByName(u"KOD"), 0);
   EXPECT_EQ(KindsOf(reopened->Check()), std::vector<TKind>{TKind::cfIndexUnavailable});
+}
+
+// The record as the fixture makes it, each "#" of its texts then made a NUL byte.
+std::vector<uint8_t> RecordWithNuls(TTdbBaseTable& table, const std::u16string& kod, const std::u16string& megnev) {
+  std::vector<uint8_t> record = TTableFixture::Record(table, kod, megnev);
+  std::replace(record.begin(), record.end(), uint8_t{'#'}, uint8_t{0});
+  return record;
+}
+
+// A value holding a NUL is written ending at it; a length prefix beyond its column (200 in
+// the 10-character MEGYS) is refused with error 43 and nothing is written.
+TEST_F(TableCheckTest, StringsAreWrittenEndingAtTheirFirstNulAndLongPrefixesAreRefused) {
+  auto table = Fixture.OpenClassification();
+  std::vector<uint8_t> record = RecordWithNuls(*table, u"A5", u"ab#zz");
+  ASSERT_EQ(table->AppendRecord(record.data()), 5);
+  EXPECT_EQ(TTableFixture::Text(*table, 5, u"MEGNEV"), u"ab");
+  std::vector<uint8_t> stored(static_cast<size_t>(table->GetRecordSize()));
+  ASSERT_EQ(table->ReadRecord(5, stored.data()), 0);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), uint8_t{'z'}), 0);
+
+  std::vector<uint8_t> tooLong = TTableFixture::Record(*table, u"A6", u"Név 6", u"kg");
+  const auto units = std::search(tooLong.begin(), tooLong.end(), std::begin("kg"), std::begin("kg") + 2);
+  ASSERT_NE(units, tooLong.end());
+  ASSERT_EQ(*(units - 1), 2);  // the length prefix
+  *(units - 1) = 200;
+  EXPECT_EQ(table->AppendRecord(tooLong.data()), -43);
+  EXPECT_EQ(table->GetRecordCount(), 5);
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+}
+
+// Values ending in NUL, as an engine that did not cut them stored: under the prefix rule
+// "ab\0" < "ac" < "a\0" < "ab\0", no order. The check finds index items out of order; the
+// repair cuts the stored values at their NUL and rebuilds.
+TEST_F(TableCheckTest, StoredStringsEndingInNulAreFoundOutOfOrderAndCutByTheRepair) {
+  {
+    auto table = Fixture.OpenClassification();
+    int code = 5;
+    for (const char16_t* megnev : {u"ab~", u"ac", u"a~", u"abc", u"b~x", u"abd", u"a", u"ab", u"b", u"ba~", u"c",
+                                   u"abc~zz", u"aa", u"ca", u"cb~", u"d"}) {
+      std::vector<uint8_t> record = TTableFixture::Record(*table, u"A" + IntToText(code++), megnev);
+      ASSERT_GT(table->AppendRecord(record.data()), 0);
+    }
+    table->Close();
+  }
+  std::string data = Fixture.ReadAll("Qel.tdbt");
+  ASSERT_EQ(std::count(data.begin(), data.end(), '~'), 6);
+  std::replace(data.begin(), data.end(), '~', '\0');
+  Replace(Fixture.Path("Qel.tdbt"), data);
+  auto table = Fixture.OpenClassification();
+  ASSERT_EQ(table->RegenIndex(), 0);  // the index such an engine built
+
+  const std::vector<TTdbCheckFinding> findings = table->Check();
+  const std::vector<TKind> kinds = KindsOf(findings);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), TKind::cfIndexOrder), 1);
+  for (const TTdbCheckFinding& finding : findings) EXPECT_EQ(finding.Index, u"INDMN") << finding.Text;
+  EXPECT_EQ(table->Repair().size(), findings.size());
+  EXPECT_EQ(TTableFixture::Findings(*table), std::vector<std::string>{});
+  EXPECT_EQ(TTableFixture::Text(*table, 5, u"MEGNEV"), u"ab");
+  EXPECT_EQ(TTableFixture::Text(*table, 7, u"MEGNEV"), u"a");
 }
 
 TEST_F(TableCheckTest, BytesBeyondTheCountedRecordsAreReportedAndCut) {
