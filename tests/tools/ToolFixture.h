@@ -13,7 +13,9 @@ namespace tdb::test {
 
 class ToolFixture : public ::testing::Test {
  protected:
-  TToolResult Run(std::vector<std::string> args) { return RunTool(FDir.Path(), args); }
+  TToolResult Run(std::vector<std::string> args, int limitSeconds = 0) {
+    return RunTool(FDir.Path(), args, "/dev/null", limitSeconds);
+  }
   // Runs the tool with `input` as its standard input.
   TToolResult RunWithInput(std::vector<std::string> args, const std::string& input) {
     return RunTool(FDir.Path(), args, FDir.WriteFile("stdin", input));

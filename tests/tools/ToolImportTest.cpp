@@ -236,5 +236,23 @@ TEST_F(ToolImportTest, AnImportOnAFullDiskFailsNamingTheCause) {
   EXPECT_EQ(imported.Err.find("records added before it"), std::string::npos) << imported.Err;
 }
 
+// A text holding NUL bytes ends at the first of them. Stored whole, values ending in NUL sorted
+// as upper bounds of their prefixes ("ab\0" < "ac" < "a\0" < "ab\0"): the name index had no
+// order, the filter below found nothing and the exact search failed, and the check said nothing.
+TEST_F(ToolImportTest, ATextHoldingANulEndsAtIt) {
+  CreateQel();
+  const std::vector<std::string> names = {
+      std::string("ab\0", 3), "ac", std::string("a\0", 2), "abc", std::string("b\0x", 3), "abd", "a", "ab", "b",
+      std::string("ba\0", 3), "c", std::string("abc\0zz", 6), "aa", "ca", std::string("cb\0", 3), "d", "e", "f"};
+  std::string csv = "KOD,MEGNEV,MEGYS\r\n";
+  for (size_t i = 0; i < names.size(); ++i) csv += std::to_string(i + 1) + "," + names[i] + ",kg\r\n";
+  const TToolResult imported = Import("Qel", csv);
+  ASSERT_EQ(imported.Status, 0) << imported.Err;
+  EXPECT_EQ(imported.Out, "18\n");
+  EXPECT_EQ(Run({"filter", FDb, "Qel", "MEGNEV = 'abc'"}).Out, "KOD\tMEGNEV\tMEGYS\n4\tabc\tkg\n12\tabc\tkg\n");
+  EXPECT_EQ(Run({"find", FDb, "Qel", "--index", "INDMN", "abc", "--exact"}).Status, 0);
+  EXPECT_EQ(Run({"check", FDb, "Qel"}).Out, "Qel: no findings\n");
+}
+
 }  // namespace
 }  // namespace tdb::test

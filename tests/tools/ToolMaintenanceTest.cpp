@@ -74,5 +74,26 @@ TEST(ToolRepairTest, ATornTransactionLogIsNamedAndTheRepairDiscardsIt) {
   EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
 }
 
+// An index file whose first 16 bytes were zeroed no longer opens: the repair makes the index
+// again from the definition the file still holds. One with no definition left fails the
+// repair with exit status 1 naming the index, which stays listed.
+TEST_F(ToolMaintenanceTest, RepairMakesALostIndexAgainOrFailsNamingIt) {
+  const std::string kod = FDir.ReadFile("db/Qel!KOD.tdbi");
+  FDir.WriteFile("db/Qel!KOD.tdbi", std::string(16, '\0') + kod.substr(16));
+  const TToolResult repaired = Run({"repair", FDb, "Qel"});
+  ASSERT_EQ(repaired.Status, 0) << repaired.Err;
+  EXPECT_EQ(repaired.Out, "findings mended: 1\n");
+  EXPECT_EQ(Run({"check", FDb, "Qel"}).Status, 0);
+  EXPECT_EQ(Run({"list", FDb, "Qel", "--index", "KOD"}).Out,
+            "KOD\tMEGNEV\tMEGYS\n1\tAlma\tkg\n2\tBab\tkg\n3\tCékla\tdb\n");
+
+  FDir.WriteFile("db/Qel!KOD.tdbi", "damaged");
+  const TToolResult failed = Run({"repair", FDb, "Qel"});
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Out, "");
+  EXPECT_NE(failed.Err.find("Index \"KOD\" is corrupt"), std::string::npos) << failed.Err;
+  EXPECT_TRUE(Has(Run({"check", FDb, "Qel"}).Out, "Qel\tKOD\tIndexUnavailable\t")) << "KOD no longer listed";
+}
+
 }  // namespace
 }  // namespace tdb::test

@@ -1,12 +1,15 @@
 #include "ToolRun.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace tdb::test {
 
@@ -17,7 +20,29 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args, const std::string& inputPath) {
+namespace {
+
+// The child's wait status, killing it once `limitSeconds` (0: none) have passed.
+int WaitFor(pid_t pid, int limitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, limitSeconds > 0 ? WNOHANG : 0);
+    if (ended == pid) return status;
+    if (ended < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& args, const std::string& inputPath,
+                    int limitSeconds) {
   const std::string outPath = workDir + "/tool.out";
   const std::string errPath = workDir + "/tool.err";
   std::vector<std::string> words{VILKORA_TDBTOOL};
@@ -34,8 +59,8 @@ TToolResult RunTool(const std::string& workDir, const std::vector<std::string>& 
   pid_t pid = -1;
   TToolResult result;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+    const int status = WaitFor(pid, limitSeconds);
+    if (status != -1 && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   result.Out = ReadWholeFile(outPath);

@@ -162,6 +162,7 @@ void TTdbBTree::Open() {
 }
 
 void TTdbBTree::Close() {
+  FHandedOut.clear();
   for (TPathSlot& slot : FPath)
     if (slot.Site) slot.Site->UnloadPage();
   for (auto& site : FWalk) site->UnloadPage();
@@ -293,11 +294,22 @@ int TTdbBTree::CopyOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest
   return 0;
 }
 
+int TTdbBTree::HandOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest, int32_t size) {
+  CopyOut(page, i, dest, size);
+  FHandedOut.assign(Key(page, i), Key(page, i) + FKeySize);
+  return 0;
+}
+
 int TTdbBTree::StepOut(const TTdbStoragePageSite& page, int32_t i, const uint8_t* from, bool forward,
-                       uint8_t* dest, int32_t size) const {
+                       uint8_t* dest, int32_t size) {
   if (i < 1 || i > Count(page)) Corrupt("empty page inside the tree");
   CheckStep(from, Key(page, i), forward);
-  return CopyOut(page, i, dest, size);
+  return HandOut(page, i, dest, size);
+}
+
+void TTdbBTree::CheckNotLost(const uint8_t* item) const {
+  if (!FHandedOut.empty() && std::memcmp(item, FHandedOut.data(), FHandedOut.size()) == 0)
+    Corrupt("the item a walk stands on cannot be found again");
 }
 
 int32_t TTdbBTree::ClimbNext(int32_t fromLevel) {
@@ -317,12 +329,12 @@ int32_t TTdbBTree::ClimbPrev(int32_t fromLevel) {
 int TTdbBTree::Find(const uint8_t* item, uint8_t* foundItem, int32_t foundSize) {
   const int32_t height = GetHeight();
   if (height == 0) return -1;
-  const int32_t level = SearchPath(item);
-  if (level != 0) return CopyOut(Level(level), FPath[level].Pos + 1, foundItem, foundSize);
-  if (FPath[height].Pos < Count(Level(height)))
-    return CopyOut(Level(height), FPath[height].Pos + 1, foundItem, foundSize);
-  const int32_t up = ClimbNext(height - 1);
-  return up == 0 ? 1 : CopyOut(Level(up), FPath[up].Pos + 1, foundItem, foundSize);
+  int32_t level = SearchPath(item);
+  if (level == 0) level = FPath[height].Pos < Count(Level(height)) ? height : ClimbNext(height - 1);
+  if (level == 0) return 1;
+  const int32_t i = FPath[level].Pos + 1;
+  if (i <= Count(Level(level))) CheckFound(item, Key(Level(level), i));
+  return CopyOut(Level(level), i, foundItem, foundSize);
 }
 
 int TTdbBTree::FindFirst(uint8_t* item, int32_t maxSize) {
@@ -333,7 +345,7 @@ int TTdbBTree::FindFirst(uint8_t* item, int32_t maxSize) {
   FPath[1].Pos = 0;
   DescendEdge(1, true);
   if (Count(Level(height)) == 0) return 1;
-  return CopyOut(Level(height), 1, item, maxSize);
+  return HandOut(Level(height), 1, item, maxSize);
 }
 
 int TTdbBTree::FindLast(uint8_t* item, int32_t maxSize) {
@@ -345,13 +357,16 @@ int TTdbBTree::FindLast(uint8_t* item, int32_t maxSize) {
   DescendEdge(1, false);
   const int32_t count = Count(Level(height));
   if (count == 0) return 1;
-  return CopyOut(Level(height), count, item, maxSize);
+  return HandOut(Level(height), count, item, maxSize);
 }
 
 int TTdbBTree::FindNext(const uint8_t* item, uint8_t* succItem, int32_t succSize) {
   const int32_t height = GetHeight();
   const int32_t level = height == 0 ? 0 : SearchPath(item);
-  if (level == 0) return -1;
+  if (level == 0) {
+    CheckNotLost(item);
+    return -1;
+  }
   const int32_t k = FPath[level].Pos + 1;
   if (level < height) {
     FPath[level].Pos = k;
@@ -366,7 +381,10 @@ int TTdbBTree::FindNext(const uint8_t* item, uint8_t* succItem, int32_t succSize
 int TTdbBTree::FindPrev(const uint8_t* item, uint8_t* prevItem, int32_t prevSize) {
   const int32_t height = GetHeight();
   const int32_t level = height == 0 ? 0 : SearchPath(item);
-  if (level == 0) return -1;
+  if (level == 0) {
+    CheckNotLost(item);
+    return -1;
+  }
   const int32_t k = FPath[level].Pos + 1;
   if (level < height) {
     FPath[level].Pos = k - 1;
@@ -474,6 +492,7 @@ void TTdbBTree::SplitPage(TTdbStoragePageSite& page, int32_t pos, const uint8_t*
 }
 
 void TTdbBTree::Insert(const uint8_t* item, int32_t itemSize) {
+  FHandedOut.clear();
   u.assign(static_cast<size_t>(FKeySize) + 4, 0);
   v.assign(u.size(), 0);
   std::memcpy(u.data() + 4, item, static_cast<size_t>(std::clamp(itemSize, 0, FKeySize)));
@@ -517,6 +536,7 @@ void TTdbBTree::Insert(const uint8_t* item, int32_t itemSize) {
 }
 
 bool TTdbBTree::Delete(const uint8_t* item) {
+  FHandedOut.clear();
   const int32_t height = GetHeight();
   const int32_t level = height == 0 ? 0 : SearchPath(item);
   if (level == 0) return false;

@@ -126,9 +126,14 @@ class TTdbBTree : public TTdbTreeBase {
   // Descends from the page at `level` along its first (or last) children to the leaf.
   void DescendEdge(int32_t level, bool leftmost);
   int CopyOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest, int32_t size) const;
-  // CopyOut of the item a step from `from` lands on, once it is known to have moved on.
+  // CopyOut of the item a walk step lands on (a step from `from`: once it is known to have moved
+  // on), remembered as the walk's last item.
+  int HandOut(const TTdbStoragePageSite& page, int32_t i, uint8_t* dest, int32_t size);
   int StepOut(const TTdbStoragePageSite& page, int32_t i, const uint8_t* from, bool forward, uint8_t* dest,
-              int32_t size) const;
+              int32_t size);
+  // A step from the item the walk handed out last, in an unchanged tree, that cannot find that
+  // item again met a page that leads its search astray.
+  void CheckNotLost(const uint8_t* item) const;
   // Climbing after the leaf: the first level at or above fromLevel with an item right (left) of
   // the path; 0 when there is none.
   int32_t ClimbNext(int32_t fromLevel);
@@ -172,6 +177,7 @@ class TTdbBTree : public TTdbTreeBase {
   std::unique_ptr<TTdbStoragePageSite> FWork2;
   std::vector<std::unique_ptr<TTdbStoragePageSite>> FWalk;
   std::vector<uint8_t> u, v, w;     // in-memory items
+  std::vector<uint8_t> FHandedOut;  // the walk's last item while the tree is unchanged, or empty
   std::vector<uint8_t> FSplitBuffer;
 };
 

@@ -187,13 +187,54 @@ void TTdbIndexFile::ReadDefinition() {
   }
   if (auto* bTree = dynamic_cast<TTdbBTree*>(FTree.get()); bTree && bTree->KeySize() != definition->FSize)
     throw ETdbTreeError(kTreeErrorCorrupt, "The tree's item size differs from the definition's");
-  if (definition->IsCalculated && FCalculationFactory) {
-    std::u16string_view text = definition->FSource;
-    definition->FCalculation = FCalculationFactory->Compile(text.substr(1, text.size() - 2), FVersion);
-  }
+  CompileCalculation(*definition);
   FIndexDef = std::move(definition);
   FItemCountOffset = offset + DefinitionItemCountOffset(FVersion);
   if (GetItemCount() < 0) throw ETdbTreeError(kTreeErrorCorrupt, "Negative item count");
+}
+
+void TTdbIndexFile::CompileCalculation(TTdbSortDef& definition) const {
+  if (!definition.IsCalculated || !FCalculationFactory) return;
+  std::u16string_view text = definition.FSource;
+  definition.FCalculation = FCalculationFactory->Compile(text.substr(1, text.size() - 2), definition.FTableLevel);
+}
+
+std::unique_ptr<TTdbSortDef> TTdbIndexFile::ReadDamagedDefinition(int16_t tableLevel,
+                                                                  const std::function<bool(TTdbSortDef&)>& fits) {
+  std::vector<uint8_t> page(static_cast<size_t>(kFirstPageSize), 0);
+  try {
+    FStorage->SetPageSize(kFirstPageSize);
+    FStorage->Open(true, false);
+    TTdbStoragePageSite& page0 = FStorage->WorkPage();
+    page0.LoadPage(0);
+    page0.CopyTo(page.data(), 0, kFirstPageSize);
+    page0.UnloadPage();
+  } catch (const std::exception&) {
+    FStorage->Close();
+    return nullptr;
+  }
+  FStorage->Close();
+  // The block follows the tree header: D = 30 behind a B-tree's, 28 behind a B+ tree's (both
+  // after signature and version), 14 in a file of levels 1 to 3.
+  const int32_t signature = TdwMemory::ReadInt32(page.data(), kSignatureOffset);
+  std::vector<int32_t> offsets;
+  if (tableLevel < 4)
+    offsets = {14};
+  else if (signature == kBTreeSignature)
+    offsets = {30};
+  else if (signature == kBPlusTreeSignature)
+    offsets = {28};
+  else
+    offsets = {30, 28};
+  for (const int32_t offset : offsets) {
+    try {
+      auto definition = ReadDefinitionBlock(std::vector<uint8_t>(page.begin() + offset, page.end()), tableLevel);
+      CompileCalculation(*definition);
+      if (fits(*definition)) return definition;
+    } catch (const std::exception&) {
+    }
+  }
+  return nullptr;
 }
 
 int16_t TTdbIndexFile::Open(bool readOnly, bool exclusive) {

@@ -91,6 +91,13 @@ class TTdbIndexFile {
   // -37 for a missing or inaccessible file, -28 for an unreadable header or definition; both
   // mark the index lost.
   int16_t Open(bool readOnly, bool exclusive);
+  // The definition page 0 of a file that cannot be opened still holds, for a table of level
+  // `tableLevel`: the signature tells where the block lies, or where it is unreadable each place
+  // a file of that level can have it is tried. A calculated one is compiled; `fits` (binding it
+  // to the table) decides between readings. Null when no reading fits or page 0 cannot be read.
+  // REQUIRES: the file is not open.
+  std::unique_ptr<TTdbSortDef> ReadDamagedDefinition(int16_t tableLevel,
+                                                     const std::function<bool(TTdbSortDef&)>& fits);
   // Flushes first when update is set; -10 on failure.
   int16_t Close(bool update);
   int16_t Flush();
@@ -151,6 +158,7 @@ class TTdbIndexFile {
   int32_t DefinitionOffset() const;
   void WriteItemCount(int32_t count);
   void ReadDefinition();
+  void CompileCalculation(TTdbSortDef& definition) const;
   // The comparison every tree and build step goes through: a plain function is called
   // directly, without the std::function around it.
   bool ItemLess(const uint8_t* x, const uint8_t* y) const {

@@ -26,6 +26,10 @@ void TTdbTreeBase::CheckStep(const uint8_t* from, const uint8_t* to, bool forwar
   if (forward ? !Less(from, to) : !Less(to, from)) Corrupt("a step does not move on in key order");
 }
 
+void TTdbTreeBase::CheckFound(const uint8_t* key, const uint8_t* found) const {
+  if (Less(found, key)) Corrupt("a search lands before its key");
+}
+
 TTdbStoragePageSite& TTdbTreeBase::HeaderPage() {
   FHeaderPage->LoadPage(0);
   return *FHeaderPage;

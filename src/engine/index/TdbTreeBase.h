@@ -137,6 +137,9 @@ class TTdbTreeBase {
   // item at or behind the start, so that a walk would never end. Such a step is corruption.
   // Each step moving on in a strict weak order, a walk meets every stored item at most once.
   void CheckStep(const uint8_t* from, const uint8_t* to, bool forward) const;
+  // Find must land at or after its key: a walk whose item left the index goes on from there, so
+  // an answer behind the key would lead it back over items already passed.
+  void CheckFound(const uint8_t* key, const uint8_t* found) const;
   // A bottom-up build: `fill` places the items, `finish` makes the levels above and the header.
   // After a failure of either, the items placed are finished, or the tree is cleared when that
   // fails too (placed 0), and the failure passes on.

@@ -15,6 +15,7 @@ namespace tdb {
 namespace {
 constexpr int kNoPermission = 34;
 constexpr int kIndexCorrupt = 95;
+constexpr int kIndexReadError = 91;
 }  // namespace
 
 struct TTdbAccessor::TSavedPosition {
@@ -88,12 +89,14 @@ void TTdbAccessor::ItemOfRecord(int32_t recNo, const uint8_t* record, TTdbLongIn
 // since the cursor found it is followed to its new place, where its new item replaced the old
 // one in the index. A record whose item the index does not show that way disagrees with its
 // index (damage): the position stays on the item it was found by, since the record's key could
-// lead back to items already passed and a walk over the index would never end.
+// lead back to items already passed and a walk over the index would never end. An item an index
+// step has just handed out, with no change to the table since, is never replaced that way: a
+// damaged tree may hand out an item its own search cannot find again.
 void TTdbAccessor::FollowRecordKey() {
   TTdbLongIndexInfo item;
   ItemOfRecord(FCurrentRecordNo, FCurrentRecBuf.data(), item);
   const bool follow = FKeyStale || item.Bytes() == FCurrentIndexInfo.Bytes() ||
-                      (IndexHolds(item) && !IndexHolds(FCurrentIndexInfo));
+                      (!FItemFresh && IndexHolds(item) && !IndexHolds(FCurrentIndexInfo));
   if (follow) FCurrentIndexInfo = std::move(item);
   FKeyStale = false;
 }
@@ -189,6 +192,7 @@ bool TTdbAccessor::IndexEntryAt(bool low, TEntry& entry) {
   }
   if (Checked(result, indexNo) != 0) return false;
   entry.RecordNo = entry.Item.RecordNo();
+  entry.Fresh = true;
   return InsideRange(entry);
 }
 
@@ -197,6 +201,7 @@ bool TTdbAccessor::StepIndexEntry(bool up, TEntry& entry) {
   TTdbLongIndexInfo& item = entry.Item;
   int16_t result = up ? FRelation.FindNextIndexInfo(indexNo, item) : FRelation.FindPrevIndexInfo(indexNo, item);
   if (Checked(result, indexNo) == -1) {
+    if (entry.Fresh) throw ETdbEngine(kIndexReadError, {IndexName(indexNo)});
     // The item left the index (its record was deleted or rewritten): go on from where it was.
     TTdbLongIndexInfo found;
     const bool any = Checked(FRelation.FindSortInfo(indexNo, item, found), indexNo) != 0;
@@ -213,6 +218,7 @@ bool TTdbAccessor::StepIndexEntry(bool up, TEntry& entry) {
   }
   if (Checked(result, indexNo) != 0) return false;
   entry.RecordNo = item.RecordNo();
+  entry.Fresh = true;
   return InsideRange(entry);
 }
 
@@ -292,6 +298,7 @@ TTdbAccessor::TEntry TTdbAccessor::CurrentEntry() const {
   entry.BookmarkIndex = FBookmarkIndex;
   entry.Item = FCurrentIndexInfo;
   entry.Vacated = FRecordDeleted;
+  entry.Fresh = FItemFresh;
   return entry;
 }
 
@@ -299,6 +306,7 @@ void TTdbAccessor::SetPosition(const TEntry& entry, int32_t sequenceNo) {
   FCurrentRecordNo = entry.RecordNo;
   FBookmarkIndex = entry.BookmarkIndex;
   if (FCurrentAccessType == TTdbAccessType::tatIndex) FCurrentIndexInfo = entry.Item;
+  FItemFresh = entry.Fresh;
   FRecordDeleted = false;
   FKeyStale = false;
   if (FCurrentAccessType == TTdbAccessType::tatRecordNo)
@@ -745,6 +753,7 @@ void TTdbAccessor::RestoreOrderAndPosition(TSavedPosition saved) {
   FBookmarkIndex = saved.BookmarkIndex;
   FCurrentSequenceNo = saved.SequenceNo;
   FCurrentRecordNo = saved.RecordNo;
+  FItemFresh = false;
   if (FCurrentEditState == TTdbEditState::esBrowse) FCurrentRecBufUpdated = false;
 }
 
@@ -793,6 +802,7 @@ void TTdbAccessor::UnswitchRecBuffer() {
 
 void TTdbAccessor::RecordMoved(int32_t recNo, int32_t fromRecNo) {
   FScanRecordNo = 0;
+  FItemFresh = false;
   if (const int32_t index = FBookmarks.Find(recNo); index >= 0) FBookmarks.DeleteAt(index);
   if (fromRecNo > 0)
     if (const int32_t index = FBookmarks.Find(fromRecNo); index >= 0) FBookmarks.SetItem(index, recNo);
@@ -816,6 +826,7 @@ void TTdbAccessor::RecordMoved(int32_t recNo, int32_t fromRecNo) {
 
 void TTdbAccessor::RecordChanged(int32_t recNo) {
   if (FScanRecordNo == recNo) FScanRecordNo = 0;
+  FItemFresh = false;
   if (recNo != FCurrentRecordNo) return;
   if (FCurrentEditState == TTdbEditState::esBrowse) FCurrentRecBufUpdated = false;
   FKeyStale = true;
@@ -823,6 +834,7 @@ void TTdbAccessor::RecordChanged(int32_t recNo) {
 
 void TTdbAccessor::RelationChanged() {
   FScanRecordNo = 0;
+  FItemFresh = false;
   if (FCurrentEditState == TTdbEditState::esBrowse) FCurrentRecBufUpdated = false;
   if (OnRelationChanged) OnRelationChanged(*this);
 }

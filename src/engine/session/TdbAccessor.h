@@ -243,6 +243,9 @@ class TTdbAccessor : public IRelationListener {
     TTdbLongIndexInfo Item;
     // The record was deleted: its number (or slot, or item) only marks where it was.
     bool Vacated = false;
+    // Item was handed out by an index step and the table has not changed since, so the index
+    // must find it again: a sound index never loses an item nobody took out.
+    bool Fresh = false;
   };
   struct TSavedPosition;
   TSavedPosition SavedPosition() const;
@@ -345,6 +348,7 @@ class TTdbAccessor : public IRelationListener {
   std::vector<uint8_t> FScanBuf;
   int32_t FScanRecordNo = 0;  // the record FScanBuf holds, 0 when none
   bool FKeyStale = false;     // the current record was rewritten (index order)
+  bool FItemFresh = false;    // TEntry::Fresh of the current position
   int32_t FWorkRecordNo = -1;
   int32_t FWorkRecordId = 0;
   std::vector<uint8_t> FWorkRecBuf;

@@ -49,6 +49,7 @@ const char16_t* FindingKindName(TTdbCheckFinding::TKind kind) {
     case TKind::cfIndexStaleItems: return u"IndexStaleItems";
     case TKind::cfIndexOrder: return u"IndexOrder";
     case TKind::cfIndexItemCount: return u"IndexItemCount";
+    case TKind::cfIndexDuplicateKeys: return u"IndexDuplicateKeys";
     case TKind::cfMemoChains: return u"MemoChains";
     case TKind::cfBlobChains: return u"BlobChains";
   }

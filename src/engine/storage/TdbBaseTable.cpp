@@ -404,9 +404,26 @@ int16_t TTdbBaseTable::AdjustRecordId(const uint8_t* recBuffer) {
 }
 
 void TTdbBaseTable::MoveNextRecordIdPast(int32_t recordId) {
-  if (recordId < 1 || recordId == INT32_MAX || recordId < FDataFile->ReadNextRecordId()) return;
-  FDataFile->WriteNextRecordId(recordId + 1);
+  if (recordId < 1 || static_cast<uint32_t>(recordId) < static_cast<uint32_t>(FDataFile->ReadNextRecordId())) return;
+  FDataFile->WriteNextRecordId(static_cast<int32_t>(static_cast<uint32_t>(recordId) + 1));
   MarkDataWritten();
+}
+
+bool TTdbBaseTable::NextRecordIdFits(int32_t next, int32_t largest) {
+  const auto unsignedNext = static_cast<uint32_t>(next);
+  return unsignedNext >= 1 && unsignedNext <= kRecordIdsSpent && unsignedNext > static_cast<uint32_t>(std::max(largest, 0));
+}
+
+int32_t TTdbBaseTable::LargestRecordId() {
+  int32_t largest = 0;
+  std::vector<uint8_t> record(static_cast<size_t>(GetRecordSize()));
+  for (int32_t recNo = 1; recNo <= GetRecordCount(); ++recNo) {
+    FDataFile->ReadRecord(recNo, record.data());
+    int32_t recordId = 0;
+    GetRecordId(record.data(), recordId);
+    largest = std::max(largest, recordId);
+  }
+  return largest;
 }
 
 int16_t TTdbBaseTable::CancelAutoNum(int32_t recordId) {
@@ -441,15 +458,9 @@ int16_t TTdbBaseTable::RecalcAutoInc() {
     const TTdbTableLockScope upgrade = UpgradeLock(OpenLocks());
     const TTdbTableLockScope write = WriteLock(OpenLocks());
     if (FRecordIdFieldNo == 0) throw ETdbEngine(kNoRecordIdColumn, {StandardName()});
-    int32_t largest = 0;
-    for (int32_t recNo = 1; recNo <= GetRecordCount(); ++recNo) {
-      FDataFile->ReadRecord(recNo, FRecBuffer.data());
-      int32_t recordId = 0;
-      GetRecordId(FRecBuffer.data(), recordId);
-      largest = std::max(largest, recordId);
-    }
-    if (largest < INT32_MAX && FDataFile->ReadNextRecordId() <= largest) {
-      FDataFile->WriteNextRecordId(largest + 1);
+    const int32_t largest = LargestRecordId();
+    if (!NextRecordIdFits(FDataFile->ReadNextRecordId(), largest)) {
+      FDataFile->WriteNextRecordId(static_cast<int32_t>(static_cast<uint32_t>(largest) + 1));
       MarkDataWritten();
     }
     return 0;

@@ -64,7 +64,7 @@ constexpr uint8_t kUpdating = 0x04;
 // One finding of the table check.
 struct TTdbCheckFinding {
   enum class TKind { cfHeader, cfRecordIdCounter, cfIndexUnavailable, cfIndexMissingRecords, cfIndexStaleItems,
-                     cfIndexOrder, cfIndexItemCount, cfMemoChains, cfBlobChains };
+                     cfIndexOrder, cfIndexItemCount, cfIndexDuplicateKeys, cfMemoChains, cfBlobChains };
   TKind Kind;
   std::u16string Index;  // the index concerned, empty for the data file
   std::string Text;      // readable
@@ -356,6 +356,13 @@ class TTdbBaseTable : public TTdbRelation {
   void InitIndex(int indexNo, const std::u16string& indexName);
   // Makes, fills and flushes a new index in a free slot; answers its number.
   int NewIndex(const std::u16string& indexName, const std::u16string& specification, bool unique, bool primary);
+  // Makes the file of the index attached to slot indexNo (replacing what the file held) for a
+  // bound definition, fills and flushes it.
+  void MakeIndexFile(int indexNo, std::unique_ptr<TTdbSortDef> definition, bool primary);
+  // Repair of an index whose file cannot be opened (TdbTableCheck.cpp): a listed index is made
+  // again from the definition its page 0 still holds, a system index from the schema by the
+  // set-up. Raises error 95 naming the index when no definition is left to make it from.
+  void RebuildLostIndex(int indexNo);
   int FreeSlot() const;
   // Makes an index of the table file's list under the exclusive lock and rewrites the list.
   int AddListedIndex(const std::u16string& name, const std::u16string& indexSpec, bool unique);
@@ -389,8 +396,22 @@ class TTdbBaseTable : public TTdbRelation {
   // Takes back a change that failed after FinishChange; the secure mode writes the table as it
   // was again (a failure of that stays pending).
   void TakeBackChange(const std::function<void()>& takeBack);
+  // Record ids run from 1 to 2147483647. The stored next id is read as an unsigned number: after
+  // the last id was given it holds 2147483648 (bytes 00 00 00 80), and a record that would need
+  // another id is refused (error 171).
+  static constexpr uint32_t kRecordIdsSpent = 2147483648u;
+  // The stored next id fits the ids the records hold: above the largest, at most kRecordIdsSpent.
+  static bool NextRecordIdFits(int32_t next, int32_t largest);
+  int32_t LargestRecordId();
   // Gives a record without an id the next one; an id from elsewhere moves the counter past it.
   void NumberRecord(uint8_t* record);
+  // Every string value of a record to be written ends at its first NUL (a value ending in NUL
+  // would sort as the upper bound of its prefix and break the index order); a length prefix
+  // beyond its column's length is refused (error 43 naming the column), or with
+  // `holdToMaximum` (the repair of stored records) lowered to it.
+  void CutStringsAtNul(uint8_t* record, bool holdToMaximum = false) const;
+  // The repair's cut of every stored record (TdbTableCheck.cpp).
+  void CutStoredStringsAtNul();
   // Raises the stored next id past an id that reached a record.
   void MoveNextRecordIdPast(int32_t recordId);
   void MarkDataWritten() { FDataWritten = true; }

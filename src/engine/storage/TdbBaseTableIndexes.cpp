@@ -150,33 +150,63 @@ int TTdbBaseTable::NewIndex(const std::u16string& indexName, const std::u16strin
   std::unique_ptr<TTdbSortDef> definition =
       CalcIndexDefinition(specification, unique, FKeyColumns, FLevel, FServices && FServices->CaseSensitive,
                           FServices ? FServices->CalculationFactory : nullptr);
-  definition->SetName(indexName);
   const int indexNo = FreeSlot();
   if (static_cast<size_t>(indexNo) >= FIndexFiles.size()) FIndexFiles.resize(static_cast<size_t>(indexNo) + 1);
-  TIndexSlot& slot = Slot(indexNo);
-  AttachIndexFile(slot, indexName);
-  TTdbIndexFile& file = *slot.File;
+  AttachIndexFile(Slot(indexNo), indexName);
   try {
-    if (const int16_t result = file.SetIndexDefinition(std::move(definition)); result < 0) TdbRaiseResult(result);
-    if (primary) file.SetPrimary();
-    if (const int16_t result = file.NewStorage(FLevel, file.CalcPageSizeForCapacity(FCapacity)); result < 0)
-      TdbRaiseResult(result, {Utf16ToUtf8(indexName)});
-    FLastIndexNo = std::max(FLastIndexNo, indexNo);
-    BuildIndex(file, false);
-    if (file.Flush() < 0) throw ETdbEngine(kWriteError, {file.FileName()});
-    slot.Written = true;
-    // A made file is open unshared: a table that others may share opens it again as it opens
-    // every index, so the other sessions of this process can open it too.
-    if ((FRights & tdbright::kExclusive) == 0) {
-      file.Close(false);
-      if (!GetIndexFile(indexNo)) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(indexName)});
-      if (primary) file.SetPrimary();
-    }
+    MakeIndexFile(indexNo, std::move(definition), primary);
   } catch (...) {
     RemoveSlot(indexNo, true);
     throw;
   }
   return indexNo;
+}
+
+void TTdbBaseTable::MakeIndexFile(int indexNo, std::unique_ptr<TTdbSortDef> definition, bool primary) {
+  TIndexSlot& slot = Slot(indexNo);
+  TTdbIndexFile& file = *slot.File;
+  const std::string name = Utf16ToUtf8(slot.Name);
+  definition->SetName(slot.Name);
+  if (const int16_t result = file.SetIndexDefinition(std::move(definition)); result < 0) TdbRaiseResult(result);
+  if (primary) file.SetPrimary();
+  if (const int16_t result = file.NewStorage(FLevel, file.CalcPageSizeForCapacity(FCapacity)); result < 0)
+    TdbRaiseResult(result, {name});
+  FLastIndexNo = std::max(FLastIndexNo, indexNo);
+  BuildIndex(file, false);
+  if (file.Flush() < 0) throw ETdbEngine(kWriteError, {file.FileName()});
+  slot.Written = true;
+  // A made file is open unshared: a table that others may share opens it again as it opens
+  // every index, so the other sessions of this process can open it too.
+  if ((FRights & tdbright::kExclusive) == 0) {
+    file.Close(false);
+    if (!GetIndexFile(indexNo)) throw ETdbEngine(kIndexCorrupt, {name});
+    if (primary) file.SetPrimary();
+  }
+}
+
+void TTdbBaseTable::RebuildLostIndex(int indexNo) {
+  TIndexSlot& slot = Slot(indexNo);
+  if (!IsListedKind(slot.File->Kind())) {
+    RemoveSlot(indexNo, true);  // SetupSystemIndexes makes it again from the schema
+    return;
+  }
+  const std::u16string name = slot.Name;
+  std::unique_ptr<TTdbSortDef> stored = slot.File->ReadDamagedDefinition(FLevel, [&](TTdbSortDef& definition) {
+    try {
+      definition.Bind(FKeyColumns, name);
+      return true;
+    } catch (const ETdbEngine&) {
+      return false;
+    }
+  });
+  if (!stored) throw ETdbEngine(kIndexCorrupt, {Utf16ToUtf8(name)});
+  // Made anew from its text, the definition gets what a new index of this table gets (the
+  // kind of tree, the parts' sizes).
+  const std::u16string specification = CalcIndexSpecification(*stored, FKeyColumns, true, false, 0, false);
+  MakeIndexFile(indexNo, CalcIndexDefinition(specification, stored->IsUnique, FKeyColumns, FLevel,
+                                             FServices && FServices->CaseSensitive,
+                                             FServices ? FServices->CalculationFactory : nullptr),
+                false);
 }
 
 void TTdbBaseTable::RemoveSlot(int indexNo, bool deleteFile) {

@@ -10,7 +10,9 @@
 #include "TdbBaseTable.h"
 #include "TdbTableLockScope.h"
 #include "TdbIndexSpecification.h"
+#include "TdbStringType.h"
 #include "TdbText.h"
+#include "TdbTypeCodes.h"
 #include "TdbTypes.h"
 
 namespace tdb {
@@ -26,6 +28,7 @@ constexpr int kIndexCorrupt = 95;
 constexpr int kRightMissing = 160;
 constexpr int kConstraintViolated = 167;
 constexpr int kCapacityReached = 171;
+constexpr int kValueOutOfRange = 43;
 constexpr int kNotSupported = 187;
 
 // The purposes a column's calculation serves.
@@ -194,6 +197,16 @@ void TTdbBaseTable::ChangeRecordInIndexes(const uint8_t* oldRecord, const uint8_
   }
 }
 
+void TTdbBaseTable::CutStringsAtNul(uint8_t* record, bool holdToMaximum) const {
+  for (const TTdbKeyColumn& column : FKeyColumns) {
+    const auto* type = dynamic_cast<const TTdbStringType*>(column.DataType);
+    if (!type || type->IsUnbounded() || (column.ColumnType != ctString && column.ColumnType != ctWideString)) continue;
+    if (!type->CutAtNul(record + column.Position, holdToMaximum))
+      throw ETdbEngine(kValueOutOfRange, {Utf16ToUtf8(column.Name) + ": a stored length above " +
+                                          std::to_string(type->MaxLength()) + " characters"});
+  }
+}
+
 void TTdbBaseTable::NumberRecord(uint8_t* record) {
   int32_t recordId = 0;
   if (GetRecordId(record, recordId) < 0) return;
@@ -201,6 +214,7 @@ void TTdbBaseTable::NumberRecord(uint8_t* record) {
     MoveNextRecordIdPast(recordId);
     return;
   }
+  if (FDataFile->ReadNextRecordId() < 1) throw ETdbEngine(kCapacityReached, {"the record ids of " + StandardName()});
   SetRecordId(record, FDataFile->ObtainNewRecordId());
   MarkDataWritten();
 }
@@ -230,6 +244,7 @@ int32_t TTdbBaseTable::AppendRecord(uint8_t* recBuffer) {
     try {
       NumberRecord(recBuffer);
       if (!FRollingBack) {
+        CutStringsAtNul(recBuffer);
         CheckUnique(recBuffer, recNo);
         CheckConstraints(recBuffer);
         if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);
@@ -272,6 +287,7 @@ int16_t TTdbBaseTable::ReplaceRecord(uint8_t* recBuffer, const uint8_t* origRecB
     std::vector<uint8_t> stored(static_cast<size_t>(GetRecordSize()));
     FDataFile->ReadRecord(recNo, stored.data());
     if (!FRollingBack) {
+      CutStringsAtNul(recBuffer);
       CheckUnique(recBuffer, recNo);
       CheckConstraints(recBuffer);
       if (FOnCheckReferentialIntegrity) FOnCheckReferentialIntegrity(*this, recBuffer);

@@ -73,7 +73,7 @@ bool TTdbBaseTable::LogChange(TTdbTableActionKind kind, int32_t recNo, const uin
   }
   // The change of the entry before reaches the files before this entry exists.
   if ((FRights & tdbright::kSecureFlush) == 0) {
-    if (const int16_t result = Flush(); result < 0) throw ETdbEngine(-result, {FFileName});
+    if (const int16_t result = Flush(); result < 0) TdbRaiseResult(result, {FFileName});
   }
   const std::span<const uint8_t> prior(priorRecord, priorRecord ? static_cast<size_t>(GetRecordSize()) : 0);
   switch (kind) {
@@ -237,7 +237,7 @@ void TTdbBaseTable::TUndoSite::ReplaceRecord(int32_t recordNo, std::span<const u
 }
 
 void TTdbBaseTable::TUndoSite::Flush() {
-  if (const int16_t result = FTable.Flush(); result < 0) throw ETdbEngine(-result, {FTable.FFileName});
+  if (const int16_t result = FTable.Flush(); result < 0) TdbRaiseResult(result, {FTable.FFileName});
 }
 
 void TTdbBaseTable::TUndoSite::StoreValues(std::vector<uint8_t>& record, const TTdbBlobValues& values) {

@@ -3,7 +3,8 @@
 // or damaged file may hold a header that disagrees with its length. The check reads every
 // index against the records, the record-id counter against the ids, and the header against
 // the file length, and answers readable findings. The repair rebuilds every index from the
-// records the data file counts and moves the record-id counter past the largest id.
+// records the data file counts (a lost one from the definition left of it), moves the
+// record-id counter past the largest id, and fails naming what it could not mend.
 #include <algorithm>
 #include <string>
 
@@ -17,6 +18,9 @@ namespace tdb {
 namespace {
 
 using TKind = TTdbCheckFinding::TKind;
+
+constexpr int kWriteError = 3;
+constexpr int kNotMended = 135;  // its message is the one argument
 
 std::string Quoted(const std::u16string& name) { return "\"" + Utf16ToUtf8(name) + "\""; }
 
@@ -45,18 +49,15 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
 
   std::vector<uint8_t> record(static_cast<size_t>(GetRecordSize()));
   if (FRecordIdFieldNo != 0) {
-    int32_t largest = 0;
-    for (int32_t recNo = 1; recNo <= count; ++recNo) {
-      FDataFile->ReadRecord(recNo, record.data());
-      int32_t recordId = 0;
-      GetRecordId(record.data(), recordId);
-      largest = std::max(largest, recordId);
-    }
-    const int32_t next = FDataFile->ReadNextRecordId();
-    if (next <= largest)
+    const int32_t largest = LargestRecordId();
+    const auto next = static_cast<uint32_t>(FDataFile->ReadNextRecordId());
+    if (!NextRecordIdFits(static_cast<int32_t>(next), largest))
       findings.push_back({TKind::cfRecordIdCounter, {},
-                          "The next record id " + std::to_string(next) + " is not above the largest record id " +
-                              std::to_string(largest)});
+                          next > kRecordIdsSpent || next == 0
+                              ? "The next record id " + std::to_string(static_cast<int32_t>(next)) + " is outside 1 to " +
+                                    std::to_string(kRecordIdsSpent)
+                              : "The next record id " + std::to_string(next) + " is not above the largest record id " +
+                                    std::to_string(largest)});
   }
 
   CheckValueFile(true, findings);
@@ -84,11 +85,27 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
     TTdbSortDef& definition = *file->IndexDef();
     std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
     int64_t stale = 0;
+    // A unique index holds each key once: equal keys are neighbours in key order.
+    const bool unique = file->GetMustBeUnique();
+    int64_t duplicates = 0;
+    std::string firstDuplicate;
     std::vector<uint8_t> item(static_cast<size_t>(definition.FSize), 0);
+    std::vector<uint8_t> previous;
+    std::vector<uint8_t> found;
+    int64_t unreachable = 0;
     TTdbLongIndexInfo expected(definition);
     int16_t result = file->Erster_Index(item.data());
     for (int64_t walked = 0; result == 0 && walked <= itemCount; ++walked) {
       const int32_t recNo = TdwMemory::ReadInt32(item.data(), 0);
+      if (unique && !previous.empty() && IsSameIndexKey(previous.data(), item.data(), definition) &&
+          duplicates++ == 0)
+        firstDuplicate = "records " + std::to_string(TdwMemory::ReadInt32(previous.data(), 0)) + " and " +
+                         std::to_string(recNo);
+      if (unique) previous = item;
+      // Neighbours in order do not make an order (stored values that break the comparison's
+      // rules sort in a ring): every item must be where a search for it looks.
+      found = item;
+      if (file->Suche_Index(found.data()) != 0 || found != item) ++unreachable;
       bool matches = recNo >= 1 && recNo <= count && !seen[static_cast<size_t>(recNo)];
       if (matches) {
         FDataFile->ReadRecord(recNo, record.data());
@@ -113,8 +130,28 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Check() {
       findings.push_back({TKind::cfIndexStaleItems, slot.Name,
                           "Index " + name + " holds " + std::to_string(stale) +
                               " items that match no record of the table"});
+    if (unreachable > 0)
+      findings.push_back({TKind::cfIndexOrder, slot.Name,
+                          "Index " + name + " holds " + std::to_string(unreachable) +
+                              " items a search for them does not find (out of order)"});
+    if (duplicates > 0)
+      findings.push_back({TKind::cfIndexDuplicateKeys, slot.Name,
+                          "Unique index " + name + " holds " + std::to_string(duplicates) +
+                              " items whose key another item holds too (first " + firstDuplicate + ")"});
   }
   return findings;
+}
+
+void TTdbBaseTable::CutStoredStringsAtNul() {
+  std::vector<uint8_t> record(static_cast<size_t>(GetRecordSize()));
+  for (int32_t recNo = 1; recNo <= FDataFile->GetRecordCount(); ++recNo) {
+    FDataFile->ReadRecord(recNo, record.data());
+    const std::vector<uint8_t> stored = record;
+    CutStringsAtNul(record.data(), true);
+    if (record == stored) continue;
+    FDataFile->WriteRecord(recNo, record.data());
+    MarkDataWritten();
+  }
 }
 
 std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
@@ -127,37 +164,37 @@ std::vector<TTdbCheckFinding> TTdbBaseTable::Repair() {
   const bool mendIndexes = any([](const TTdbCheckFinding& f) { return f.Kind >= TKind::cfIndexUnavailable && f.Kind <= TKind::cfIndexItemCount; });
   const bool mendMemo = any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfMemoChains; });
   const bool mendBlob = any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfBlobChains; });
-  const bool cutFile = std::any_of(findings.begin(), findings.end(), [](const TTdbCheckFinding& f) {
-    return f.Kind == TKind::cfHeader;
-  });
-  const int16_t result = Guarded([&]() -> int16_t {
-    // Bytes beyond the counted records (an append that died before its header was written)
-    // are cut off by the flush; records the header does not count never reached the table.
-    if (cutFile && !FDataFile->Storage().ReadOnly()) {
-      const int64_t pages = (FDataFile->GetStorageSize() + TTdbHeapDataFile::kPageSize - 1) / TTdbHeapDataFile::kPageSize;
-      FDataFile->Storage().SetPageCount(static_cast<int32_t>(pages));
-      MarkDataWritten();
-    }
-    if (FRecordIdFieldNo != 0) RecalcAutoInc();
-    if (mendMemo) RepairValueFile(true);
-    if (mendBlob) RepairValueFile(false);
-    if (!mendIndexes) return Flush();
+  const bool cutFile = any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfHeader; });
+  // Bytes beyond the counted records (an append that died before its header was written) are
+  // cut off by the flush; records the header does not count never reached the table.
+  if (cutFile && !FDataFile->Storage().ReadOnly()) {
+    const int64_t pages = (FDataFile->GetStorageSize() + TTdbHeapDataFile::kPageSize - 1) / TTdbHeapDataFile::kPageSize;
+    FDataFile->Storage().SetPageCount(static_cast<int32_t>(pages));
+    MarkDataWritten();
+  }
+  if (FRecordIdFieldNo != 0) RecalcAutoInc();
+  // Index order breaks on stored strings that do not end at their first NUL (written before
+  // the engine cut them): their records get the value a reader sees.
+  if (any([](const TTdbCheckFinding& f) { return f.Kind == TKind::cfIndexOrder; })) CutStoredStringsAtNul();
+  if (mendMemo) RepairValueFile(true);
+  if (mendBlob) RepairValueFile(false);
+  if (mendIndexes) {
     for (int indexNo = 0; indexNo <= FLastIndexNo; ++indexNo) {
       if (!Slot(indexNo).File) continue;
       if (TTdbIndexFile* file = GetIndexFile(indexNo)) {
         BuildIndex(*file, true);
         Slot(indexNo).Written = true;
-        continue;
+      } else {
+        RebuildLostIndex(indexNo);
       }
-      // An index whose file cannot be read has lost its definition: a system index is made
-      // again by the setup, a user index is removed.
-      RemoveSlot(indexNo, true);
-      WriteIndexNames();
     }
     SetupSystemIndexes();
-    return Flush();
-  });
-  if (result < 0) findings.push_back({TKind::cfHeader, {}, "The repair failed with error " + std::to_string(-result)});
+  }
+  if (Flush() < 0) throw ETdbEngine(kWriteError, {FDataFile->Storage().Name()});
+  // What is still found is what the repair cannot mend (equal keys of a unique index, record
+  // ids run out): it fails naming it rather than count it mended.
+  if (const std::vector<TTdbCheckFinding> left = Check(); !left.empty())
+    throw ETdbEngine(kNotMended, {Utf16ToUtf8(GetName()) + ": " + left.front().Text + " (the repair cannot mend this)"});
   return findings;
 }
 

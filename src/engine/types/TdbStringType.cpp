@@ -49,12 +49,40 @@ bool TTdbStringType::IsNullValue(const uint8_t* value) const {
          TdwMemory::ReadUInt32(value, 0) == 0;
 }
 
-int32_t TTdbStringType::GetLength(const uint8_t* bytes) const {
+int64_t TTdbStringType::StoredLength(const uint8_t* bytes) const {
   const uint8_t* p = bytes + ValuePos();
-  const int64_t stored = FPrefixWidth == 1   ? p[0]
-                         : FPrefixWidth == 2 ? TdwMemory::ReadUInt16(p, 0)
-                                             : int64_t{TdwMemory::ReadUInt32(p, 0)};
-  return static_cast<int32_t>(std::clamp<int64_t>(stored, 0, FMaxLength));
+  return FPrefixWidth == 1   ? p[0]
+         : FPrefixWidth == 2 ? TdwMemory::ReadUInt16(p, 0)
+                             : int64_t{TdwMemory::ReadUInt32(p, 0)};
+}
+
+int32_t TTdbStringType::GetLength(const uint8_t* bytes) const {
+  return static_cast<int32_t>(std::clamp<int64_t>(StoredLength(bytes), 0, FMaxLength));
+}
+
+void TTdbStringType::WritePrefix(uint8_t* prefix, int32_t length) const {
+  if (FPrefixWidth == 1) {
+    prefix[0] = static_cast<uint8_t>(length);
+  } else if (FPrefixWidth == 2) {
+    TdwMemory::WriteUInt16(prefix, 0, static_cast<uint16_t>(length));
+  } else {
+    TdwMemory::WriteUInt32(prefix, 0, static_cast<uint32_t>(length));
+  }
+}
+
+bool TTdbStringType::CutAtNul(uint8_t* bytes, bool holdToMaximum) const {
+  const int32_t length = GetLength(bytes);
+  if (StoredLength(bytes) > length) {
+    if (!holdToMaximum) return false;
+    WritePrefix(bytes + ValuePos(), length);
+  }
+  uint8_t* chars = bytes + ValuePos() + FPrefixWidth;
+  int32_t end = 0;
+  while (end < length && (chars[end * FCharSize] != 0 || (FCharSize == 2 && chars[end * 2 + 1] != 0))) ++end;
+  if (end == length) return true;
+  WritePrefix(bytes + ValuePos(), end);
+  std::memset(chars + end * FCharSize, 0, static_cast<size_t>((FMaxLength - end) * FCharSize));
+  return true;
 }
 
 void TTdbStringType::SetLength(TTdbDataValue& cell, int32_t length) const {
@@ -65,14 +93,7 @@ void TTdbStringType::SetLength(TTdbDataValue& cell, int32_t length) const {
     const size_t need = static_cast<size_t>(ValuePos() + 4 + std::max(length, kMinimumCapacity) * FCharSize);
     cell.Prepare(ColumnType(), std::max(need, CellSize()));
   }
-  uint8_t* p = PrepareValue(cell);
-  if (FPrefixWidth == 1) {
-    p[0] = static_cast<uint8_t>(length);
-  } else if (FPrefixWidth == 2) {
-    TdwMemory::WriteUInt16(p, 0, static_cast<uint16_t>(length));
-  } else {
-    TdwMemory::WriteUInt32(p, 0, static_cast<uint32_t>(length));
-  }
+  WritePrefix(PrepareValue(cell), length);
 }
 
 void TTdbStringType::StoreChars(TTdbDataValue& cell, const uint8_t* chars, int32_t length) const {

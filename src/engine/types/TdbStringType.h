@@ -45,6 +45,11 @@ class TTdbStringType : public TTdbDataType {
     return {reinterpret_cast<const char*>(CharsAt(bytes)), static_cast<size_t>(GetLength(bytes))};
   }
   TLeUnits WideUnits(const uint8_t* bytes) const { return {CharsAt(bytes), static_cast<size_t>(GetLength(bytes))}; }
+  // Makes a stored value of a bounded string (a record's bytes at `bytes`) end at its first NUL
+  // character: its prefix is lowered and the rest of its room zeroed. (Values in cells may hold
+  // NUL: a search bound ends in one, GetMaximumFill.) A stored length beyond the maximum is lowered to it with `holdToMaximum` (as
+  // the reader takes it); without, it is answered false, changing nothing.
+  bool CutAtNul(uint8_t* bytes, bool holdToMaximum) const;
   // Appends one NUL character when the value is shorter than the maximum length, making it the
   // upper bound of all strings that begin with it.
   void GetMaximumFill(TTdbDataValue& cell) const;
@@ -81,6 +86,9 @@ class TTdbStringType : public TTdbDataType {
   void ParseText(TTdbDataValue& cell, std::u16string_view text) const override { SetWideString(cell, text); }
   // Stores `length` characters given as raw bytes of this type's width.
   void StoreChars(TTdbDataValue& cell, const uint8_t* chars, int32_t length) const;
+  // The length prefix as stored, before it is held to the maximum.
+  int64_t StoredLength(const uint8_t* bytes) const;
+  void WritePrefix(uint8_t* prefix, int32_t length) const;
 
  private:
   friend class TTdbStringMatcher;  // raises this type's mismatch for a pattern of another type
