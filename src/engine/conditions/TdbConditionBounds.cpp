@@ -7,6 +7,7 @@
 #include "TdbRelation.h"
 #include "TdbSqlCondition.h"
 #include "TdbSqlEvaluator.h"
+#include "TdbStringType.h"
 #include "TdbTypes.h"
 
 namespace tdb {
@@ -44,21 +45,6 @@ Op Mirrored(Op op) {
     case Op::tcoEqual: case Op::tcoUnequal: case Op::tcoEqualNull: return op;
     default: return Op::tcoNone;
   }
-}
-
-// The characters of a LIKE pattern before its first unescaped joker, escapes removed.
-std::u16string LiteralPrefix(std::u16string_view pattern, char16_t escape) {
-  std::u16string prefix;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = pattern[i];
-    if (escape != 0 && c == escape && i + 1 < pattern.size()) {
-      prefix += pattern[++i];
-      continue;
-    }
-    if (c == u'%' || c == u'_') break;
-    prefix += c;
-  }
-  return prefix;
 }
 
 const TTdbColumnBinding* ColumnOf(const TTdbExpression& expression) {
@@ -126,9 +112,13 @@ class TRater {
     Merge(column, std::move(rating));
   }
 
-  // A pattern without a literal prefix constrains nothing and is not rated.
+  // The range holds every value the pattern can match, whatever accents it carries; a pattern
+  // without a literal prefix constrains nothing and is not rated.
   void RateLike(const TTdbColumnBinding& column, std::u16string_view pattern, char16_t escape) {
-    std::u16string prefix = LiteralPrefix(pattern, escape);
+    const auto* type = dynamic_cast<const TTdbStringType*>(column.Column.DataType);
+    if (!type) return;
+    const std::u16string prefix =
+        LikeRangePrefix(TTdbLikePattern<char16_t>::LiteralPrefix(pattern, u'%', u'_', escape), type->LocaleId());
     if (prefix.empty()) return;
     TTdbFieldRating rating{column.FieldNo, 0, kClosedRange, false, {}, {}};
     rating.LowerBound.Text = prefix;
