@@ -89,7 +89,13 @@ void TSqlParser::NotSupported(const char* construct) const {
   throw ETdbEngine(kNotSupported, {std::string(construct)});
 }
 
-std::unique_ptr<TTdbSearchCondition> TSqlParser::ParseCondition() { return ReadSearchCondition(); }
+// Text after a complete condition is refused: a mistyped connective ("ANDD", a missing AND)
+// would otherwise drop the rest of the condition without a word.
+std::unique_ptr<TTdbSearchCondition> TSqlParser::ParseCondition() {
+  auto condition = ReadSearchCondition();
+  ParseEnd();
+  return condition;
+}
 
 std::unique_ptr<TTdbExpression> TSqlParser::ParseExpression() { return ReadExpression(); }
 

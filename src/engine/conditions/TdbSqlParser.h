@@ -46,7 +46,7 @@ class TSqlParser {
   // The tree refers to `text` (expression texts for messages), which must outlive it.
   TSqlParser(std::u16string_view text, char16_t decimalSeparator);
 
-  // Reads one search condition; text after it is left unread.
+  // Reads one search condition, which must end the text.
   std::unique_ptr<TTdbSearchCondition> ParseCondition();
   // Reads one expression.
   std::unique_ptr<TTdbExpression> ParseExpression();
