@@ -27,8 +27,9 @@ Truth Invert(Truth t) {
   return t == Truth::ttTrue ? Truth::ttFalse : t == Truth::ttFalse ? Truth::ttTrue : Truth::ttUnknown;
 }
 
-// One arithmetic step: value = a op b, with "+" on strings as concatenation. A floating-point
-// result outside the numbers is error 43 with the expression's text.
+// One arithmetic step: value = a op b, with "+" on strings as concatenation. An integer step
+// that leaves 64 bits and a floating-point result outside the numbers are error 43 with the
+// expression's text.
 void Apply(TTdbDataBinaryOperator op, const TTdbDataValue& a, const TTdbDataType& aType, const TTdbDataValue& b,
            const TTdbDataType& bType, const TTdbDataType& resultType, TTdbDataValue& result,
            std::u16string_view text) {
@@ -36,7 +37,12 @@ void Apply(TTdbDataBinaryOperator op, const TTdbDataValue& a, const TTdbDataType
     if (aType.IsNull(a) || bType.IsNull(b)) return resultType.SetNull(result);
     return resultType.SetWideString(result, aType.GetWideString(a) + bType.GetWideString(b));
   }
-  TTdbDataType::Calculate(op, a, b, result, aType, bType, resultType);
+  try {
+    TTdbDataType::Calculate(op, a, b, result, aType, bType, resultType);
+  } catch (const ETdbEngine& error) {
+    if (error.Code() != kOutOfRange) throw;
+    throw ETdbEngine(kOutOfRange, {Utf16ToUtf8(text)});
+  }
   if (resultType.ColumnType() == ctFloat && !resultType.IsNull(result) &&
       !std::isfinite(resultType.GetDouble(result))) {
     throw ETdbEngine(kOutOfRange, {Utf16ToUtf8(text)});

@@ -141,7 +141,13 @@ TEST_F(EvaluationTest, ArithmeticFaultsAreErrors) {
   const auto big = Fixture.Record({u"N=2147483647", u"F=1E300"});
   TTdbSqlCondition overflow(u"N * N * N * N * N = 1");
   overflow.Prepare(Fixture.Context, 0);
-  EXPECT_THROW(overflow.Evaluate(big.data()), ETdbEngine);
+  try {
+    overflow.Evaluate(big.data());
+    ADD_FAILURE() << "overflow accepted";
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 43);
+    EXPECT_EQ(std::string(e.what()), "The value is outside the allowed range: \"N * N * N * N * N\"");
+  }
   try {
     Fixture.Evaluate(u"F * F > 0", big);
     ADD_FAILURE() << "infinity accepted";
