@@ -65,9 +65,14 @@ class TRater {
       if (!f.FIsNot && !f.FSearchCondition->FSearchCondition) RateTerms(f.FSearchCondition->FBooleanTerm.get());
       return;
     }
+    TTdbExpression& left = *f.FExpressionLeft;
+    if (f.FComparisonOperator == Op::tcoIn) {
+      if (!f.FIsNot && f.FSortedValueSet && f.FSortedValueSet->Lowest() && ColumnOf(left))
+        RateList(*ColumnOf(left), *f.FSortedValueSet);
+      return;
+    }
     const Op op = f.FIsNot ? Negated(f.FComparisonOperator) : f.FComparisonOperator;
     if (op == Op::tcoNone || !f.FExpressionRight) return;
-    TTdbExpression& left = *f.FExpressionLeft;
     TTdbExpression& right = *f.FExpressionRight;
     const TTdbColumnBinding* leftColumn = ColumnOf(left);
     const TTdbColumnBinding* rightColumn = ColumnOf(right);
@@ -109,6 +114,14 @@ class TRater {
       default:
         return;
     }
+    Merge(column, std::move(rating));
+  }
+
+  // A list of literals lies between its lowest and its highest element.
+  void RateList(const TTdbColumnBinding& column, const TTdbSortedValueSet& set) {
+    TTdbFieldRating rating{column.FieldNo, 0, kClosedRange, false, {}, {}};
+    rating.LowerBound.Expression = set.Lowest();
+    rating.UpperBound.Expression = set.Highest();
     Merge(column, std::move(rating));
   }
 

@@ -141,8 +141,6 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
   TConditionFixture fixture;
   const std::u16string deep[] = {
       Repeat(u"(", 10000) + u"N = 1" + Repeat(u")", 10000),
-      u"N = 1" + Repeat(u" AND N = 1", 10000),
-      u"N = 1" + Repeat(u" OR N = 1", 10000),
       u"N = " + Repeat(u"(", 10000) + u"1" + Repeat(u")", 10000),
       Repeat(u"ABS(", 10000) + u"N" + Repeat(u")", 10000) + u" = 1",
       Repeat(u"NOT (", 10000) + u"N = 1" + Repeat(u")", 10000),
@@ -160,8 +158,12 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
   EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 490) + u"N = 1" + Repeat(u")", 490), record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(u"N = " + Repeat(u"(", 990) + u"1" + Repeat(u")", 990), record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(Repeat(u"ABS(", 490) + u"N" + Repeat(u")", 490) + u" = 1", record), TTdbTruth::ttTrue);
-  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 990), record), TTdbTruth::ttTrue);
-  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 990), record), TTdbTruth::ttFalse);
+  // AND and OR chains are flat: a filter of thousands of alternatives reads as one level.
+  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 20000), record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 20000), record), TTdbTruth::ttFalse);
+  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 20000) + u" OR N = 1", record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND (N = 1 OR N = 2)", 5000) + u" AND N IS NULL", record),
+            TTdbTruth::ttFalse);
   EXPECT_EQ(fixture.Evaluate(u"N * 0" + Repeat(u" + N - N", 10000) + u" = 0", record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 40) + u"N" + Repeat(u")", 40) + u" = 1", record), TTdbTruth::ttTrue);
 }

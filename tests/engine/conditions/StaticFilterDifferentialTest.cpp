@@ -155,6 +155,11 @@ TEST_F(StaticFilterDifferentialTest, RandomConditionsAgree) {
     if (random() % 3 == 0) text += u" And " + predicate();
     ExpectAgreement(text);
   }
+  // Every word listed: one set of three hundred literals.
+  std::u16string all;
+  for (const std::u16string& kod : pool) all += (all.empty() ? u"" : u", ") + literal(kod);
+  ExpectAgreement(u"KOD IN (" + all + u")");
+  ExpectAgreement(u"MEGNEV IN (" + all + u", NULL)");
 }
 
 }  // namespace
