@@ -9,7 +9,8 @@
 // in its default plan (shown) and forced to a full scan (NOT INDEXED), and the ratios to that
 // full scan and to the floor: a plain loop that only reads every record's bytes from the page
 // cache. Goals: at most 0.5 x SQLite's full scan and 2 x the floor. Then the indexed range
-// KOD >= '100' And KOD < '200': time and records visited (those of the range, not the table).
+// KOD >= '100' And KOD < '200': time and records visited (those of the range, not the table);
+// and IN lists of 250 and 2000 of the table's codes beside SQLite's full scan.
 // Counts may differ where the engine's collation compares otherwise than SQLite's bytes.
 //
 // Usage: bench_conditions [record count ...]   default 100000; the full run: 100000 1000000
@@ -247,6 +248,23 @@ void Run(uint64_t count) {
                 ours.Seconds / plan.Seconds, ours.Seconds / scan.Seconds, ours.Seconds / floor);
     // Machine-readable line for scripts/bench: operation, size, engine ms, SQLite ms, goal.
     std::printf("RESULT\tfilter %s (SQLite full scan)\t%llu\t%.3f\t%.3f\t0.5\n", condition.Engine,
+                static_cast<unsigned long long>(count), ours.Seconds * 1e3, scan.Seconds * 1e3);
+  }
+
+  // IN lists of codes taken from the records: one sorted set looked up per record.
+  for (const size_t listed : {250u, 2000u}) {
+    std::string list;
+    for (size_t i = 0; i < listed && i < records.size(); ++i)
+      list += (list.empty() ? "'" : ", '") + records[(i * 7919) % records.size()].Kod + "'";
+    const std::string text = "KOD IN (" + list + ")";
+    const TEngineSide::TFigures ours = engine.RecordList(text);
+    const TSqliteSide::TFigures scan = sqlite.Count(text.c_str(), true);
+    std::printf("  KOD IN (%zu codes)\n", listed);
+    std::printf("    engine   %8.2f ms  index %-6s visited %8lld  found %8d\n", ours.Seconds * 1e3, ours.Index.c_str(),
+                static_cast<long long>(ours.Visited), ours.Found);
+    std::printf("    SQLite NOT INDEXED %8.2f ms  count %8lld  ratio %5.2f\n", scan.Seconds * 1e3,
+                static_cast<long long>(scan.Count), ours.Seconds / scan.Seconds);
+    std::printf("RESULT\tfilter KOD IN (%zu codes) (SQLite full scan)\t%llu\t%.3f\t%.3f\t-\n", listed,
                 static_cast<unsigned long long>(count), ours.Seconds * 1e3, scan.Seconds * 1e3);
   }
 

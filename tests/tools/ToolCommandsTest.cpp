@@ -62,6 +62,11 @@ TEST_F(ToolCommandsTest, FilterPrintsThePassingRowsOrTheirCount) {
   const TToolResult bad = Run({"filter", FDb, "Qel", "MEGYS ="});
   EXPECT_EQ(bad.Status, 1);
   EXPECT_EQ(bad.Err.rfind("tdbtool: Setting filter: Search-condition is invalid. ", 0), 0u) << bad.Err;
+  // A mistyped connective is refused, and the message names where.
+  const TToolResult typo = Run({"filter", FDb, "Qel", "KOD = '10' ANDD MEGYS = 'kg'", "--count"});
+  EXPECT_EQ(typo.Status, 1);
+  EXPECT_EQ(typo.Err, "tdbtool: Setting filter: Search-condition is invalid. \"<end of statement>\" expected but "
+                      "\"ANDD\" found at column 12\n");
   EXPECT_EQ(Run({"export", FDb, "Qel", "--index", "KOD", "--filter", "KOD < '20'"}).Out,
             "KOD,MEGNEV,MEGYS\r\n10,Alma,kg\r\n");
 }

@@ -13,7 +13,6 @@ namespace {
 using tdb::TTdbCursor;
 
 constexpr auto kSqlSyntax = tdb::TTdbExpressionSyntax::tesVazadOZA;
-constexpr int32_t kSearchConditionInvalid = -44;
 constexpr int32_t kInvalidAccess = -15;
 constexpr int32_t kNoIndexNo = 255;
 // The names of the orders that are no index (TdbTableGetAccess).
@@ -210,12 +209,11 @@ TDBENG_API int32_t TdbTableLocateRec3(int16_t TableHdl, const TTdbChar* SearchCo
 
 TDBENG_API int32_t TdbTableSetSQLFilter(int16_t TableHdl, const TTdbChar* SQLFilter, int32_t Mode,
                                         TTdbBool Background) {
-  return tdb::TdbTableRoute(
-      TableHdl,
-      [&](TTdbCursor& cursor) -> int32_t {
-        return cursor.SetUserSqlFilter(tdb::TdbArgText(SQLFilter), kSqlSyntax, Mode, Background != 0);
-      },
-      [](const tdb::ETdbEngine&) { return kSearchConditionInvalid; });
+  // A text that does not compile answers -44; a failure while the filter's rows are gathered
+  // is an engine error (-100) with its own reason.
+  return tdb::TdbTableRoute(TableHdl, [&](TTdbCursor& cursor) -> int32_t {
+    return cursor.SetUserSqlFilter(tdb::TdbArgText(SQLFilter), kSqlSyntax, Mode, Background != 0);
+  });
 }
 
 TDBENG_API int32_t TdbTableActivateFilter(int16_t TableHdl, TTdbBool Active) {

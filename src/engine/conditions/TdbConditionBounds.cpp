@@ -7,6 +7,7 @@
 #include "TdbRelation.h"
 #include "TdbSqlCondition.h"
 #include "TdbSqlEvaluator.h"
+#include "TdbStringType.h"
 #include "TdbTypes.h"
 
 namespace tdb {
@@ -46,21 +47,6 @@ Op Mirrored(Op op) {
   }
 }
 
-// The characters of a LIKE pattern before its first unescaped joker, escapes removed.
-std::u16string LiteralPrefix(std::u16string_view pattern, char16_t escape) {
-  std::u16string prefix;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = pattern[i];
-    if (escape != 0 && c == escape && i + 1 < pattern.size()) {
-      prefix += pattern[++i];
-      continue;
-    }
-    if (c == u'%' || c == u'_') break;
-    prefix += c;
-  }
-  return prefix;
-}
-
 const TTdbColumnBinding* ColumnOf(const TTdbExpression& expression) {
   return expression.IsColumn() ? &expression.SoleFactor()->FBinding : nullptr;
 }
@@ -79,9 +65,14 @@ class TRater {
       if (!f.FIsNot && !f.FSearchCondition->FSearchCondition) RateTerms(f.FSearchCondition->FBooleanTerm.get());
       return;
     }
+    TTdbExpression& left = *f.FExpressionLeft;
+    if (f.FComparisonOperator == Op::tcoIn) {
+      if (!f.FIsNot && f.FSortedValueSet && f.FSortedValueSet->Lowest() && ColumnOf(left))
+        RateList(*ColumnOf(left), *f.FSortedValueSet);
+      return;
+    }
     const Op op = f.FIsNot ? Negated(f.FComparisonOperator) : f.FComparisonOperator;
     if (op == Op::tcoNone || !f.FExpressionRight) return;
-    TTdbExpression& left = *f.FExpressionLeft;
     TTdbExpression& right = *f.FExpressionRight;
     const TTdbColumnBinding* leftColumn = ColumnOf(left);
     const TTdbColumnBinding* rightColumn = ColumnOf(right);
@@ -126,9 +117,21 @@ class TRater {
     Merge(column, std::move(rating));
   }
 
-  // A pattern without a literal prefix constrains nothing and is not rated.
+  // A list of literals lies between its lowest and its highest element.
+  void RateList(const TTdbColumnBinding& column, const TTdbSortedValueSet& set) {
+    TTdbFieldRating rating{column.FieldNo, 0, kClosedRange, false, {}, {}};
+    rating.LowerBound.Expression = set.Lowest();
+    rating.UpperBound.Expression = set.Highest();
+    Merge(column, std::move(rating));
+  }
+
+  // The range holds every value the pattern can match, whatever accents it carries; a pattern
+  // without a literal prefix constrains nothing and is not rated.
   void RateLike(const TTdbColumnBinding& column, std::u16string_view pattern, char16_t escape) {
-    std::u16string prefix = LiteralPrefix(pattern, escape);
+    const auto* type = dynamic_cast<const TTdbStringType*>(column.Column.DataType);
+    if (!type) return;
+    const std::u16string prefix =
+        LikeRangePrefix(TTdbLikePattern<char16_t>::LiteralPrefix(pattern, u'%', u'_', escape), type->LocaleId());
     if (prefix.empty()) return;
     TTdbFieldRating rating{column.FieldNo, 0, kClosedRange, false, {}, {}};
     rating.LowerBound.Text = prefix;

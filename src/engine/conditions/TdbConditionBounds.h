@@ -4,7 +4,8 @@
 // over that index range, evaluating the full condition on every record it visits, finds exactly
 // the records a walk over the whole table finds: the bounds only save work.
 //
-// Ratings: 4 equality, 3 prefix or closed range, 2 inclusive half range, 1 strict half range.
+// Ratings: 4 equality, 3 prefix, closed range or IN list of literals (from its lowest to its
+// highest element), 2 inclusive half range, 1 strict half range.
 // Only a condition without a top-level OR is rated; factors under NOT are rated with the negated
 // operator where one exists, parenthesised AND chains contribute their factors.
 #pragma once

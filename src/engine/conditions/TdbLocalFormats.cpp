@@ -58,6 +58,7 @@ std::optional<double> TTdbLocalFormats::ParseFloat(std::u16string_view text) con
 
 std::optional<int32_t> TTdbLocalFormats::ParseDate(std::u16string_view text) const {
   std::vector<int64_t> parts;
+  std::vector<size_t> digits;
   size_t pos = 0;
   while (pos < text.size() && text[pos] == u' ') ++pos;
   while (pos < text.size() && parts.size() < 4) {
@@ -65,19 +66,23 @@ std::optional<int32_t> TTdbLocalFormats::ParseDate(std::u16string_view text) con
     while (pos < text.size() && IsDigit(text[pos])) ++pos;
     if (pos == start || pos - start > 4) return std::nullopt;
     parts.push_back(*TextToInt(text.substr(start, pos - start)));
+    digits.push_back(pos - start);
     const size_t separator = pos;
     while (pos < text.size() && !IsDigit(text[pos])) ++pos;
     if (pos - separator > 2) return std::nullopt;
   }
   if (parts.size() != 3) return std::nullopt;
   int64_t day = parts[0], month = parts[1], year = parts[2];
+  size_t yearDigits = digits[2];
   if (DateOrder == TTdbDateOrder::tdoMonthDayYear) std::swap(day, month);
   if (DateOrder == TTdbDateOrder::tdoYearMonthDay) {
     year = parts[0];
     month = parts[1];
     day = parts[2];
+    yearDigits = digits[0];
   }
-  if (year < 100) year += year < 30 ? 2000 : 1900;
+  // The century window serves years written short; "0050" is the year 50.
+  if (yearDigits <= 2) year += year < 30 ? 2000 : 1900;
   if (!IsValidDate(static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(day)))
     return std::nullopt;
   return PackDate(static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(day));

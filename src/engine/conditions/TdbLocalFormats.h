@@ -23,7 +23,8 @@ struct TTdbLocalFormats {
 
   // A decimal number written with the local separator.
   std::optional<double> ParseFloat(std::u16string_view text) const;
-  // Three numbers in the local order, separated by any non-digits (a trailing one allowed).
+  // Three numbers in the local order, separated by any non-digits (a trailing one allowed); a
+  // year of one or two digits is 2000..2029 or 1930..1999, a longer one is taken as written.
   std::optional<int32_t> ParseDate(std::u16string_view text) const;
   // Hours, minutes, seconds and milliseconds with the local separator, AM/PM allowed; ticks.
   std::optional<int64_t> ParseTime(std::u16string_view text) const;

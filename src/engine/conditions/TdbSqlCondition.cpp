@@ -32,7 +32,8 @@ void TTdbSqlCondition::Prepare(const ITdbConditionContext& context, TTdbPrepareO
     TSqlParser parser(FSource, DecimalSeparatorFor(context, options));
     condition = parser.ParseCondition();
   } catch (const ESqlParser& error) {
-    throw ETdbEngine::WithMessage(kSyntaxError, error.what());
+    // The reader's message and the place it names stay with the error.
+    throw ESqlParser(ETdbEngine::WithMessage(kSyntaxError, error.what()), error.Row(), error.Column(), error.Line());
   }
   TTdbSqlPreparer::Optimize(condition);
   TTdbSqlPreparer(context, options).Prepare(*condition);

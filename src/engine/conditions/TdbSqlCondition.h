@@ -30,7 +30,8 @@ class TTdbSqlCondition : public TTdbCondition {
   const std::u16string& Text() const override { return FSource; }
   // Prepares against the table's columns without options.
   void Prepare(const TTdbKeyColumns& columns) override;
-  // Reading errors become error 25 with the reader's message.
+  // Reading errors become error 25 with the reader's message, still an ESqlParser naming the
+  // row, column and line of the error.
   void Prepare(const ITdbConditionContext& context, TTdbPrepareOptions options);
   void Unprepare();
   bool IsPrepared() const { return FSearchCondition != nullptr; }

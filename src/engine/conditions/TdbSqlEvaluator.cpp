@@ -27,8 +27,9 @@ Truth Invert(Truth t) {
   return t == Truth::ttTrue ? Truth::ttFalse : t == Truth::ttFalse ? Truth::ttTrue : Truth::ttUnknown;
 }
 
-// One arithmetic step: value = a op b, with "+" on strings as concatenation. A floating-point
-// result outside the numbers is error 43 with the expression's text.
+// One arithmetic step: value = a op b, with "+" on strings as concatenation. An integer step
+// that leaves 64 bits and a floating-point result outside the numbers are error 43 with the
+// expression's text.
 void Apply(TTdbDataBinaryOperator op, const TTdbDataValue& a, const TTdbDataType& aType, const TTdbDataValue& b,
            const TTdbDataType& bType, const TTdbDataType& resultType, TTdbDataValue& result,
            std::u16string_view text) {
@@ -36,7 +37,12 @@ void Apply(TTdbDataBinaryOperator op, const TTdbDataValue& a, const TTdbDataType
     if (aType.IsNull(a) || bType.IsNull(b)) return resultType.SetNull(result);
     return resultType.SetWideString(result, aType.GetWideString(a) + bType.GetWideString(b));
   }
-  TTdbDataType::Calculate(op, a, b, result, aType, bType, resultType);
+  try {
+    TTdbDataType::Calculate(op, a, b, result, aType, bType, resultType);
+  } catch (const ETdbEngine& error) {
+    if (error.Code() != kOutOfRange) throw;
+    throw ETdbEngine(kOutOfRange, {Utf16ToUtf8(text)});
+  }
   if (resultType.ColumnType() == ctFloat && !resultType.IsNull(result) &&
       !std::isfinite(resultType.GetDouble(result))) {
     throw ETdbEngine(kOutOfRange, {Utf16ToUtf8(text)});
@@ -146,6 +152,7 @@ Truth Predicate(TTdbBooleanFactor& f, const TTdbEvaluation& e) {
       return Compare(Op::tcoGreaterOrEqual, left, l, *f.FExpressionRightEx, e);
     }
     case Op::tcoIn: {
+      if (f.FSortedValueSet) return f.FSortedValueSet->Lookup(l, lType);
       Truth result = Truth::ttFalse;
       for (auto& element : f.FValueSet) {
         result = Compare(Op::tcoEqual, left, l, *element, e);
@@ -177,20 +184,28 @@ Truth Factor(TTdbBooleanFactor& f, const TTdbEvaluation& e) {
   return f.FIsNot ? Invert(value) : value;
 }
 
+// Kleene AND from left to right, stopping at the first FALSE.
 Truth Term(TTdbBooleanTerm& term, const TTdbEvaluation& e) {
-  const Truth first = Factor(*term.FBooleanFactor, e);
-  if (first == Truth::ttFalse || !term.FBooleanTerm) return first;
-  const Truth rest = Term(*term.FBooleanTerm, e);
-  return rest == Truth::ttTrue ? first : rest;
+  Truth result = Truth::ttTrue;
+  for (TTdbBooleanTerm* link = &term; link; link = link->FBooleanTerm.get()) {
+    const Truth value = Factor(*link->FBooleanFactor, e);
+    if (value == Truth::ttFalse) return value;
+    if (value == Truth::ttUnknown) result = value;
+  }
+  return result;
 }
 
 }  // namespace
 
+// Kleene OR from left to right, stopping at the first TRUE.
 TTdbTruth EvaluateCondition(TTdbSearchCondition& condition, const TTdbEvaluation& e) {
-  const Truth first = Term(*condition.FBooleanTerm, e);
-  if (first == Truth::ttTrue || !condition.FSearchCondition) return first;
-  const Truth rest = EvaluateCondition(*condition.FSearchCondition, e);
-  return rest == Truth::ttFalse ? first : rest;
+  Truth result = Truth::ttFalse;
+  for (TTdbSearchCondition* link = &condition; link; link = link->FSearchCondition.get()) {
+    const Truth value = Term(*link->FBooleanTerm, e);
+    if (value == Truth::ttTrue) return value;
+    if (value == Truth::ttUnknown) result = value;
+  }
+  return result;
 }
 
 const TTdbDataValue& EvaluateExpression(TTdbExpression& expression, const TTdbEvaluation& e) {

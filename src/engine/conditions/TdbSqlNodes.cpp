@@ -51,6 +51,14 @@ bool FactorIsConstant(const TTdbSimpleFactor& factor) {
 
 }  // namespace
 
+TTdbBooleanTerm::~TTdbBooleanTerm() {
+  for (auto next = std::move(FBooleanTerm); next;) next = std::move(next->FBooleanTerm);
+}
+
+TTdbSearchCondition::~TTdbSearchCondition() {
+  for (auto next = std::move(FSearchCondition); next;) next = std::move(next->FSearchCondition);
+}
+
 TTdbSimpleFactor* TTdbExpression::SoleFactor() const {
   if (FTerms.size() != 1 || FTerms[0]->FFactors.size() != 1) return nullptr;
   TTdbSimpleFactor* factor = FTerms[0]->FFactors[0].get();

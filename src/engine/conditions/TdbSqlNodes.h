@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "TdbDataValue.h"
 #include "TdbKeyColumn.h"
+#include "TdbSortedValueSet.h"
 #include "TdbStringType.h"
 #include "TdbTypeCodes.h"
 
@@ -110,14 +112,28 @@ struct TTdbBooleanFactor {
   char16_t FLikeEscapeChar = 0;
   // A LIKE with a literal pattern on a string operand: the pattern compiled once when prepared.
   std::unique_ptr<TTdbStringMatcher> FLikeMatcher;
+  // An IN list of literals: sorted once when prepared.
+  std::optional<TTdbSortedValueSet> FSortedValueSet;
 };
 
+// AND and OR chains are freed link by link: a chain as long as the text allows never takes a
+// recursion as deep as itself.
 struct TTdbBooleanTerm {
+  TTdbBooleanTerm() = default;
+  TTdbBooleanTerm(const TTdbBooleanTerm&) = delete;
+  TTdbBooleanTerm& operator=(const TTdbBooleanTerm&) = delete;
+  ~TTdbBooleanTerm();
+
   std::unique_ptr<TTdbBooleanFactor> FBooleanFactor;
   std::unique_ptr<TTdbBooleanTerm> FBooleanTerm;  // after AND
 };
 
 struct TTdbSearchCondition {
+  TTdbSearchCondition() = default;
+  TTdbSearchCondition(const TTdbSearchCondition&) = delete;
+  TTdbSearchCondition& operator=(const TTdbSearchCondition&) = delete;
+  ~TTdbSearchCondition();
+
   std::unique_ptr<TTdbBooleanTerm> FBooleanTerm;
   std::unique_ptr<TTdbSearchCondition> FSearchCondition;  // after OR
 };

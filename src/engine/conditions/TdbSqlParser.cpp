@@ -89,7 +89,13 @@ void TSqlParser::NotSupported(const char* construct) const {
   throw ETdbEngine(kNotSupported, {std::string(construct)});
 }
 
-std::unique_ptr<TTdbSearchCondition> TSqlParser::ParseCondition() { return ReadSearchCondition(); }
+// Text after a complete condition is refused: a mistyped connective ("ANDD", a missing AND)
+// would otherwise drop the rest of the condition without a word.
+std::unique_ptr<TTdbSearchCondition> TSqlParser::ParseCondition() {
+  auto condition = ReadSearchCondition();
+  ParseEnd();
+  return condition;
+}
 
 std::unique_ptr<TTdbExpression> TSqlParser::ParseExpression() { return ReadExpression(); }
 
@@ -97,13 +103,16 @@ void TSqlParser::ParseEnd() {
   if (FScanner.Type() != T::sttEnd) FScanner.Expected(TokenTypeName(T::sttEnd));
 }
 
+// OR and AND chains are read in a loop and linked at their ends: a chain of any length is one
+// level of nesting.
 std::unique_ptr<TTdbSearchCondition> TSqlParser::ReadSearchCondition() {
   TNesting nesting(*this);
   auto condition = std::make_unique<TTdbSearchCondition>();
   condition->FBooleanTerm = ReadBooleanTerm();
-  if (FScanner.Type() == T::sttOr) {
+  for (TTdbSearchCondition* last = condition.get(); FScanner.Type() == T::sttOr; last = last->FSearchCondition.get()) {
     Advance();
-    condition->FSearchCondition = ReadSearchCondition();
+    last->FSearchCondition = std::make_unique<TTdbSearchCondition>();
+    last->FSearchCondition->FBooleanTerm = ReadBooleanTerm();
   }
   return condition;
 }
@@ -112,9 +121,10 @@ std::unique_ptr<TTdbBooleanTerm> TSqlParser::ReadBooleanTerm() {
   TNesting nesting(*this);
   auto term = std::make_unique<TTdbBooleanTerm>();
   term->FBooleanFactor = ReadBooleanFactor();
-  if (FScanner.Type() == T::sttAnd) {
+  for (TTdbBooleanTerm* last = term.get(); FScanner.Type() == T::sttAnd; last = last->FBooleanTerm.get()) {
     Advance();
-    term->FBooleanTerm = ReadBooleanTerm();
+    last->FBooleanTerm = std::make_unique<TTdbBooleanTerm>();
+    last->FBooleanTerm->FBooleanFactor = ReadBooleanFactor();
   }
   return term;
 }

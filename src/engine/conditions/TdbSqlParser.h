@@ -17,7 +17,8 @@
 // of nested parentheses whose condition readings all fail) answers error 60 instead of taking
 // time quadratic in its length.
 //
-// Nesting (parentheses, AND and OR links, function arguments) is bounded: past kMaxNesting
+// Nesting (parentheses, function arguments; a chain of AND or OR links of any length counts
+// once) is bounded: past kMaxNesting
 // levels the parser answers error 60 instead of exhausting the stack; the tree it would build,
 // its preparation and its evaluation are then bounded by the same depth.
 //
@@ -46,7 +47,7 @@ class TSqlParser {
   // The tree refers to `text` (expression texts for messages), which must outlive it.
   TSqlParser(std::u16string_view text, char16_t decimalSeparator);
 
-  // Reads one search condition; text after it is left unread.
+  // Reads one search condition, which must end the text.
   std::unique_ptr<TTdbSearchCondition> ParseCondition();
   // Reads one expression.
   std::unique_ptr<TTdbExpression> ParseExpression();

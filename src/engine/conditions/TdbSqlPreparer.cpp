@@ -145,6 +145,7 @@ void TTdbSqlPreparer::PreparePredicate(TTdbBooleanFactor& f) {
   if (f.FExpressionRightEx) BindLiteral(*f.FExpressionRightEx, left, false);
   for (auto& element : f.FValueSet) BindLiteral(*element, left, false);
   CheckPredicate(f);
+  if (f.FComparisonOperator == Op::tcoIn) f.FSortedValueSet = TTdbSortedValueSet::Of(*left.FDataType, f.FValueSet);
   if (f.FComparisonOperator == Op::tcoLike && f.FExpressionRight->IsTextLiteral() &&
       IsStringCode(left.FDataType->ColumnType())) {
     f.FLikeMatcher = std::make_unique<TTdbStringMatcher>(static_cast<const TTdbStringType&>(*left.FDataType),

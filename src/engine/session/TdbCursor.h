@@ -128,7 +128,8 @@ class TTdbCursor {
   int32_t LocateRec1(const std::u16string& indexName, const std::u16string& keyText, bool& exactMatch);
 
   // --- Filters and searching (TdbCursorFilter.cpp) ----------------------------------------
-  // 0, or kInvalidCondition when the text does not compile (the reason is the last error).
+  // 0, or kInvalidCondition when the text does not compile (the reason is the last error); an
+  // engine error while the rows are gathered is thrown, and the filter is then off.
   int16_t SetUserSqlFilter(const std::u16string& text, TTdbExpressionSyntax syntax, int mode, bool background);
   int16_t ActivateFilter();
   void DeactivateFilter();
@@ -254,6 +255,10 @@ class TTdbCursor {
   // Whether the record satisfies the pending filter.
   bool SatisfiesUserFilter(int32_t recordNo);
   std::unique_ptr<TTdbCondition> Compile(const std::u16string& text, TTdbExpressionSyntax syntax, int mode) const;
+  // Compiles a filter or search text into `condition` (nil for an empty text); false, with the
+  // reason reported as the last error, when it does not compile.
+  bool CompileOrReport(const std::u16string& text, TTdbExpressionSyntax syntax, int mode,
+                       std::unique_ptr<TTdbCondition>& condition) const;
   // An accessor result as a navigation result: 0 stays 0, a missing row kNoRecord, any other
   // failure kReadError.
   static int16_t NavigationResult(int32_t accessorResult);

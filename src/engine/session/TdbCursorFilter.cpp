@@ -32,6 +32,17 @@ std::unique_ptr<TTdbCondition> TTdbCursor::Compile(const std::u16string& text, T
   return TdbCompileCursorCondition(Relation(), text, static_cast<int>(syntax), TdbConditionOptionsOfMode(mode));
 }
 
+bool TTdbCursor::CompileOrReport(const std::u16string& text, TTdbExpressionSyntax syntax, int mode,
+                                 std::unique_ptr<TTdbCondition>& condition) const {
+  try {
+    condition = text.empty() ? nullptr : Compile(text, syntax, mode);
+    return true;
+  } catch (const ETdbEngine& error) {
+    ReportError(error);
+    return false;
+  }
+}
+
 // --- Order and lists ----------------------------------------------------------------------------
 
 void TTdbCursor::CollectRows(TTdbCondition& condition, TTdbBookmarkList& rows) {
@@ -120,8 +131,11 @@ void TTdbCursor::MakeUserMarks() {
 
 int16_t TTdbCursor::SetUserSqlFilter(const std::u16string& text, TTdbExpressionSyntax syntax, int mode,
                                      bool background) {
+  std::unique_ptr<TTdbCondition> condition;
+  if (!CompileOrReport(text, syntax, mode, condition)) return cursorresult::kInvalidCondition;
+  // A failure while the rows are gathered (an overflow, a division by zero, a damaged file) is
+  // not the text's fault: it passes on with its own reason, and no half-built filter stays.
   try {
-    std::unique_ptr<TTdbCondition> condition = text.empty() ? nullptr : Compile(text, syntax, mode);
     switch (mode & 15) {
       case kModeStatic:
       case kModeIncremental: {
@@ -173,9 +187,12 @@ int16_t TTdbCursor::SetUserSqlFilter(const std::u16string& text, TTdbExpressionS
       default:
         break;
     }
-  } catch (const ETdbEngine& error) {
-    ReportError(error);
-    return cursorresult::kInvalidCondition;
+  } catch (...) {
+    if ((mode & 15) == kModeStatic || (mode & 15) == kModeIncremental) {
+      if (background) ClearUserFilter();
+      RemoveActiveFilter(false);
+    }
+    throw;
   }
   return 0;
 }
@@ -214,12 +231,7 @@ void TTdbCursor::DeactivateFilter() {
 
 int16_t TTdbCursor::Locate(const std::u16string& text, TTdbExpressionSyntax syntax, int mode) {
   std::unique_ptr<TTdbCondition> condition;
-  try {
-    if (!text.empty()) condition = Compile(text, syntax, mode);
-  } catch (const ETdbEngine& error) {
-    ReportError(error);
-    return cursorresult::kInvalidCondition;
-  }
+  if (!CompileOrReport(text, syntax, mode, condition)) return cursorresult::kInvalidCondition;
   // A walk of its own, so the cursor keeps its place unless asked to move; in the cursor's
   // index order, so the row found first is the first the cursor shows.
   TTdbAccessor search(Relation(), FRltnIdx, u"Locate", FCatalog.Settings(), FCatalog.Services());

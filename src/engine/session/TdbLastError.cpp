@@ -1,15 +1,21 @@
 #include "TdbLastError.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "TdbSessionLog.h"
+#include "TdbSqlScanner.h"
+#include "TdbText.h"
 
 namespace tdb {
 
 namespace {
 
 constexpr int kRecordNotFound = 19;  // too frequent and too ordinary to be logged
+
+uint16_t Clamped(int32_t value) { return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, UINT16_MAX)); }
 
 }  // namespace
 
@@ -29,6 +35,9 @@ int16_t TTdbLastError::Set(int code, std::initializer_list<TdbErrorArg> args) {
 }
 
 int16_t TTdbLastError::Set(const ETdbEngine& error) {
+  if (const auto* compiler = dynamic_cast<const ESqlParser*>(&error)) {
+    return Set(error, {"SQL command", Utf16ToUtf8(compiler->Line()), Clamped(compiler->Row()), Clamped(compiler->Column())});
+  }
   TdbKeepError(error);
   return Store(error.Code(), error.what(), {});
 }

@@ -4,8 +4,8 @@
 // it through TdbSessGetLastError and TdbSessGetLastErrorPos.
 //
 // Three ways of setting it: by number and message arguments (formatted from the engine's
-// message table), from a caught ETdbEngine (number and message taken over; a compiler error
-// adds where in which line it occurred), and the internal signal 9999, which changes nothing.
+// message table), from a caught ETdbEngine (number and message taken over; a compiler error,
+// ESqlParser, adds where in which line it occurred), and the internal signal 9999, which changes nothing.
 // Every setting except error 19 ("Record not found") is also logged at level 2 under
 // "Error <number>".
 //

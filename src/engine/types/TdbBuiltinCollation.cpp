@@ -184,10 +184,16 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, bool upper) {
 
 uint32_t BuiltinLikeUnit(uint32_t unit, bool caseSensitive, bool wide) {
   if (unit == 127) return wide ? 65535 : 255;
-  // A LIKE reads 223 as "ss", which no other single character is: a unit of its own.
-  if (unit == 223) return 0x10000 + 223;
   if (unit > 255) return unit;
   return kFold[caseSensitive ? 1 : 0][unit];
+}
+
+std::u16string BuiltinUnaccented(std::u16string_view text) {
+  static constexpr auto kAccentFolding = MakeAccentFolding();
+  std::u16string lowest(text);
+  for (char16_t& c : lowest)
+    if (c >= 128 && c <= 255) c = kAccentFolding[c];
+  return lowest;
 }
 
 int BuiltinCompare8(std::string_view a, std::string_view b, TStrCmpOptions options) {

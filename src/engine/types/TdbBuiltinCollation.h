@@ -39,6 +39,11 @@ int BuiltinCompare16(TLeUnits a, TLeUnits b, TStrCmpOptions options);
 // equal there exactly when their folded units are equal.
 uint32_t BuiltinLikeUnit(uint32_t unit, bool caseSensitive, bool wide);
 
+// The text with every accented unit below 256 replaced by the letter it folds to: the lowest, in
+// this collation's order, of the texts a LIKE takes as equal to it (an accent only ever raises a
+// text among those that fold alike).
+std::u16string BuiltinUnaccented(std::u16string_view text);
+
 // Case mapping of the built-in collation (in place: one character stays one character).
 void BuiltinMapCase(std::string& text, bool upper);
 std::string BuiltinUpperCase(std::string_view text);

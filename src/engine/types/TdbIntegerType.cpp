@@ -277,10 +277,9 @@ void TTdbIntegerType::CalculateWith(TTdbDataBinaryOperator op, const TTdbDataVal
     case Op::dboAnd: r = a & b; break;
     case Op::dboOr: r = a | b; break;
   }
-  if (overflow) {
-    throw ETdbEngine(81, {std::string("overflow"), resultType.SqlName(), std::to_string(Minimum()),
-                          std::to_string(Maximum())});
-  }
+  // The operation left 64 bits: there is no value to name, so error 43 names the operands (an
+  // expression's evaluation names its text instead).
+  if (overflow) throw ETdbEngine(43, {std::to_string(a) + ", " + std::to_string(b)});
   resultType.SetInteger(result, r);
 }
 

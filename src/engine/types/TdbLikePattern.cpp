@@ -42,8 +42,7 @@ template <class Char>
 TTdbLikePattern<Char>::TTdbLikePattern(View pattern, Char multi, Char single, Char escape, TStrCmpOptions options,
                                        uint32_t localeId)
     : FPattern(pattern), FOptions(LikeOptions(options, localeId)), FLocaleId(localeId),
-      FBuiltin(localeId == kBuiltinLocaleId) {
-  Split(multi, single, escape);
+      FBuiltin(localeId == kBuiltinLocaleId), FPieces(Split(FPattern, multi, single, escape)) {
   if (!FBuiltin) return;
   if constexpr (sizeof(Char) == 1) {
     for (uint32_t b = 0; b < 256; ++b)
@@ -80,23 +79,24 @@ bool TTdbLikePattern<Char>::Matches(View value) const {
   return false;
 }
 
-// A literal segment runs up to the next joker or escape; an escape makes the character after it
-// literal, and a lone escape at the very end ends the pattern.
+// Jokers are recognised before the escape character, so an escape that is also a joker acts as
+// the joker. A literal segment runs up to the next joker or escape; an escape makes the character
+// after it literal, and a lone escape at the very end ends the pattern.
 template <class Char>
-void TTdbLikePattern<Char>::Split(Char multi, Char single, Char escape) {
-  const View pattern(FPattern);
-  FPieces.emplace_back();
+std::vector<typename TTdbLikePattern<Char>::TPiece> TTdbLikePattern<Char>::Split(View pattern, Char multi,
+                                                                                 Char single, Char escape) {
+  std::vector<TPiece> pieces(1);
   size_t p = 0;
   while (p < pattern.size()) {
     const Char c = pattern[p];
     if (c == single) {
-      FPieces.back().Tokens.push_back({true, 0, 0});
-      ++FPieces.back().Length;
+      pieces.back().Tokens.push_back({true, 0, 0});
+      ++pieces.back().Length;
       ++p;
       continue;
     }
     if (c == multi) {
-      FPieces.emplace_back();
+      pieces.emplace_back();
       ++p;
       continue;
     }
@@ -106,10 +106,22 @@ void TTdbLikePattern<Char>::Split(Char multi, Char single, Char escape) {
       ++end;
     }
     if (begin == end) break;
-    FPieces.back().Tokens.push_back({false, begin, end - begin});
-    FPieces.back().Length += end - begin;
+    pieces.back().Tokens.push_back({false, begin, end - begin});
+    pieces.back().Length += end - begin;
     p = end;
   }
+  return pieces;
+}
+
+template <class Char>
+std::basic_string<Char> TTdbLikePattern<Char>::LiteralPrefix(View pattern, Char multi, Char single, Char escape) {
+  std::basic_string<Char> prefix;
+  const std::vector<TPiece> pieces = Split(pattern, multi, single, escape);
+  for (const TToken& token : pieces.front().Tokens) {
+    if (token.Single) break;
+    prefix += pattern.substr(token.Begin, token.Length);
+  }
+  return prefix;
 }
 
 // Where the piece ends when it matches the value from v on.
@@ -147,6 +159,11 @@ std::optional<size_t> TTdbLikePattern<Char>::FindPiece(View value, const TPiece&
     if (const std::optional<size_t> end = MatchAt(value, piece, start)) return end;
   }
   return std::nullopt;
+}
+
+std::u16string LikeRangePrefix(std::u16string_view prefix, uint32_t localeId) {
+  if (localeId != kBuiltinLocaleId) return std::u16string(prefix);
+  return BuiltinUnaccented(prefix.substr(0, prefix.find_first_of(u"sS\u00DF")));
 }
 
 template class TTdbLikePattern<char>;

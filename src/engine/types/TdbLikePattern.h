@@ -24,6 +24,10 @@ class TTdbLikePattern {
   TTdbLikePattern(View pattern, Char multi, Char single, Char escape, TStrCmpOptions options, uint32_t localeId);
   bool Matches(View value) const;
 
+  // The literal characters every matching value begins with (under the collation): the pattern
+  // up to its first joker with its escapes resolved, read exactly as a match reads it.
+  static std::basic_string<Char> LiteralPrefix(View pattern, Char multi, Char single, Char escape);
+
  private:
   // A single joker (Length 0) or a literal segment of the pattern (offsets, so that copies stay valid).
   struct TToken {
@@ -36,7 +40,7 @@ class TTdbLikePattern {
     size_t Length = 0;  // pattern characters: what the piece takes of a long enough value
   };
 
-  void Split(Char multi, Char single, Char escape);
+  static std::vector<TPiece> Split(View pattern, Char multi, Char single, Char escape);
   std::optional<size_t> MatchAt(View value, const TPiece& piece, size_t v) const;
   std::optional<size_t> FindPiece(View value, const TPiece& piece, size_t v) const;
   uint32_t LikeUnit(Char c) const;
@@ -53,6 +57,13 @@ class TTdbLikePattern {
   bool FBuiltin;
   std::vector<TPiece> FPieces;
 };
+
+// The text that bounds a key range holding every value of a string column that a LIKE with this
+// literal prefix matches: at the lower end as it is, at the upper end followed by NUL (the prefix
+// rule). A LIKE under the built-in collation is blind to accents while keys order by them, so the
+// lower end is the prefix's lowest accent variant; and a LIKE reads 223 as one "s" where the
+// prefix rule reads it as "ss", so the prefix stops before its first "s".
+std::u16string LikeRangePrefix(std::u16string_view prefix, uint32_t localeId);
 
 extern template class TTdbLikePattern<char>;
 extern template class TTdbLikePattern<char16_t>;

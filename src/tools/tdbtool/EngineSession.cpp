@@ -49,6 +49,9 @@ std::string TEngineSession::FailureMessage(int32_t result, const std::string& st
       code != 0) {
     const std::string engine = EncodeUtf8(reinterpret_cast<const TTdbChar*>(buffer.data()));
     if (!engine.empty()) message += ". " + engine;
+    // A condition that does not compile names the place of the error in its line.
+    if (const int32_t column = TdbSessGetLastErrorPos(FSession, nullptr, 0); column > 0)
+      message += " at column " + std::to_string(column);
   }
   return message;
 }

@@ -103,6 +103,9 @@ TEST_F(ConditionBoundsTest, TheBestIndexAndItsRangeFollowTheRatings) {
       {u"KOD > '5' And MEGNEV = 'x'", u"INDMN", u"x", u"x"},
       {u"KOD = '7' And MEGNEV >= 'x'", u"KOD", u"7", u"7"},
       {u"MEGYS = 'db'", u"", {}, {}},  // no index beats the threshold, none may be made
+      {u"KOD IN ('150', '120', '399')", u"KOD", u"120", u"399"},  // a list lies between its ends
+      {u"KOD IN ('150', MEGNEV)", u"", {}, {}},
+      {u"KOD NOT IN ('150', '120')", u"", {}, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Condition));

@@ -61,6 +61,11 @@ TEST_F(EvaluationTest, BetweenAndInFollowTheirRules) {
       {u"N IN (1, 2)", {u"N=2"}, T}, {u"N IN (1, 2)", {u"N=3"}, F}, {u"N IN (NULL, 1)", {u"N=2"}, F},
       {u"N IN (1, NULL)", {u"N=2"}, U}, {u"N IN (1, NULL)", {u"N=1"}, T}, {u"N IN (1)", {u"N"}, U},
       {u"N NOT IN (1, 2)", {u"N=3"}, T}, {u"KOD IN ('a', 'b')", {u"KOD=B"}, T},
+      // Lists of literals are looked up in a sorted set; other lists are compared in turn.
+      {u"N IN (9, 3, 5, 1)", {u"N=5"}, T}, {u"N IN (9, 3, 5, 1)", {u"N=4"}, F}, {u"N IN (3, NULL, 1)", {u"N=1"}, T},
+      {u"N IN (3, NULL, 1)", {u"N=2"}, F}, {u"N IN (3, 1, NULL)", {u"N=2"}, U}, {u"KOD IN ('c', 'a', 'B')", {u"KOD=b"}, T},
+      {u"N IN (3, -1)", {u"N=-1"}, T}, {u"N IN (M, 3)", {u"N=2", u"M=2"}, T}, {u"F IN (2, 1.5)", {u"F=1.5"}, T},
+      {u"D IN ('31.12.2014', '24.12.2014')", {u"D=24.12.2014"}, T},
   });
 }
 
@@ -141,7 +146,13 @@ TEST_F(EvaluationTest, ArithmeticFaultsAreErrors) {
   const auto big = Fixture.Record({u"N=2147483647", u"F=1E300"});
   TTdbSqlCondition overflow(u"N * N * N * N * N = 1");
   overflow.Prepare(Fixture.Context, 0);
-  EXPECT_THROW(overflow.Evaluate(big.data()), ETdbEngine);
+  try {
+    overflow.Evaluate(big.data());
+    ADD_FAILURE() << "overflow accepted";
+  } catch (const ETdbEngine& e) {
+    EXPECT_EQ(e.Code(), 43);
+    EXPECT_EQ(std::string(e.what()), "The value is outside the allowed range: \"N * N * N * N * N\"");
+  }
   try {
     Fixture.Evaluate(u"F * F > 0", big);
     ADD_FAILURE() << "infinity accepted";

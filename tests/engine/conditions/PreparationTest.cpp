@@ -73,6 +73,31 @@ TEST(PreparationTest, LocalFormatsReadDatesTimesAndNumbersTheSystemsWay) {
   EXPECT_EQ(fixture.PrepareError(u"D = '2014.12.24'"), 137);
 }
 
+// The century window serves years of one or two digits only: four digits are the year written.
+TEST(PreparationTest, LocalDatesTakeFourDigitYearsAsWritten) {
+  const TTdbLocalFormats dayFirst{u'.', TTdbDateOrder::tdoDayMonthYear, u':'};
+  const TTdbLocalFormats yearFirst{u'.', TTdbDateOrder::tdoYearMonthDay, u':'};
+  const struct {
+    const TTdbLocalFormats& Formats;
+    std::u16string Text;
+    int32_t Year;
+  } cases[] = {
+      {dayFirst, u"01.01.0001", 1}, {dayFirst, u"1.1.0099", 99}, {dayFirst, u"1.1.0100", 100},
+      {dayFirst, u"1.1.99", 1999},  {dayFirst, u"1.1.29", 2029},   {dayFirst, u"1.1.5", 2005},
+      {dayFirst, u"1.1.030", 30},   {yearFirst, u"0050.3.4", 50},  {yearFirst, u"50.3.4", 1950},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.Formats.ParseDate(c.Text), PackDate(c.Year, c.Formats.DateOrder == TTdbDateOrder::tdoYearMonthDay ? 3 : 1,
+                                                   c.Formats.DateOrder == TTdbDateOrder::tdoYearMonthDay ? 4 : 1))
+        << Utf16ToUtf8(c.Text);
+  }
+  TConditionFixture fixture;
+  fixture.Context.Formats = dayFirst;
+  const auto record = fixture.Record({u"D=24.12.2014"});
+  EXPECT_EQ(fixture.Evaluate(u"D < '01.01.0020'", record, tpoLocalFormats), TTdbTruth::ttFalse);
+  EXPECT_EQ(fixture.Evaluate(u"D > '01.01.0001'", record, tpoLocalFormats), TTdbTruth::ttTrue);
+}
+
 TEST(PreparationTest, TheProcessLocaleGivesTheLocalFormats) {
   // The "C" locale: "." as decimal separator, month/day/year, ":" between hours and minutes.
   const TTdbLocalFormats formats = TTdbLocalFormats::FromProcessLocale();

@@ -19,7 +19,7 @@ TEST(ScannerParserTest, ConditionsOfTheLanguageParse) {
   for (const char16_t* text : {
            u"KOD > '123' And MEGNEV = 'abc'", u"kod > '1' aNd megnev = 'x' oR N IS NOT NULL",
            u"NOT (KOD = '1' OR KOD = '2')", u"KOD NOT LIKE 'A%'", u"NOT KOD NOT LIKE 'A%'",
-           u"(KOD) = '1'", u"(N + 1) > 2", u"((N)) * (2) >= (M)", u"KOD = '1' )", u"\"KOD\" = '1'", u"[KOD] = '1'",
+           u"(KOD) = '1'", u"(N + 1) > 2", u"((N)) * (2) >= (M)", u"\"KOD\" = '1'", u"[KOD] = '1'",
            u"$KOD = '1'", u"N BETWEEN 1 AND 5 AND M IN (1, 2, 3)", u"Qel.KOD = '1'", u"\"c:\\db\\Qel.dat\".KOD = '1'",
            u"KOD = '1' -- comment\n AND N = 1 // another\n /* block */ OR M = 2", u"KOD || 'x' = 'ax'",
            u"N % 2 = 1 AND N MOD 2 = 1 AND N DIV 2 = 0", u"D = 24.12.2014 AND T = 12:30 AND TS = 24.12.2014_12:30",
@@ -64,6 +64,11 @@ TEST(ScannerParserTest, ReadingErrorsNameTheirPlace) {
       {u"LEN(KOD, 1) = 1", 56, "\")\" expected but \"1\" found", 1, 10},
       {u"ROUND(F) = 1", 56, "\",\" expected but \")\" found", 1, 8},
       {u"N = 1e", 45, "The character \"e\" is not allowed here", 1, 6},
+      // Text after a complete condition: a mistyped or missing connective, a stray parenthesis.
+      {u"KOD = '01012999' ANDD MEGYS = 'xx'", 56, "\"<end of statement>\" expected but \"ANDD\" found", 1, 18},
+      {u"KOD > '9' MEGYS = 'kg'", 56, "\"<end of statement>\" expected but \"MEGYS\" found", 1, 11},
+      {u"MEGNEV = 'O'Neil' And N = 1", 56, "\"<end of statement>\" expected but \"Neil\" found", 1, 13},
+      {u"KOD = '1' )", 56, "\"<end of statement>\" expected but \")\" found", 1, 11},
   };
   for (const TErrorCase& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Text));
@@ -101,8 +106,8 @@ TEST(ScannerParserTest, LocalDecimalSeparatorJoinsNumbersUnlessABlankFollowsTheC
   EXPECT_EQ(fixture.Evaluate(u"F = 1,5", record, tpoLocalFormats), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(u"F IN (1,5)", record, tpoLocalFormats), TTdbTruth::ttTrue);   // one number 1.5
   EXPECT_EQ(fixture.Evaluate(u"N IN (1, 2)", record, tpoLocalFormats), TTdbTruth::ttTrue);  // two numbers
-  // Without local formats "," ends the number, and the text after a condition is not read.
-  EXPECT_EQ(fixture.Evaluate(u"F = 1,5", record), TTdbTruth::ttFalse);
+  // Without local formats "," ends the number, and the text after a condition is refused.
+  EXPECT_EQ(fixture.PrepareError(u"F = 1,5"), 25);
 }
 
 TEST(ScannerParserTest, UnsupportedConstructsAnswerError187NamingThem) {
@@ -136,8 +141,6 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
   TConditionFixture fixture;
   const std::u16string deep[] = {
       Repeat(u"(", 10000) + u"N = 1" + Repeat(u")", 10000),
-      u"N = 1" + Repeat(u" AND N = 1", 10000),
-      u"N = 1" + Repeat(u" OR N = 1", 10000),
       u"N = " + Repeat(u"(", 10000) + u"1" + Repeat(u")", 10000),
       Repeat(u"ABS(", 10000) + u"N" + Repeat(u")", 10000) + u" = 1",
       Repeat(u"NOT (", 10000) + u"N = 1" + Repeat(u")", 10000),
@@ -155,8 +158,12 @@ TEST(ScannerParserTest, DeepNestingAnswersError60) {
   EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 490) + u"N = 1" + Repeat(u")", 490), record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(u"N = " + Repeat(u"(", 990) + u"1" + Repeat(u")", 990), record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(Repeat(u"ABS(", 490) + u"N" + Repeat(u")", 490) + u" = 1", record), TTdbTruth::ttTrue);
-  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 990), record), TTdbTruth::ttTrue);
-  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 990), record), TTdbTruth::ttFalse);
+  // AND and OR chains are flat: a filter of thousands of alternatives reads as one level.
+  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND N = 1", 20000), record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 20000), record), TTdbTruth::ttFalse);
+  EXPECT_EQ(fixture.Evaluate(u"N = 2" + Repeat(u" OR N = 2", 20000) + u" OR N = 1", record), TTdbTruth::ttTrue);
+  EXPECT_EQ(fixture.Evaluate(u"N = 1" + Repeat(u" AND (N = 1 OR N = 2)", 5000) + u" AND N IS NULL", record),
+            TTdbTruth::ttFalse);
   EXPECT_EQ(fixture.Evaluate(u"N * 0" + Repeat(u" + N - N", 10000) + u" = 0", record), TTdbTruth::ttTrue);
   EXPECT_EQ(fixture.Evaluate(Repeat(u"(", 40) + u"N" + Repeat(u")", 40) + u" = 1", record), TTdbTruth::ttTrue);
 }

@@ -103,11 +103,72 @@ TEST(TdbCollation, LikeMatching) {
   EXPECT_TRUE(Match8(Latin1(u"\u00C9VA"), Latin1(u"ev%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
   EXPECT_TRUE(Match8("Eva", Latin1(u"\u00C9_a"), '%', '_', '!', kDefault, kBuiltinLocaleId));
   EXPECT_FALSE(Match8("Ava", Latin1(u"\u00C9%"), '%', '_', '!', kDefault, kBuiltinLocaleId));
+  // A LIKE compares ligature-sensitively, where 223 folds to one "s" like any accented letter.
+  const TStrCmpOptions caseSensitive = kDefault | scoCaseSensitive;
+  const struct {
+    std::u16string Value;
+    std::u16string Pattern;
+    TStrCmpOptions Options;
+    bool Matches;
+  } ligatures[] = {
+      {u"\u00DF", u"s", kDefault, true},       {u"Stra\u00DFe", u"STRASE", kDefault, true},
+      {u"\u00DF", u"ss", kDefault, false},     {u"s", u"\u00DF", kDefault, true},
+      {u"\u00DF", u"S", caseSensitive, false}, {u"\u00DF", u"s", caseSensitive, true},
+  };
+  for (const auto& c : ligatures) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Value + u" LIKE " + c.Pattern));
+    EXPECT_EQ(Match8(Latin1(c.Value), Latin1(c.Pattern), '%', '_', '!', c.Options, kBuiltinLocaleId), c.Matches);
+    EXPECT_EQ(Match16(c.Value, c.Pattern, u'%', u'_', u'!', c.Options, kBuiltinLocaleId), c.Matches);
+  }
 }
+
+// The literal prefix of a pattern is read as a match reads it: jokers before the escape
+// character, a lone escape at the end ends the pattern.
+TEST(TdbCollation, LikeLiteralPrefixReadsThePatternAsTheMatchDoes) {
+  const struct {
+    std::u16string Pattern;
+    char16_t Escape;
+    std::u16string Prefix;
+  } cases[] = {
+      {u"abc%", u'!', u"abc"},   {u"a%%", u'%', u"a"},     {u"a__%", u'_', u"a"},  {u"a!", u'!', u"a"},
+      {u"a!%b%", u'!', u"a%b"}, {u"a!!_", u'!', u"a!"},   {u"%a", u'!', u""},     {u"a_b", 0, u"a"},
+      {u"\u00E1b", u'!', u"\u00E1b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TTdbLikePattern<char16_t>::LiteralPrefix(c.Pattern, u'%', u'_', c.Escape), c.Prefix)
+        << Utf16ToUtf8(c.Pattern);
+  }
+}
+
+// A key range for a LIKE prefix starts at the lowest variant its collation orders among the
+// texts the LIKE takes as equal; as the prefix rule reads 223 as "ss" but a LIKE as "s", it
+// stops before "s".
+TEST(TdbCollation, LikeRangePrefixIsTheLowestVariant) {
+  const TStrCmpOptions ligatures = kDefault;
+  EXPECT_EQ(LikeRangePrefix(u"\u00E1B\u00C9", kBuiltinLocaleId), u"aBE");
+  EXPECT_EQ(LikeRangePrefix(u"\u0151\u00A9", kBuiltinLocaleId), u"\u0151\u00A9");
+  EXPECT_EQ(LikeRangePrefix(u"\u00E1\u00DFx", kBuiltinLocaleId), u"a");
+  EXPECT_EQ(LikeRangePrefix(u"\u00E1Sx", kBuiltinLocaleId), u"a");
+  EXPECT_EQ(LikeRangePrefix(u"\u00E1Sx", 0x040E), u"\u00E1Sx");  // a locale collation keeps its LIKE's accents
+  // Every value a LIKE with the prefix matches lies inside the range, whichever variant is written.
+  const std::u16string texts[] = {u"a", u"A", u"\u00E1", u"\u00C1", u"ab", u"\u00E1b", u"A\u00C9", u"\u00C1\u00E9z",
+                                  u"s", u"\u00DF", u"\u00DFa", u"sA"};
+  for (const std::u16string& prefix : texts) {
+    const std::u16string lower = LikeRangePrefix(prefix, kBuiltinLocaleId);
+    for (const std::u16string& value : texts) {
+      if (!Match16(value, prefix + u"%", u'%', u'_', 0, ligatures, kBuiltinLocaleId)) continue;
+      SCOPED_TRACE(Utf16ToUtf8(value + u" LIKE " + prefix + u"%"));
+      EXPECT_LE(Compare16(lower, value, ligatures, kBuiltinLocaleId), 0);
+      EXPECT_LE(Compare16(value, lower + u'\0', ligatures, kBuiltinLocaleId), 0);
+    }
+  }
+}
+
 
 // A pattern compiled once answers as the one-off match for every value, also as a copy; and its
 // unit-by-unit comparison of literals under the built-in collation agrees with the collation's
-// prefix comparison for every pair of 8-bit characters, in both case modes.
+// comparison under a LIKE's options (ligature-sensitive, blind to accents) for every pair of
+// 8-bit characters, in both case modes.
 TEST(TdbCollation, CompiledLikePatternAgreesWithTheCollation) {
   const std::string values[] = {"", "ab", "xaby", "AB", "a%b", Latin1(u"\u00E1b\u00F6"), std::string(40, 'a') + "b"};
   const std::string patterns[] = {"%ab%", "a_", "%b", "_b%", "a!%b", "%", Latin1(u"%\u00C1B%")};
@@ -127,7 +188,7 @@ TEST(TdbCollation, CompiledLikePatternAgreesWithTheCollation) {
         const std::string value(1, static_cast<char>(a));
         const std::string pattern(1, static_cast<char>(b));
         if (pattern == "%" || pattern == "_" || pattern == "!") continue;
-        const bool alike = PrefixCompare8(value, pattern, literal, kBuiltinLocaleId).Result == 0;
+        const bool alike = Compare8(value, pattern, literal, kBuiltinLocaleId) == 0;
         EXPECT_EQ(TTdbLikePattern<char>(pattern, '%', '_', '!', options, kBuiltinLocaleId).Matches(value), alike)
             << a << " LIKE " << b << " options " << options;
       }
@@ -137,7 +198,7 @@ TEST(TdbCollation, CompiledLikePatternAgreesWithTheCollation) {
         const std::u16string value(1, a);
         const std::u16string pattern(1, b);
         if (pattern == u"%" || pattern == u"_" || pattern == u"!") continue;
-        const bool alike = PrefixCompare16(value, pattern, literal, kBuiltinLocaleId).Result == 0;
+        const bool alike = Compare16(value, pattern, literal, kBuiltinLocaleId) == 0;
         EXPECT_EQ(TTdbLikePattern<char16_t>(pattern, u'%', u'_', u'!', options, kBuiltinLocaleId).Matches(value), alike)
             << int(a) << " LIKE16 " << int(b) << " options " << options;
       }
