@@ -487,12 +487,12 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
     }
     case TTdbAccessType::tatIndex:
       return Guarded([&]() -> int16_t {
-        if (sequenceNo < 1) return kMissingRow;
+        const auto outside = [](int16_t result) { return result == 0 ? kOutsideSequence : result; };
+        if (sequenceNo < 1) return outside(First());
         if (sequenceNo == 1) return First();
         const TReadLock lock(FRelation);
         const int32_t rows = RecordCount();
-        // No n-th row: the cursor stays where it was.
-        if (rows >= 0 && sequenceNo > rows) return kMissingRow;
+        if (rows >= 0 && sequenceNo > rows) return outside(Last());
         if (rows >= 0 && sequenceNo == rows) return Last();
         // Start from whichever known row is nearest.
         int32_t from = 1;
@@ -509,6 +509,7 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
           result = from == 1 ? First() : Last();
         if (result == 0) result = MoveBy(sequenceNo - from);
         // An unknown row count: the walk itself finds out that the order is shorter.
+        if (result == kMissingRow && sequenceNo > from) return outside(Last());
         if (result != 0) RestoreOrderAndPosition(std::move(saved));
         return result;
       });

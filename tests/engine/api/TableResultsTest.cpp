@@ -15,27 +15,31 @@ using test::Arg;
 using TableResultsTest = test::TTetelTableTest;
 
 // Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
-TEST_F(TableResultsTest, ASequenceNumberWithoutARowIsMinus11AndTheCursorStays) {
+TEST_F(TableResultsTest, ASequenceNumberOutsideTheIndexOrderLandsOnItsFirstOrLastRow) {
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
   EXPECT_EQ(Code(), 'B');
-  for (int32_t sequenceNo : {4, 1000, 0, -3}) {
-    EXPECT_EQ(TdbTableSetSequenceNo(FTable, sequenceNo), -11) << sequenceNo;
-    EXPECT_EQ(Code(), 'B') << sequenceNo;
+  const struct {
+    int32_t SequenceNo;
+    int32_t Result;
+    char Code;
+  } cases[] = {{4, 3, 'C'}, {1000, 3, 'C'}, {3, 3, 'C'}, {0, 1, 'A'}, {-3, 1, 'A'}, {2, 2, 'B'}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TdbTableSetSequenceNo(FTable, c.SequenceNo), c.Result) << c.SequenceNo;
+    EXPECT_EQ(Code(), c.Code) << c.SequenceNo;
+    EXPECT_EQ(TdbTableGetSequenceNo(FTable), c.Result) << c.SequenceNo;
   }
-  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 3), 3);
-  EXPECT_EQ(Code(), 'C');
 
   // An incremental filter leaves the row count unknown: the walk finds the end.
-  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <> 'B'").data(), 0x4F, 1), 0);
+  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <> 'C'").data(), 0x4F, 1), 0);
   ASSERT_EQ(TdbTableActivateFilter(FTable, 1), 0);
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
-  EXPECT_EQ(Code(), 'C');
+  EXPECT_EQ(Code(), 'B');
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 1), 1);
-  EXPECT_EQ(TdbTableSetSequenceNo(FTable, 3), -11);
-  EXPECT_EQ(Code(), 'A');
+  EXPECT_EQ(TdbTableSetSequenceNo(FTable, 5), 2);
+  EXPECT_EQ(Code(), 'B');
 
-  // Record order takes the number as the record number.
+  // Record order takes the number as the record number: a number without a record stays.
   ASSERT_EQ(TdbTableActivateFilter(FTable, 0), 0);
   ASSERT_EQ(TdbTableSetIndex(FTable, nullptr, 0), 0);
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
@@ -63,6 +67,20 @@ TEST_F(TableResultsTest, AKeySearchHonoursTheExactMatchItIsAskedFor) {
     EXPECT_EQ(exact, c.Matched) << c.Result;
     EXPECT_EQ(TdbTableGetRecNo(FTable), c.Result > 0 ? c.Result : 1) << "a search that fails stays";
   }
+}
+
+// The data-access components tell an inserted buffer from a stored one by this 0.
+TEST_F(TableResultsTest, ARecordBeingAppendedHasRecordNumber0) {
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 2), 2);
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 0);
+  ASSERT_EQ(TdbTableAppendCancel(FTable), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 2) << "a cancelled append goes back";
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  ASSERT_EQ(TdbTableSetRecord(FTable, KeyRecord('D').data(), Size()), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 0);
+  ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 4) << "a stored record answers its number";
 }
 
 TEST_F(TableResultsTest, ARefreshThatFoundChangesAnswers1) {
