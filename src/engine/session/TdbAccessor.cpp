@@ -418,7 +418,9 @@ int16_t TTdbAccessor::Prior() {
 int16_t TTdbAccessor::MoveBy(int32_t delta) {
   if (delta == 0) {
     return Guarded([&]() -> int16_t {
-      if (FCurrentRecordNo > FRelation.GetRecordCount()) ToBoT();
+      // A number beyond the count is a record deleted as the last one: its place in the order
+      // is still known, so the walk goes on to its successor as after any other deletion.
+      if (FCurrentRecordNo > FRelation.GetRecordCount()) FRecordDeleted = true;
       if (FCurrentRecordNo == -1) return kMissingRow;
       if (FCurrentRecordNo >= 1 && !FRecordDeleted && IsValidRecord(FCurrentRecordNo)) return 0;
       const int16_t result = FCurrentRecordNo == 0 ? kMissingRow : MoveStep(true);

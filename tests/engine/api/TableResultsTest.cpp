@@ -69,6 +69,38 @@ TEST_F(TableResultsTest, AKeySearchHonoursTheExactMatchItIsAskedFor) {
   }
 }
 
+// Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
+TEST_F(TableResultsTest, ADeletedRowLeavesTheCursorOnItsSuccessorOrTheNewLastRow) {
+  const struct {
+    const char* Index;
+    int32_t Deleted;
+    char After;
+  } cases[] = {
+      {"KOD", 3, 'C'},  // the highest record number, in the middle of the order
+      {"KOD", 1, 'B'},  // the last in the order
+      {"KOD", 2, 'B'},  // the first in the order
+      {nullptr, 3, 'A'},  // the highest record number in record order: the new last record
+      {nullptr, 2, 'B'},  // record 3 moved into the deleted one's number
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(TdbTableSetIndex(FTable, c.Index ? Arg(c.Index).data() : nullptr, 0), 0);
+    while (TdbTableGetRowCount(FTable) > 0) {
+      ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+      ASSERT_EQ(TdbTableDeleteRecord(FTable), 0);
+    }
+    for (char code : {'C', 'A', 'B'}) {
+      ASSERT_EQ(TdbTableAppend(FTable), 0);
+      ASSERT_EQ(TdbTableSetRecord(FTable, KeyRecord(code).data(), Size()), 0);
+      ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+    }
+    ASSERT_EQ(TdbTableSetRecNo(FTable, c.Deleted), c.Deleted);
+    ASSERT_EQ(TdbTableDeleteRecord(FTable), 0);
+    EXPECT_EQ(TdbTableMoveBy(FTable, 0), 0) << c.Deleted;
+    EXPECT_EQ(Code(), c.After) << c.Deleted;
+    EXPECT_EQ(TdbTableGetRowCount(FTable), 2);
+  }
+}
+
 // The data-access components tell an inserted buffer from a stored one by this 0.
 TEST_F(TableResultsTest, ARecordBeingAppendedHasRecordNumber0) {
   ASSERT_EQ(TdbTableSetRecNo(FTable, 2), 2);
