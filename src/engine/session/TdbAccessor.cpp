@@ -604,11 +604,19 @@ int16_t TTdbAccessor::SetBestAccess(TTdbCondition& condition) {
 void TTdbAccessor::SetRange(const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper) {
   FRangeLowerBound = lower;
   FRangeUpperBound = upper;
+  ForgetSequenceNo();
 }
 
 void TTdbAccessor::ClearRange() {
   FRangeLowerBound = TTdbLongIndexInfo();
   FRangeUpperBound = TTdbLongIndexInfo();
+  ForgetSequenceNo();
+}
+
+void TTdbAccessor::ForgetSequenceNo() {
+  // A position counts from the start of the range: another range gives the row another place.
+  if (FCurrentRecordNo < 1) return;
+  FCurrentSequenceNo = FCurrentAccessType == TTdbAccessType::tatRecordNo && !FReverse ? FCurrentRecordNo : -1;
 }
 
 void TTdbAccessor::SetFilter(std::unique_ptr<TTdbCondition> filter) { FFilter = std::move(filter); }

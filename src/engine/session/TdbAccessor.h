@@ -297,6 +297,7 @@ class TTdbAccessor : public IRelationListener {
   int16_t Checked(int16_t result, int indexNo) const;
   int32_t OrderEntryCount();
   int32_t CountRows();
+  void ForgetSequenceNo();
   bool HasRange() const { return FRangeLowerBound.RecordNo() != 0 || FRangeUpperBound.RecordNo() != 0; }
   // Places the accessor on a record in the current order without checking it.
   void PlaceOn(int32_t recNo);

@@ -101,6 +101,21 @@ TEST_F(TableResultsTest, ADeletedRowLeavesTheCursorOnItsSuccessorOrTheNewLastRow
   }
 }
 
+// Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
+TEST_F(TableResultsTest, APositionCountsFromTheStartOfTheRangeInForce) {
+  SetCodeRange('B', 'C');
+  ASSERT_EQ(TdbTableLast(FTable), 1);
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2);
+  ASSERT_EQ(TdbTableClearRange(FTable), 0);
+  EXPECT_EQ(Code(), 'C');
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 3);
+  ASSERT_EQ(TdbTableMoveBy(FTable, -1), 0);
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2);
+  SetCodeRange('B', 'C');
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2) << "on C again, inside the range";
+}
+
 // The data-access components tell an inserted buffer from a stored one by this 0.
 TEST_F(TableResultsTest, ARecordBeingAppendedHasRecordNumber0) {
   ASSERT_EQ(TdbTableSetRecNo(FTable, 2), 2);
