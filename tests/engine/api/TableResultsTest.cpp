@@ -116,6 +116,28 @@ TEST_F(TableResultsTest, APositionCountsFromTheStartOfTheRangeInForce) {
   EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2) << "on C again, inside the range";
 }
 
+// Another directory may hold a table of the same name: a table is the file, whatever path names it.
+TEST_F(TableResultsTest, ATableIsFoundByItsFileNotByItsName) {
+  const test::TTempDir otherDir;
+  const std::string other = otherDir.File("Tetel");
+  const TTdbFieldSpec columns[] = {test::Column("KOD", ctString, 10)};
+  ASSERT_EQ(TdbSessCreateTable(FSession, Arg(other).data(), 0, columns, 1, nullptr, nullptr, 0), 0);
+
+  EXPECT_EQ(TdbSessOpenTable(FSession, Arg(FDir.File("Tetel")).data(), nullptr, 0x0F, 0, 0), FRltn);
+  EXPECT_EQ(TdbSessOpenTable(FSession, Arg(FDir.Path() + "/./Tetel").data(), nullptr, 0x0F, 0, 0), FRltn);
+  const auto lastError = [&] {
+    int32_t code = 0;
+    TTdbChar message[256];
+    EXPECT_EQ(TdbSessGetLastError(FSession, &code, message, 255), 0);
+    return code;
+  };
+  EXPECT_LT(TdbSessOpenTable(FSession, Arg(other).data(), nullptr, 0x0F, 0, 0), 0);
+  EXPECT_EQ(lastError(), -35) << "a second table named Tetel";
+  EXPECT_LT(TdbSessEmptyTable(FSession, Arg(other).data(), nullptr), 0);
+  EXPECT_EQ(lastError(), -35);
+  EXPECT_EQ(TdbTableGetRowCount(FTable), 3) << "the open table of the same name is not the one emptied";
+}
+
 // The data-access components tell an inserted buffer from a stored one by this 0.
 TEST_F(TableResultsTest, ARecordBeingAppendedHasRecordNumber0) {
   ASSERT_EQ(TdbTableSetRecNo(FTable, 2), 2);
