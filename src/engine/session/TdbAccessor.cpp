@@ -827,6 +827,8 @@ void TTdbAccessor::RecordMoved(int32_t recNo, int32_t fromRecNo) {
 
 void TTdbAccessor::RecordChanged(int32_t recNo) {
   if (FScanRecordNo == recNo) FScanRecordNo = 0;
+  // A changed record may enter or leave a list of matching rows, whichever accessor changed it.
+  if (OnRelationChanged) OnRelationChanged(*this);
   if (recNo != FCurrentRecordNo) return;
   if (FCurrentEditState == TTdbEditState::esBrowse) FCurrentRecBufUpdated = false;
   FKeyStale = true;

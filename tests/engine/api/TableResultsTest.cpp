@@ -138,6 +138,33 @@ TEST_F(TableResultsTest, ATableIsFoundByItsFileNotByItsName) {
   EXPECT_EQ(TdbTableGetRowCount(FTable), 3) << "the open table of the same name is not the one emptied";
 }
 
+// Records 1, 2, 3 hold the codes C, A, B.
+TEST_F(TableResultsTest, AStaticListSeesChangesMadeThroughAnotherCursorOfTheSession) {
+  const auto other = static_cast<int16_t>(TdbTableCreate(FRltn, Arg("Masik").data()));
+  ASSERT_GT(other, 0);
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
+  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <= 'B'").data(), 0x41, 0), 0);
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  ASSERT_EQ(TdbTableGetRowCount(FTable), 2);
+
+  const auto rewrite = [&](int32_t recordNo, char code) {
+    ASSERT_EQ(TdbTableSetRecNo(other, recordNo), recordNo);
+    ASSERT_EQ(TdbTableEdit(other), 0);
+    ASSERT_EQ(TdbTableSetRecord(other, KeyRecord(code).data(), Size()), 0);
+    ASSERT_EQ(TdbTableEditConfirm(other), 0);
+  };
+  rewrite(3, 'D');  // B leaves the list
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(Code(), 'A');
+  EXPECT_EQ(TdbTableMoveBy(FTable, 1), -11);
+  rewrite(1, 'A');  // C enters it
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(TdbTableGetRowCount(FTable), 2);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 1);
+  EXPECT_EQ(TdbTableMoveBy(FTable, 1), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 2);
+}
+
 // The data-access components tell an inserted buffer from a stored one by this 0.
 TEST_F(TableResultsTest, ARecordBeingAppendedHasRecordNumber0) {
   ASSERT_EQ(TdbTableSetRecNo(FTable, 2), 2);
