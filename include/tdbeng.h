@@ -16,7 +16,36 @@
  *
  * Text is zero-terminated UTF-16 (TTdbChar, 16-bit code units); a null string counts as
  * empty. A returned string goes into a caller buffer of MaxLen + 1 characters: at most
- * MaxLen characters are copied and a terminating zero always follows them.
+ * MaxLen characters are copied and a terminating zero always follows them; a character of two
+ * units (a surrogate pair) is copied whole or left out, never cut in half. A null buffer or a
+ * negative MaxLen receives nothing. Lists whose length the caller cannot know beforehand say
+ * so: TdbSessGetTableNames answers the full length of its list, so a caller can size the
+ * buffer and ask again; TdbRltnGetIndexNames and TdbTableGetAccess answer 0 and cut their
+ * text to MaxLen (TextLen) characters.
+ *
+ * Threads. Any thread may call the interface: creating and deleting sessions and table
+ * handles is serialised inside. A session, its relations, cursors and statements belong to
+ * one thread at a time; two threads that share them must serialise their calls themselves.
+ * Callbacks (the change callback of TdbTableSetOnChangeProc, the password callback) run on
+ * the thread of the call that caused them, inside that call: they may read, but must not
+ * close, delete or change anything of the session that called them.
+ *
+ * Processes. Several processes may share a database; they coordinate through the tables' lock
+ * files. fork: a child may use the engine only when the parent had no database open at the
+ * moment of the fork (an open database runs a thread and holds locks, which do not pass to
+ * a child); the child opens sessions of its own and never uses a handle of its parent.
+ *
+ * Record buffers (TdbTableGetRecord, TdbTableSetRecord, TdbTableSetRange, TdbTableLocateRec2)
+ * hold TdbTableGetRecordSize bytes: each column at its InternalPosition (TdbTableGetFieldSpec),
+ * taking DataSize bytes, all numbers little-endian. A nullable column has an indicator byte,
+ * 1 for a value and 0 for NULL, before its value at table level 6 and after it at levels 1 to
+ * 5; RecordId, Link, Enum, Memo, WideMemo, Blob and Relation columns have none (0 is NULL).
+ * A String is a length prefix (1 byte when the value part is at most 256 bytes, else 2 bytes)
+ * and the characters in the column's 8-bit code page; a WideString a 2-byte count and UTF-16
+ * units; Memo, WideMemo and Blob columns hold a 4-byte reference that only the engine writes
+ * (set their values with the blob functions; TdbTableSetRecord ignores a negative one, and
+ * TdbTableGetRecord marks a value set but not yet stored with -1). Bytes after a string's
+ * length are not significant but should be zero.
  *
  * Records are fixed layouts: fields follow each other in the order given, and wherever a field
  * would not lie at a multiple of its own size an explicit Padding field (always zero) fills
@@ -411,6 +440,9 @@ TDBENG_API int32_t TdbTableCompareBookmarks(int16_t TableHdl, const TTdbChar* In
  * found key matched. The result as TdbTableLocateRec2's. */
 TDBENG_API int32_t TdbTableLocateRec1(int16_t TableHdl, const TTdbChar* IndexName,
                                       const TTdbChar* KeyText, TTdbBool* ExactMatch);
+/* Key search from a record buffer: RecordBuffer holds a whole record, TdbTableGetRecordSize
+ * bytes, of which the key columns of IndexName are read; IndexItemCount leading key parts
+ * must match. The record number found (the cursor goes there) or 0 (the cursor stays). */
 TDBENG_API int32_t TdbTableLocateRec2(int16_t TableHdl, const TTdbChar* IndexName,
                                       const void* RecordBuffer, int16_t IndexItemCount,
                                       TTdbBool* ExactMatch);

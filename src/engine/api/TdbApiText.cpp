@@ -21,7 +21,9 @@ std::string TdbArgUtf8(const TTdbChar* text) { return Utf16ToUtf8(TdbArgText(tex
 
 int32_t TdbCopyText(std::u16string_view text, TTdbChar* buffer, int32_t maxLen) {
   if (buffer == nullptr || maxLen < 0) return 0;
-  const size_t count = std::min(text.size(), static_cast<size_t>(maxLen));
+  size_t count = std::min(text.size(), static_cast<size_t>(maxLen));
+  // A cut between the halves of a surrogate pair would leave half a character: cut before it.
+  if (count > 0 && count < text.size() && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF) --count;
   std::memcpy(buffer, text.data(), count * sizeof(TTdbChar));
   buffer[count] = 0;
   return static_cast<int32_t>(count);

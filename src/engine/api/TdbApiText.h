@@ -1,7 +1,8 @@
 // Text across the flat interface. Arguments are zero-terminated UTF-16 strings, a null pointer
 // counting as empty. Results go into caller buffers under one rule: at most MaxLen characters
 // are copied and a terminating zero always follows them, so the buffer holds MaxLen + 1
-// characters; a null buffer or a negative MaxLen receives nothing.
+// characters; a null buffer or a negative MaxLen receives nothing. A character of two UTF-16
+// units is copied whole or not at all.
 #pragma once
 
 #include <cstddef>

@@ -426,7 +426,9 @@ int16_t TTdbAccessor::Prior() {
 int16_t TTdbAccessor::MoveBy(int32_t delta) {
   if (delta == 0) {
     return Guarded([&]() -> int16_t {
-      if (FCurrentRecordNo > FRelation.GetRecordCount()) ToBoT();
+      // A number beyond the count is a record deleted as the last one: its place in the order
+      // is still known, so the walk goes on to its successor as after any other deletion.
+      if (FCurrentRecordNo > FRelation.GetRecordCount()) FRecordDeleted = true;
       if (FCurrentRecordNo == -1) return kMissingRow;
       if (FCurrentRecordNo >= 1 && !FRecordDeleted && IsValidRecord(FCurrentRecordNo)) return 0;
       const int16_t result = FCurrentRecordNo == 0 ? kMissingRow : MoveStep(true);
@@ -495,12 +497,12 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
     }
     case TTdbAccessType::tatIndex:
       return Guarded([&]() -> int16_t {
-        if (sequenceNo < 1) return kMissingRow;
+        const auto outside = [](int16_t result) { return result == 0 ? kOutsideSequence : result; };
+        if (sequenceNo < 1) return outside(First());
         if (sequenceNo == 1) return First();
         const TReadLock lock(FRelation);
         const int32_t rows = RecordCount();
-        // No n-th row: the cursor stays where it was.
-        if (rows >= 0 && sequenceNo > rows) return kMissingRow;
+        if (rows >= 0 && sequenceNo > rows) return outside(Last());
         if (rows >= 0 && sequenceNo == rows) return Last();
         // Start from whichever known row is nearest.
         int32_t from = 1;
@@ -517,6 +519,7 @@ int16_t TTdbAccessor::GotoSequenceNo(int32_t sequenceNo) {
           result = from == 1 ? First() : Last();
         if (result == 0) result = MoveBy(sequenceNo - from);
         // An unknown row count: the walk itself finds out that the order is shorter.
+        if (result == kMissingRow && sequenceNo > from) return outside(Last());
         if (result != 0) RestoreOrderAndPosition(std::move(saved));
         return result;
       });
@@ -609,11 +612,19 @@ int16_t TTdbAccessor::SetBestAccess(TTdbCondition& condition) {
 void TTdbAccessor::SetRange(const TTdbLongIndexInfo& lower, const TTdbLongIndexInfo& upper) {
   FRangeLowerBound = lower;
   FRangeUpperBound = upper;
+  ForgetSequenceNo();
 }
 
 void TTdbAccessor::ClearRange() {
   FRangeLowerBound = TTdbLongIndexInfo();
   FRangeUpperBound = TTdbLongIndexInfo();
+  ForgetSequenceNo();
+}
+
+void TTdbAccessor::ForgetSequenceNo() {
+  // A position counts from the start of the range: another range gives the row another place.
+  if (FCurrentRecordNo < 1) return;
+  FCurrentSequenceNo = FCurrentAccessType == TTdbAccessType::tatRecordNo && !FReverse ? FCurrentRecordNo : -1;
 }
 
 void TTdbAccessor::SetFilter(std::unique_ptr<TTdbCondition> filter) { FFilter = std::move(filter); }
@@ -827,6 +838,8 @@ void TTdbAccessor::RecordMoved(int32_t recNo, int32_t fromRecNo) {
 void TTdbAccessor::RecordChanged(int32_t recNo) {
   if (FScanRecordNo == recNo) FScanRecordNo = 0;
   FItemFresh = false;
+  // A changed record may enter or leave a list of matching rows, whichever accessor changed it.
+  if (OnRelationChanged) OnRelationChanged(*this);
   if (recNo != FCurrentRecordNo) return;
   if (FCurrentEditState == TTdbEditState::esBrowse) FCurrentRecBufUpdated = false;
   FKeyStale = true;

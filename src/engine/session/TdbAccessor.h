@@ -51,6 +51,7 @@ constexpr int kRecordNoAccessId = 100;
 constexpr int kBookmarkAccessId = 101;
 
 constexpr int16_t kMissingRow = -19;
+constexpr int16_t kOutsideSequence = 1;
 
 // A memo or blob value set during an edit, or read for a transfer (Transient). Bytes hold the
 // stored value: a memo's 8-bit text, a blob's 16-bit type followed by its data, a wide memo's
@@ -117,6 +118,9 @@ class TTdbAccessor : public IRelationListener {
   int16_t MoveBy(int32_t delta);
   // Goes to a record that is a valid row; otherwise stays and answers the missing row.
   int16_t GotoRecord(int32_t recNo);
+  // Goes to the n-th row of the order: 0, or kMissingRow (position unchanged) when there is
+  // none. Index order has no such gap: a number outside its rows lands on the first or last
+  // row and answers kOutsideSequence.
   int16_t GotoSequenceNo(int32_t sequenceNo);
   // The first row at or after searchInfo in index indexNo (nearest search) whose first
   // itemCount key parts equal the search key when exactMatch is set on entry; exactMatch
@@ -296,6 +300,7 @@ class TTdbAccessor : public IRelationListener {
   int16_t Checked(int16_t result, int indexNo) const;
   int32_t OrderEntryCount();
   int32_t CountRows();
+  void ForgetSequenceNo();
   bool HasRange() const { return FRangeLowerBound.RecordNo() != 0 || FRangeUpperBound.RecordNo() != 0; }
   // Places the accessor on a record in the current order without checking it.
   void PlaceOn(int32_t recNo);

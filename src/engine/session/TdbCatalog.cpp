@@ -168,6 +168,17 @@ TTdbRltnIdx TTdbCatalog::FindRltnIdx(const std::string& relationName) const {
   return 0;
 }
 
+TTdbRltnIdx TTdbCatalog::FindOpenTable(const std::string& dataFile) {
+  TdwFileIdentity wanted;
+  if (dataFile.empty() || !FDataFileSystem.GetFileIdentity(dataFile, wanted)) return 0;
+  for (TTdbRltnIdx rltnIdx = 1; rltnIdx <= kMaxRltnIdx; ++rltnIdx) {
+    const TTdbBaseTable* table = IsValidRltnIdx(rltnIdx) ? BaseTableOf(rltnIdx) : nullptr;
+    TdwFileIdentity identity;
+    if (table && FDataFileSystem.GetFileIdentity(table->FileName(), identity) && identity == wanted) return rltnIdx;
+  }
+  return 0;
+}
+
 TTdbRltnIdx TTdbCatalog::TakeFreeRltnIdx() {
   TTdbRltnIdx rltnIdx = GetFreeRltnIdx();
   // A table that closes without its changes written fails the opening that closed it.
@@ -312,7 +323,7 @@ int16_t TTdbCatalog::AddTable(const std::string& tableFileName, const std::u16st
 int16_t TTdbCatalog::TryOpenTable(const std::string& tableName, const std::u16string& key, uint16_t rights,
                                   bool withRelTables, bool mustBeWritable) {
   const std::string dataFile = FindDataFile(tableName);
-  if (const TTdbRltnIdx rltnIdx = FindRltnIdx(TdbStandardTableName(dataFile.empty() ? tableName : dataFile))) {
+  if (const TTdbRltnIdx rltnIdx = FindOpenTable(dataFile)) {
     if (mustBeWritable && (GetRelation(rltnIdx)->Rights() & tdbright::kEdit) == 0) {
       const ETdbEngine e(kNoWritePermission, {TdbStandardTableName(tableName)});
       if (FServices.OnError) FServices.OnError(e);

@@ -90,6 +90,9 @@ class TTdbCatalog {
   // By standard name (without regard to case), null / 0 when not open.
   TTdbRelation* FindRelation(const std::string& relationName) const;
   TTdbRltnIdx FindRltnIdx(const std::string& relationName) const;
+  // The open table whose data file is dataFile (by the file's identity, whatever path names
+  // it); 0 when none is. Two directories may each hold a table of one name.
+  TTdbRltnIdx FindOpenTable(const std::string& dataFile);
   bool IsValidRltnIdx(TTdbRltnIdx rltnIdx) const;
   // The lowest free slot, 0 when all are taken.
   TTdbRltnIdx GetFreeRltnIdx() const;

@@ -89,7 +89,10 @@ int32_t TTdbCursor::SetRecordNo(int32_t recordNo) {
 }
 
 int32_t TTdbCursor::SetSequenceNo(int32_t sequenceNo) {
-  return FAccessor->GotoSequenceNo(sequenceNo) == 0 ? sequenceNo : cursorresult::kNoRecord;
+  const int16_t result = FAccessor->GotoSequenceNo(sequenceNo);
+  if (result < 0) return cursorresult::kNoRecord;
+  // On the first or last row instead of a row that is not there: that row's own number.
+  return result == kOutsideSequence ? FAccessor->SequenceNo() : sequenceNo;
 }
 
 int16_t TTdbCursor::GetRecord(uint8_t* record) {

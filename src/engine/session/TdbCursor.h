@@ -100,7 +100,10 @@ class TTdbCursor {
   int16_t Last();
   int16_t MoveBy(int32_t delta);
   int16_t Next() { return MoveBy(1); }
-  int32_t GetRecordNo() const { return FAccessor->RecordNo(); }
+  // A record being appended is not stored yet and has no number: 0.
+  int32_t GetRecordNo() const {
+    return FAccessor->EditState() == TTdbEditState::esAppend ? 0 : FAccessor->RecordNo();
+  }
   int32_t SetRecordNo(int32_t recordNo);
   int32_t GetSequenceNo() { return FAccessor->SequenceNo(); }
   int32_t SetSequenceNo(int32_t sequenceNo);

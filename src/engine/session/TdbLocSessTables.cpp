@@ -76,7 +76,7 @@ int16_t TTdbLocalSession::OpenTable(const std::string& tableName, const std::u16
     if ((rights & tdbright::kExclusive) != 0 && !FSettings.Exclusive && !FDataFileSystem->SupportsExclusiveFiles())
       throw ETdbEngine(kLevelFeature, {tableName, "Exlusive"});
     const std::string dataFile = OpenCatalog().FindDataFile(tableName);
-    if (const TTdbRltnIdx open = catalog.FindRltnIdx(TdbStandardTableName(dataFile.empty() ? tableName : dataFile)))
+    if (const TTdbRltnIdx open = catalog.FindOpenTable(dataFile))
       return static_cast<int16_t>(open);
     return catalog.OpenTable(tableName, key, rights, true, force, false);
   } catch (const ETdbEngine& error) {
@@ -127,7 +127,7 @@ int16_t TTdbLocalSession::CreateTable(const std::string& tableName, const std::v
 
 void TTdbLocalSession::CloseIfOpen(const std::string& dataFile) {
   TTdbCatalog& catalog = OpenCatalog();
-  const TTdbRltnIdx rltnIdx = catalog.FindRltnIdx(TdbStandardTableName(dataFile));
+  const TTdbRltnIdx rltnIdx = catalog.FindOpenTable(dataFile);
   if (rltnIdx == 0) return;
   // Still in use (175), or closed without its changes written (3).
   if (const int16_t closed = catalog.TryCloseRelation(rltnIdx, true, true); closed < 0)

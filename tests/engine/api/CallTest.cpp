@@ -108,7 +108,12 @@ TEST(ApiTextTest, CopiesAtMostMaxLenCharactersAndATerminator) {
                                            {u"Unknown error", 13, u"Unknown error", true},
                                            {u"Unknown error", 200, u"Unknown error", true},
                                            {u"abc", 0, u"", true},
-                                           {u"abc", -1, u"", false}}) {
+                                           {u"abc", -1, u"", false},
+                                           // a character of two units is never cut in half
+                                           {u"a\U0001F600b", 2, u"a", true},
+                                           {u"a\U0001F600b", 3, u"a\U0001F600", true},
+                                           {u"\U0001F600", 1, u"", true},
+                                           {u"\U0001F600", 2, u"\U0001F600", true}}) {
     std::array<TTdbChar, 32> buffer;
     buffer.fill(0xABAB);
     const int32_t copied = TdbCopyText(c.Text, buffer.data(), c.MaxLen);

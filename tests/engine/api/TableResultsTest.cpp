@@ -15,27 +15,31 @@ using test::Arg;
 using TableResultsTest = test::TTetelTableTest;
 
 // Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
-TEST_F(TableResultsTest, ASequenceNumberWithoutARowIsMinus11AndTheCursorStays) {
+TEST_F(TableResultsTest, ASequenceNumberOutsideTheIndexOrderLandsOnItsFirstOrLastRow) {
   ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
   EXPECT_EQ(Code(), 'B');
-  for (int32_t sequenceNo : {4, 1000, 0, -3}) {
-    EXPECT_EQ(TdbTableSetSequenceNo(FTable, sequenceNo), -11) << sequenceNo;
-    EXPECT_EQ(Code(), 'B') << sequenceNo;
+  const struct {
+    int32_t SequenceNo;
+    int32_t Result;
+    char Code;
+  } cases[] = {{4, 3, 'C'}, {1000, 3, 'C'}, {3, 3, 'C'}, {0, 1, 'A'}, {-3, 1, 'A'}, {2, 2, 'B'}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TdbTableSetSequenceNo(FTable, c.SequenceNo), c.Result) << c.SequenceNo;
+    EXPECT_EQ(Code(), c.Code) << c.SequenceNo;
+    EXPECT_EQ(TdbTableGetSequenceNo(FTable), c.Result) << c.SequenceNo;
   }
-  ASSERT_EQ(TdbTableSetSequenceNo(FTable, 3), 3);
-  EXPECT_EQ(Code(), 'C');
 
   // An incremental filter leaves the row count unknown: the walk finds the end.
-  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <> 'B'").data(), 0x4F, 1), 0);
+  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <> 'C'").data(), 0x4F, 1), 0);
   ASSERT_EQ(TdbTableActivateFilter(FTable, 1), 0);
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
-  EXPECT_EQ(Code(), 'C');
+  EXPECT_EQ(Code(), 'B');
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 1), 1);
-  EXPECT_EQ(TdbTableSetSequenceNo(FTable, 3), -11);
-  EXPECT_EQ(Code(), 'A');
+  EXPECT_EQ(TdbTableSetSequenceNo(FTable, 5), 2);
+  EXPECT_EQ(Code(), 'B');
 
-  // Record order takes the number as the record number.
+  // Record order takes the number as the record number: a number without a record stays.
   ASSERT_EQ(TdbTableActivateFilter(FTable, 0), 0);
   ASSERT_EQ(TdbTableSetIndex(FTable, nullptr, 0), 0);
   ASSERT_EQ(TdbTableSetSequenceNo(FTable, 2), 2);
@@ -63,6 +67,116 @@ TEST_F(TableResultsTest, AKeySearchHonoursTheExactMatchItIsAskedFor) {
     EXPECT_EQ(exact, c.Matched) << c.Result;
     EXPECT_EQ(TdbTableGetRecNo(FTable), c.Result > 0 ? c.Result : 1) << "a search that fails stays";
   }
+}
+
+// Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
+TEST_F(TableResultsTest, ADeletedRowLeavesTheCursorOnItsSuccessorOrTheNewLastRow) {
+  const struct {
+    const char* Index;
+    int32_t Deleted;
+    char After;
+  } cases[] = {
+      {"KOD", 3, 'C'},  // the highest record number, in the middle of the order
+      {"KOD", 1, 'B'},  // the last in the order
+      {"KOD", 2, 'B'},  // the first in the order
+      {nullptr, 3, 'A'},  // the highest record number in record order: the new last record
+      {nullptr, 2, 'B'},  // record 3 moved into the deleted one's number
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(TdbTableSetIndex(FTable, c.Index ? Arg(c.Index).data() : nullptr, 0), 0);
+    while (TdbTableGetRowCount(FTable) > 0) {
+      ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+      ASSERT_EQ(TdbTableDeleteRecord(FTable), 0);
+    }
+    for (char code : {'C', 'A', 'B'}) {
+      ASSERT_EQ(TdbTableAppend(FTable), 0);
+      ASSERT_EQ(TdbTableSetRecord(FTable, KeyRecord(code).data(), Size()), 0);
+      ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+    }
+    ASSERT_EQ(TdbTableSetRecNo(FTable, c.Deleted), c.Deleted);
+    ASSERT_EQ(TdbTableDeleteRecord(FTable), 0);
+    EXPECT_EQ(TdbTableMoveBy(FTable, 0), 0) << c.Deleted;
+    EXPECT_EQ(Code(), c.After) << c.Deleted;
+    EXPECT_EQ(TdbTableGetRowCount(FTable), 2);
+  }
+}
+
+// Records 1, 2, 3 hold the codes C, A, B; in KOD order A, B, C.
+TEST_F(TableResultsTest, APositionCountsFromTheStartOfTheRangeInForce) {
+  SetCodeRange('B', 'C');
+  ASSERT_EQ(TdbTableLast(FTable), 1);
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2);
+  ASSERT_EQ(TdbTableClearRange(FTable), 0);
+  EXPECT_EQ(Code(), 'C');
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 3);
+  ASSERT_EQ(TdbTableMoveBy(FTable, -1), 0);
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2);
+  SetCodeRange('B', 'C');
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 1), 1);
+  EXPECT_EQ(TdbTableGetSequenceNo(FTable), 2) << "on C again, inside the range";
+}
+
+// Another directory may hold a table of the same name: a table is the file, whatever path names it.
+TEST_F(TableResultsTest, ATableIsFoundByItsFileNotByItsName) {
+  const test::TTempDir otherDir;
+  const std::string other = otherDir.File("Tetel");
+  const TTdbFieldSpec columns[] = {test::Column("KOD", ctString, 10)};
+  ASSERT_EQ(TdbSessCreateTable(FSession, Arg(other).data(), 0, columns, 1, nullptr, nullptr, 0), 0);
+
+  EXPECT_EQ(TdbSessOpenTable(FSession, Arg(FDir.File("Tetel")).data(), nullptr, 0x0F, 0, 0), FRltn);
+  EXPECT_EQ(TdbSessOpenTable(FSession, Arg(FDir.Path() + "/./Tetel").data(), nullptr, 0x0F, 0, 0), FRltn);
+  const auto lastError = [&] {
+    int32_t code = 0;
+    TTdbChar message[256];
+    EXPECT_EQ(TdbSessGetLastError(FSession, &code, message, 255), 0);
+    return code;
+  };
+  EXPECT_LT(TdbSessOpenTable(FSession, Arg(other).data(), nullptr, 0x0F, 0, 0), 0);
+  EXPECT_EQ(lastError(), -35) << "a second table named Tetel";
+  EXPECT_LT(TdbSessEmptyTable(FSession, Arg(other).data(), nullptr), 0);
+  EXPECT_EQ(lastError(), -35);
+  EXPECT_EQ(TdbTableGetRowCount(FTable), 3) << "the open table of the same name is not the one emptied";
+}
+
+// Records 1, 2, 3 hold the codes C, A, B.
+TEST_F(TableResultsTest, AStaticListSeesChangesMadeThroughAnotherCursorOfTheSession) {
+  const auto other = static_cast<int16_t>(TdbTableCreate(FRltn, Arg("Masik").data()));
+  ASSERT_GT(other, 0);
+  ASSERT_EQ(TdbTableSetIndex(FTable, Arg("KOD").data(), 0), 0);
+  ASSERT_EQ(TdbTableSetSQLFilter(FTable, Arg("KOD <= 'B'").data(), 0x41, 0), 0);
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  ASSERT_EQ(TdbTableGetRowCount(FTable), 2);
+
+  const auto rewrite = [&](int32_t recordNo, char code) {
+    ASSERT_EQ(TdbTableSetRecNo(other, recordNo), recordNo);
+    ASSERT_EQ(TdbTableEdit(other), 0);
+    ASSERT_EQ(TdbTableSetRecord(other, KeyRecord(code).data(), Size()), 0);
+    ASSERT_EQ(TdbTableEditConfirm(other), 0);
+  };
+  rewrite(3, 'D');  // B leaves the list
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(Code(), 'A');
+  EXPECT_EQ(TdbTableMoveBy(FTable, 1), -11);
+  rewrite(1, 'A');  // C enters it
+  ASSERT_EQ(TdbTableFirst(FTable), 1);
+  EXPECT_EQ(TdbTableGetRowCount(FTable), 2);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 1);
+  EXPECT_EQ(TdbTableMoveBy(FTable, 1), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 2);
+}
+
+// The data-access components tell an inserted buffer from a stored one by this 0.
+TEST_F(TableResultsTest, ARecordBeingAppendedHasRecordNumber0) {
+  ASSERT_EQ(TdbTableSetRecNo(FTable, 2), 2);
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 0);
+  ASSERT_EQ(TdbTableAppendCancel(FTable), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 2) << "a cancelled append goes back";
+  ASSERT_EQ(TdbTableAppend(FTable), 0);
+  ASSERT_EQ(TdbTableSetRecord(FTable, KeyRecord('D').data(), Size()), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 0);
+  ASSERT_EQ(TdbTableAppendConfirm(FTable), 0);
+  EXPECT_EQ(TdbTableGetRecNo(FTable), 4) << "a stored record answers its number";
 }
 
 TEST_F(TableResultsTest, ARefreshThatFoundChangesAnswers1) {

@@ -163,7 +163,9 @@ TEST_F(LocalSessionTest, TableNamesListDataAndRelationTablesButNoSystemTables) {
 TEST_F(LocalSessionTest, OpeningPrefersTheDatFileAndFindsAnOpenTableAgain) {
   ASSERT_EQ(OpenDb(Dir.Path()), 0);
   MakeTable("Qel.dat", {u"A1", u"B2"}, 5);
+  Session.Catalog()->CloseUnneededTables(false, false);
   MakeTable("Qel.tdbt", {u"C3"});
+  EXPECT_EQ(Session.OpenTable("Qel.dat", u"", kAllRights, false), -35) << "another table of the same name";
   Session.Catalog()->CloseUnneededTables(false, false);
 
   const int16_t rltnIdx = Session.OpenTable("Qel", u"", kAllRights, false);
@@ -171,6 +173,7 @@ TEST_F(LocalSessionTest, OpeningPrefersTheDatFileAndFindsAnOpenTableAgain) {
   auto* table = dynamic_cast<TTdbBaseTable*>(Session.Catalog()->GetRelation(static_cast<TTdbRltnIdx>(rltnIdx)));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->FileName(), fs::canonical(Dir.File("Qel.dat")).string());
+  EXPECT_EQ(table->GetRecordCount(), 2);
   EXPECT_EQ(Session.OpenTable("Qel", u"", kAllRights, false), rltnIdx) << "an open table is found, not reopened";
   EXPECT_EQ(Session.OpenTable("Missing", u"", kAllRights, false), -37);
 }
