@@ -11,9 +11,7 @@
 //   - a process that ended, secure mode: the acknowledged changes, plus perhaps the one it was
 //     making; default mode (nothing is promised before the close): the table as it was after
 //     some prefix of the script.
-// VILKORA_CRASH_LOOP_ROUNDS (default 1) repeats the script on new keys, for a long run by hand;
-// the ended-process cases run only with VILKORA_CRASH_LOOP_ENDED_PROCESS=1 while the faults
-// they find are open (see the test).
+// VILKORA_CRASH_LOOP_ROUNDS (default 1) repeats the script on new keys, for a long run by hand.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -266,11 +264,6 @@ class CrashLoopTest : public ::testing::TestWithParam<TCase> {
 };
 
 TEST_P(CrashLoopTest, EveryAcknowledgedChangeSurvivesAndNoOther) {
-  // Known faults, open: a process ended inside a flush can leave a record naming another
-  // record's memo (default mode), and a delete that moves the last record torn between the
-  // slot and the record count shows the moved record twice (secure mode).
-  if (GetParam().Fault == TFault::fkEndProcess && std::getenv("VILKORA_CRASH_LOOP_ENDED_PROCESS") == nullptr)
-    GTEST_SKIP() << "ended processes: known faults open; set VILKORA_CRASH_LOOP_ENDED_PROCESS=1 to run";
   const std::vector<TStep> steps = Script(Rounds());
   int n = 1;
   while (RunOnce(n, steps) && !HasFailure()) ++n;
