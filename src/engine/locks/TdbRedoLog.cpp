@@ -109,8 +109,9 @@ void TTdbRedoLog::NewFile() {
   if (FLogFile->Rewrite(FFileName, kExclusive, 0) != 0) throw ETdbEngine(kErrWrite, {FFileName});
   uint8_t header[kHeaderSize] = {};
   TdwMemory::WriteUInt32(header, 0, kMagic);
-  if (FLogFile->WriteNBytes(0, kHeaderSize, header, false) != 0 ||
-      (FSecure && !FFileSystem->FlushFile(FLogFile->Handle()))) {
+  // No sync of its own in the secure mode: a log without entries recovers nothing, and the first
+  // append's sync makes the header and the file's name durable with the entry.
+  if (FLogFile->WriteNBytes(0, kHeaderSize, header, false) != 0) {
     Close();
     throw ETdbEngine(kErrWrite, {FFileName});
   }

@@ -560,7 +560,18 @@ bool TTdbBaseTable::WriteFiles() {
   if (directory) FFlushCounter = 0;
   FWriteError = 0;
   FUnwrittenFile.clear();
-  return true;
+  if (FPendingMoveLog) {
+    // The take-back of a secure delete is in the files now.
+    try {
+      EraseMoveLog(std::move(FPendingMoveLog));
+    } catch (const ETdbEngine& error) {
+      ReportError(error);
+    }
+  }
+  if (FChainsToFree.empty()) return true;
+  // The data file on disk names the dropped chains no more: now they may be reused.
+  FreeWrittenOffChains();
+  return WriteFiles();
 }
 
 void TTdbBaseTable::FinishChange(const std::function<void()>& takeBack) {

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TdbBlobFile.h"
@@ -327,8 +328,13 @@ class TTdbBaseTable : public TTdbRelation {
   void CreateValueFiles();
   void OpenValueFiles(bool readOnly, bool exclusive, bool force);
   void CloseValueFiles();
-  // Frees the chains of `old` that `current` (null: none) no longer names.
+  // Frees the chains of `old` that `current` (null: none) no longer names, once the data file
+  // that stops naming them is written: until then the data file on disk still names them, and
+  // a chain reused and written before it would show another record's value after a crash.
   void FreeDroppedValues(const uint8_t* old, const uint8_t* current);
+  // The frees FreeDroppedValues put off, made in the cache; WriteFiles calls it after the
+  // data file is written and then writes the value files again.
+  void FreeWrittenOffChains();
   void FlushFreedValues();
   // Runs a value-file read (answering a code or size) on the value of a memo or blob column
   // under the read lock; StoreValue writes a new chain under the write lock and stores its
@@ -429,6 +435,26 @@ class TTdbBaseTable : public TTdbRelation {
   bool Logging() const;
   // DeleteRecord inside the table's guard; the delete integrity rules run only withRules.
   int16_t DeleteOneRecord(int32_t recNo, bool withRules);
+  // A secure delete outside a transaction that moves the last record into the freed slot
+  // writes the slot and the record count in different tiles: a process ended between them
+  // would leave the moved record twice. It runs inside a one-entry redo log, so that the next
+  // session takes back a delete that did not return as a dead session's last change. The log
+  // goes once the delete is in the files, or once its take-back is: a take-back that could not
+  // be written leaves it to the table (FPendingMoveLog) until a flush succeeds.
+  class TMoveLog {
+   public:
+    TMoveLog(TTdbBaseTable& table, int32_t recNo, const uint8_t* deleted);
+    ~TMoveLog();
+    TMoveLog(const TMoveLog&) = delete;
+    TMoveLog& operator=(const TMoveLog&) = delete;
+    // The delete is in the files: the log goes (synced away in the secure mode).
+    void Done();
+
+   private:
+    TTdbBaseTable& FTable;
+    std::unique_ptr<TTdbRedoLog> FLog;
+  };
+  static void EraseMoveLog(std::unique_ptr<TTdbRedoLog> log);
   // The log entry of one change: taken back when the change ends without Done, so a rollback
   // never undoes a change that was not made.
   class TChangeLog {
@@ -477,8 +503,14 @@ class TTdbBaseTable : public TTdbRelation {
   std::unique_ptr<TTdbMemoFile> Memo;
   std::unique_ptr<TTdbBlobFile> Blob;
   bool FValuesWritten = false;
+  // Chains no record in the cache names, still named by the data file on disk (memo file or
+  // not, first block); freed after the next data file write.
+  std::vector<std::pair<bool, int32_t>> FChainsToFree;
   std::vector<TIndexSlot> FIndexFiles;
   std::unique_ptr<TTdbRedoLog> FRedoLog;  // this session's transaction has written the table
+  // The log of a secure delete whose take-back is not in the files yet: erased by the next
+  // flush that succeeds, left on disk for the next session otherwise.
+  std::unique_ptr<TTdbRedoLog> FPendingMoveLog;
   std::string FDiscardedLog;
   bool FRollingBack = false;
   // A validation of the lock file cleared a dead session's entry (set on any thread), or this

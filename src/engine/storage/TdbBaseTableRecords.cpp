@@ -223,7 +223,7 @@ void TTdbBaseTable::FlushFreedValues() {
   // The change itself is durable already; a chain whose freeing does not reach the disk stays
   // behind unused, which the check finds and the repair frees.
   // A failure stays pending (FWriteError) for the next write lock to report.
-  if ((FRights & tdbright::kSecureFlush) != 0 && FValuesWritten) WriteFiles();
+  if ((FRights & tdbright::kSecureFlush) != 0 && (FValuesWritten || !FChainsToFree.empty())) WriteFiles();
 }
 
 // --- Changes --------------------------------------------------------------------------------
@@ -338,6 +338,7 @@ int16_t TTdbBaseTable::DeleteOneRecord(int32_t recNo, bool withRules) {
     FOnExecuteDeleteIntegrityRules(*this, deleted.data(), deleted.data(), true);
   const TTdbTableLockScope write = WriteLock(OpenLocks());
   changeLog.Write(takDelete, recNo, deleted.data());
+  TMoveLog moveLog(*this, recNo, deleted.data());
   const int32_t last = FDataFile->GetRecordCount();
   std::vector<uint8_t> moved;
   RemoveRecordFromIndexes(deleted.data(), recNo);
@@ -385,6 +386,7 @@ int16_t TTdbBaseTable::DeleteOneRecord(int32_t recNo, bool withRules) {
     }
   }
   changeLog.Done();
+  moveLog.Done();
   FreeDroppedValues(deleted.data(), nullptr);
   FlushFreedValues();
   NotifyRecordMoved(recNo, moved.empty() ? 0 : last);
@@ -414,6 +416,7 @@ int32_t TTdbBaseTable::ClearDat() {
     if (const TTdbRecordIdColumnDef* recordId = FColumnDefs.RecordIdColumn())
       FDataFile->WriteNextRecordId(recordId->StartValue());
     MarkDataWritten();
+    FChainsToFree.clear();
     for (TTdbBlockedBinaryFile* file : {static_cast<TTdbBlockedBinaryFile*>(Memo.get()), static_cast<TTdbBlockedBinaryFile*>(Blob.get())})
       if (file && file->Empty() < 0) throw ETdbEngine(kWriteError, {file->FileName()});
     FValuesWritten = true;

@@ -9,6 +9,7 @@
 #include "TdbBaseTable.h"
 #include "TdbTableLockScope.h"
 #include "TdbText.h"
+#include "dwDirectorySync.h"
 
 namespace tdb {
 
@@ -98,6 +99,56 @@ TTdbBaseTable::TChangeLog::~TChangeLog() {
     // The entry stays: its rollback puts back what stands already, or stops with an error.
     FTable.ReportError(error);
   }
+}
+
+TTdbBaseTable::TMoveLog::TMoveLog(TTdbBaseTable& table, int32_t recNo, const uint8_t* deleted) : FTable(table) {
+  const int32_t count = table.FDataFile->GetRecordCount();
+  if ((table.FRights & tdbright::kSecureFlush) == 0 || recNo == count || table.FRollingBack || table.IsTemporary() ||
+      table.Logging() || table.FRedoLog)
+    return;
+  const TTdbBlobValues values = table.ValuesOf(deleted);
+  std::unique_ptr<TTdbRedoLog> log = table.MakeRedoLog();
+  log->NewFile();
+  try {
+    log->LogDelete(recNo, std::span(deleted, static_cast<size_t>(table.GetRecordSize())), values, count);
+  } catch (const ETdbEngine&) {
+    // Nothing changed yet. A log that stays behind holds no whole entry: the next session
+    // drops it.
+    try {
+      log->Erase();
+    } catch (const ETdbEngine& error) {
+      table.ReportError(error);
+    }
+    throw;
+  }
+  FLog = std::move(log);
+}
+
+TTdbBaseTable::TMoveLog::~TMoveLog() {
+  if (!FLog) return;
+  // The files may hold part of the delete while its take-back waits to be written: until then
+  // the log is what takes it back.
+  if (FTable.FWriteError != 0) {
+    FTable.FPendingMoveLog = std::move(FLog);
+    return;
+  }
+  try {
+    Done();
+  } catch (const ETdbEngine& error) {
+    FTable.ReportError(error);
+  }
+}
+
+void TTdbBaseTable::TMoveLog::Done() {
+  if (FLog) EraseMoveLog(std::move(FLog));
+}
+
+void TTdbBaseTable::EraseMoveLog(std::unique_ptr<TTdbRedoLog> log) {
+  log->Erase();
+  // A log that came back after a system crash would undo the delete: its directory is synced
+  // now (a failed sync leaves it noted, and the next secure flush syncs it).
+  int error = 0;
+  directorysync::SyncChanged(error);
 }
 
 void TTdbBaseTable::Undo(TTdbRedoLog& log, bool deadSession) {

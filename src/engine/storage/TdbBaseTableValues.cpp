@@ -92,12 +92,19 @@ void TTdbBaseTable::FreeDroppedValues(const uint8_t* old, const uint8_t* current
     if (!IsMemoColumn(fieldNo) && !IsBlobColumn(fieldNo)) continue;
     const int32_t block = ValueReference(old, fieldNo);
     if (block == 0 || (current && ValueReference(current, fieldNo) == block)) continue;
-    // A chain that cannot be freed stays behind unused; the check finds it, the repair frees it.
-    if (IsMemoColumn(fieldNo) ? Memo != nullptr : Blob != nullptr) {
-      ValueFile(fieldNo).WriteString(block, std::string());
-      FValuesWritten = true;
-    }
+    const bool memo = IsMemoColumn(fieldNo);
+    if (memo ? Memo != nullptr : Blob != nullptr) FChainsToFree.emplace_back(memo, block);
   }
+}
+
+void TTdbBaseTable::FreeWrittenOffChains() {
+  for (const auto& [memo, block] : FChainsToFree) {
+    TTdbBlockedBinaryFile* file = memo ? static_cast<TTdbBlockedBinaryFile*>(Memo.get()) : Blob.get();
+    // A chain that cannot be freed stays behind unused; the check finds it, the repair frees it.
+    if (file) file->WriteString(block, std::string());
+  }
+  FValuesWritten = FValuesWritten || !FChainsToFree.empty();
+  FChainsToFree.clear();
 }
 
 int32_t TTdbBaseTable::ReadValue(const uint8_t* record, int fieldNo, bool memo,
@@ -172,6 +179,9 @@ std::vector<int32_t> TTdbBaseTable::ValueReferences(bool memo) {
     for (int fieldNo = 1; fieldNo <= FColumnDefs.Count(); ++fieldNo)
       if (memo ? IsMemoColumn(fieldNo) : IsBlobColumn(fieldNo)) blocks.push_back(ValueReference(record.data(), fieldNo));
   }
+  // A chain waiting to be freed is still named by the data file on disk.
+  for (const auto& [memoChain, block] : FChainsToFree)
+    if (memoChain == memo) blocks.push_back(block);
   return blocks;
 }
 
@@ -212,6 +222,7 @@ void TTdbBaseTable::RepairValueFile(bool memo) {
   if (file->CreateBlockList(ValueReferences(memo)) == 0) return;
   // The header itself is lost: no value can be trusted.
   clearValues([](int32_t) { return true; });
+  std::erase_if(FChainsToFree, [memo](const auto& chain) { return chain.first == memo; });
   if (file->Empty() < 0) throw ETdbEngine(kWriteError, {file->FileName()});
 }
 

@@ -265,12 +265,13 @@ TEST_F(RedoLogTest, SecureAppendsAreSyncedTwicePerChange) {
   test::TFaultFileSystem fs(FDir.Path());
   TTdbRedoLog log(fs, FDir.File("Qel"), 6, false, kRecordSize);
   log.SetSecure(true);
+  // A new log is synced with its first entry: empty, it recovers nothing.
+  const int beforeCreate = fs.FlushCount();
   log.NewFile();
-  const int afterCreate = fs.FlushCount();
-  EXPECT_GE(afterCreate, 1);
+  EXPECT_EQ(fs.FlushCount(), beforeCreate);
   log.LogInsert(1);
   log.LogUpdate(1, Bytes(kRecordSize, 7), {{1, std::string("x")}, {2, std::string("y")}});
-  EXPECT_EQ(fs.FlushCount(), afterCreate + 4);
+  EXPECT_EQ(fs.FlushCount(), beforeCreate + 4);
 
   TTdbRedoLog fast(fs, FDir.File("Fast"), 6, false, kRecordSize);
   fast.NewFile();

@@ -9,17 +9,18 @@
 //   - a fault the process lives through: every change answered with success and nothing else
 //     (a refused change answers error 3 and changes nothing; the close writes what waited);
 //   - a process that ended, secure mode: the acknowledged changes, plus perhaps the one it was
-//     making; default mode (nothing is promised before the close): the table as it was after
-//     some prefix of the script.
-// VILKORA_CRASH_LOOP_ROUNDS (default 1) repeats the script on new keys, for a long run by hand;
-// the ended-process cases run only with VILKORA_CRASH_LOOP_ENDED_PROCESS=1 while the faults
-// they find are open (see the test).
+//     making; default mode (nothing is promised before the close, and a flush cut short may
+//     have written some of its tiles): only records the script made, each with its own values
+//     and no key twice, and every record that no step changed since the last flush the script
+//     saw through.
+// VILKORA_CRASH_LOOP_ROUNDS (default 1) repeats the script on new keys, for a long run by hand.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -64,6 +65,7 @@ void PrintTo(const TModel& model, std::ostream* out) {
 struct TStep {
   std::function<int32_t(TTdbBaseTable&, const TModel&)> Run;
   std::function<void(TModel&)> Apply;
+  bool Flushes = false;  // the table is in the files when the step returns
 };
 
 // A record with the values given; a value that cannot be stored answers its error.
@@ -118,7 +120,8 @@ TStep Delete(const std::u16string& kod) {
 
 TStep BuildIndex() {
   return {[](TTdbBaseTable& table, const TModel&) -> int32_t { return table.CreateUserIndex(u"UK", u"KOD", true); },
-          [](TModel& model) { model.Indexed = true; }};
+          [](TModel& model) { model.Indexed = true; },
+          true};
 }
 
 std::vector<TStep> Script(int rounds) {
@@ -253,24 +256,44 @@ class CrashLoopTest : public ::testing::TestWithParam<TCase> {
     } else if (GetParam().Secure) {
       EXPECT_TRUE(state == answered || state == withNext) << "run " << n << ": " << ::testing::PrintToString(state);
     } else {
-      bool prefix = false;
-      for (size_t k = 0; k <= flags.size() + 1 && k <= steps.size() && !prefix; ++k) {
-        std::vector<bool> first(flags.begin(), flags.begin() + static_cast<std::ptrdiff_t>(std::min(k, flags.size())));
-        if (k > flags.size()) first.push_back(true);
-        prefix = state == Expected(steps, first).first;
-      }
-      EXPECT_TRUE(prefix) << "run " << n << ": " << ::testing::PrintToString(state);
+      ExpectNothingInventedOrLost(steps, flags, state, n);
     }
     return struck;
+  }
+
+  // Default mode, a process that ended (usually inside a flush).
+  static void ExpectNothingInventedOrLost(const std::vector<TStep>& steps, const std::vector<bool>& flags,
+                                          const TModel& state, int n) {
+    // The model after each prefix of the answered steps and the one being made.
+    std::vector<TModel> prefixes(1);
+    size_t flushed = 0;
+    for (size_t i = 0; i < steps.size() && i <= flags.size(); ++i) {
+      TModel next = prefixes.back();
+      if (i == flags.size() || flags[i]) steps[i].Apply(next);
+      prefixes.push_back(std::move(next));
+      if (i < flags.size() && flags[i] && steps[i].Flushes) flushed = i + 1;
+    }
+    const auto holds = [](const TModel& model, const TRow& row) {
+      return std::find(model.Rows.begin(), model.Rows.end(), row) != model.Rows.end();
+    };
+    const std::string shown = "run " + std::to_string(n) + ": " + ::testing::PrintToString(state);
+    for (size_t i = 0; i < state.Rows.size(); ++i) {
+      const TRow& row = state.Rows[i];
+      EXPECT_TRUE(std::any_of(prefixes.begin(), prefixes.end(), [&](const TModel& model) { return holds(model, row); }))
+          << "a record the script never made; " << shown;
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(state.Rows[j].Kod, row.Kod) << shown;
+    }
+    for (const TRow& row : prefixes[flushed].Rows) {
+      const bool untouched = std::all_of(prefixes.begin() + static_cast<std::ptrdiff_t>(flushed), prefixes.end(),
+                                         [&](const TModel& model) { return holds(model, row); });
+      if (untouched) {
+        EXPECT_TRUE(holds(state, row)) << "lost " << Utf16ToUtf8(row.Kod) << "; " << shown;
+      }
+    }
   }
 };
 
 TEST_P(CrashLoopTest, EveryAcknowledgedChangeSurvivesAndNoOther) {
-  // Known faults, open: a process ended inside a flush can leave a record naming another
-  // record's memo (default mode), and a delete that moves the last record torn between the
-  // slot and the record count shows the moved record twice (secure mode).
-  if (GetParam().Fault == TFault::fkEndProcess && std::getenv("VILKORA_CRASH_LOOP_ENDED_PROCESS") == nullptr)
-    GTEST_SKIP() << "ended processes: known faults open; set VILKORA_CRASH_LOOP_ENDED_PROCESS=1 to run";
   const std::vector<TStep> steps = Script(Rounds());
   int n = 1;
   while (RunOnce(n, steps) && !HasFailure()) ++n;

@@ -154,5 +154,28 @@ TEST(WriteErrorTest, AWriteLockIsNotGivenBackOverChangesThatAreNotInTheFiles) {
   EXPECT_EQ(first->Close(), 0);
 }
 
+// Secure mode: a delete that moves the last record runs inside a one-entry log. When neither
+// the delete nor its take-back can be written, the log stays while the files may hold part of
+// the delete, and goes with the first flush that writes the take-back: a log left behind would
+// be played back over later changes by the next session.
+TEST(WriteErrorTest, ASecureDeleteRefusedOnAFullDiskKeepsItsLogUntilTheTableIsWritten) {
+  TTableFixture fixture;
+  fixture.CreateClassification()->Close();
+  auto table = fixture.OpenClassification(6, TTableFixture::kSecureRights);
+  ASSERT_EQ(AppendUntilRefused(fixture, *table, 3), 3);
+  // Room for the log, none for a tile of the table.
+  fixture.Faults().SetDiskBudget(4096);
+  EXPECT_EQ(table->DeleteRecord(1), -kWriteError);
+  EXPECT_NE(fixture.LastMessage.find("Qel"), std::string::npos) << fixture.LastMessage;
+  EXPECT_TRUE(fixture.Exists("Qel.tdbr"));
+  fixture.Faults().Heal();
+  std::vector<uint8_t> record = TTableFixture::Record(*table, u"A4", u"Név");
+  EXPECT_EQ(table->AppendRecord(record.data()), 4);
+  EXPECT_FALSE(fixture.Exists("Qel.tdbr"));
+  EXPECT_EQ(table->DeleteRecord(4), 0);
+  EXPECT_EQ(table->Close(), 0);
+  ExpectHolds(fixture, 3);
+}
+
 }  // namespace
 }  // namespace tdb
