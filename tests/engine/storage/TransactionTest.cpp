@@ -21,7 +21,6 @@ namespace {
 
 using test::TTableFixture;
 
-
 class TransactionTest : public ::testing::Test {
  protected:
   // "Qel" holding K1 .. K<count>.
@@ -34,6 +33,14 @@ class TransactionTest : public ::testing::Test {
     return table;
   }
 
+  // Appends U1, U2 and U3.
+  static void AppendThree(TTdbBaseTable& table) {
+    for (const char16_t* code : {u"U1", u"U2", u"U3"}) {
+      std::vector<uint8_t> record = TTableFixture::Record(table, code, u"új");
+      ASSERT_GT(table.AppendRecord(record.data()), 0);
+    }
+  }
+
   TTableFixture Fixture;
   TTdbTransaction Transaction{Fixture.Services};
 };
@@ -42,10 +49,7 @@ TEST_F(TransactionTest, CancelledAppendsLeaveTheFormerRecordsAndNoLog) {
   auto table = Classification(2);
   const std::vector<std::u16string> before = TTableFixture::CodesInRecordOrder(*table);
   ASSERT_EQ(Transaction.BeginTransaction({table.get()}), 0);
-  for (const char16_t* code : {u"U1", u"U2", u"U3"}) {
-    std::vector<uint8_t> record = TTableFixture::Record(*table, code, u"új");
-    ASSERT_GT(table->AppendRecord(record.data()), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(AppendThree(*table));
   EXPECT_TRUE(Fixture.Exists("Qel.tdbr"));
   ASSERT_EQ(Transaction.CancelTransaction({table.get()}), 0);
   EXPECT_EQ(TTableFixture::CodesInRecordOrder(*table), before);
@@ -160,10 +164,7 @@ TEST_F(TransactionTest, ARollbackThatFailsIsFinishedByTheNextOperation) {
   auto table = Classification(2);
   const std::vector<std::u16string> before = TTableFixture::CodesInRecordOrder(*table);
   ASSERT_EQ(Transaction.BeginTransaction({table.get()}), 0);
-  for (const char16_t* code : {u"U1", u"U2", u"U3"}) {
-    std::vector<uint8_t> record = TTableFixture::Record(*table, code, u"új");
-    ASSERT_GT(table->AppendRecord(record.data()), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(AppendThree(*table));
   Fixture.Faults().FailWrite(1);
   EXPECT_EQ(Transaction.CancelTransaction({table.get()}), -3);
   EXPECT_TRUE(Fixture.Exists("Qel.tdbr"));
